@@ -1,0 +1,45 @@
+#include "common/kit_path.h"
+
+namespace teishutsu {
+
+bool IsSeparatorAt(std::string_view path, std::size_t index) {
+    return index < path.size() && path[index] == '\\' && IsCharacterStart(path, index);
+}
+
+std::size_t LastSeparator(std::string_view path) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size(); i += CharacterWidthAt(path, i)) {
+        if (path[i] == '\\') last = i;
+    }
+    return last;
+}
+
+void AddTrailingBackslash(Text& path) {
+    if (path.empty() || !IsSeparatorAt(path, path.size() - 1)) path += '\\';
+}
+
+Text ExtractFilePath(std::string_view path) {
+    const std::size_t last = LastSeparator(path);
+    if (last == std::string_view::npos) return {};
+    return Text(path.substr(0, last + 1));
+}
+
+Text ExtractFileDir(std::string_view path) {
+    const std::size_t last = LastSeparator(path);
+    if (last == std::string_view::npos) return {};
+    return Text(path.substr(0, last));
+}
+
+Text ExtractFileName(std::string_view path) {
+    const std::size_t last = LastSeparator(path);
+    if (last == std::string_view::npos) return Text(path);
+    return Text(path.substr(last + 1));
+}
+
+bool IsInsideFolder(std::string_view path, std::string_view baseFolder) {
+    Text base(baseFolder);
+    AddTrailingBackslash(base);
+    return path.size() > base.size() && path.substr(0, base.size()) == base;
+}
+
+}  // namespace teishutsu

@@ -1,0 +1,92 @@
+// The file system as the core sees it: paths are CP932 bytes with "\" as
+// separator (common/kit_path.h). On POSIX a true separator becomes "/", the
+// bytes are converted to UTF-8, and a path that begins with "\" is absolute.
+// Names read from disk come back the other way; a name with no CP932 form is
+// reported as such and never dropped or mangled.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+
+namespace teishutsu {
+
+// The attribute word of the Windows file system, which archive entries and
+// file listings carry.
+namespace attr {
+inline constexpr std::uint32_t kReadOnly = 0x01;
+inline constexpr std::uint32_t kHidden = 0x02;
+inline constexpr std::uint32_t kSystem = 0x04;
+inline constexpr std::uint32_t kVolumeLabel = 0x08;
+inline constexpr std::uint32_t kDirectory = 0x10;
+inline constexpr std::uint32_t kArchive = 0x20;
+inline constexpr std::uint32_t kNormal = 0x80;
+inline constexpr std::uint32_t kTemporary = 0x100;
+}  // namespace attr
+
+// The kit path in the form the operating system takes, or nothing when the
+// bytes are not valid CP932.
+std::optional<std::string> NativePath(const Text& kitPath);
+
+// A name or path from the operating system in kit form ("/" becomes "\"),
+// or nothing when it has no faithful CP932 form.
+std::optional<Text> KitPathFromNative(const std::string& nativePath);
+
+// One entry of a folder listing.
+struct DirectoryEntry {
+    // The kit form of the name; empty when `hasKitName` is false.
+    Text name;
+    // The name exactly as the operating system gave it (UTF-8 on Linux).
+    std::string nativeName;
+    // False when the name has no CP932 form: the entry must be reported to
+    // the examinee, never skipped.
+    bool hasKitName = true;
+    std::uint32_t attributes = 0;
+    std::uint64_t sizeBytes = 0;
+};
+
+// The entries of a folder in the order the file system gives them, without
+// "." and "..". A symbolic link to a folder is left out (never followed: a
+// link loop must not hang a listing); a link to a file is that file. A folder
+// that does not exist or cannot be read gives no entries.
+std::vector<DirectoryEntry> ListDirectory(const Text& folder);
+
+// Attribute word of a file or folder: directory 0x10; hidden when the name
+// begins with "."; read-only when the owner may not write; archive for every
+// regular file. Samba's user.DOSATTRIB extended attribute is honoured where
+// present. Nothing when the path does not exist.
+std::optional<std::uint32_t> FileAttributes(const Text& path);
+
+// Sets the read-only bit (the owner's write permission); the other bits have
+// no place on POSIX and are ignored. False when the change failed.
+bool SetFileAttributes(const Text& path, std::uint32_t attributes);
+
+bool FileExists(const Text& path);       // a regular file (or a link to one)
+bool DirectoryExists(const Text& path);  // a folder (or a link to one)
+
+std::optional<std::uint64_t> FileSizeBytes(const Text& path);
+
+// The last-write time in local time as an MS-DOS date and time (seconds cut
+// to even), or nothing when the file cannot be examined.
+struct DosDateTime {
+    std::uint16_t date = 0;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
+    std::uint16_t time = 0;  // bits 15-11 hour, 10-5 minute, 4-0 second / 2
+};
+std::optional<DosDateTime> LastWriteDosTime(const Text& path);
+DosDateTime DosTimeFromUnix(std::int64_t unixSeconds);
+
+// Renames `from` to `to`, failing (false, errno kept) when `to` exists.
+bool RenameNoReplace(const Text& from, const Text& to);
+
+bool RemoveFile(const Text& path);
+
+// Flushes a file, or a folder's entries, to the disk.
+bool SyncPath(const Text& path);
+
+// The system's temporary folder in kit form, with a trailing "\".
+Text SystemTempFolder();
+
+}  // namespace teishutsu

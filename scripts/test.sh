@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The README's test command: installs what is missing, builds every preset
+# the tests need and runs every test. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+export LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo
+jobs=$(nproc)
+
+# The core builds and tests without Qt on the include path.
+scripts/build.sh asan
+scripts/build.sh dev
+
+# Screen tests run offscreen; the few that need a real X server get Xvfb.
+echo "== core tests under AddressSanitizer and UBSan"
+ctest --test-dir build/asan --output-on-failure -j "$jobs"
+echo "== all tests"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/dev --output-on-failure -j "$jobs"
+
+echo "== fuzz targets, a short bounded run each"
+scripts/fuzz.sh 20

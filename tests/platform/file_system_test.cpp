@@ -1,0 +1,100 @@
+#include "platform/file_system.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/kit_path.h"
+#include "platform/cp932.h"
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "teishutsu-fs-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        kitRoot_ = *KitPathFromNative(root_.string());
+        AddTrailingBackslash(kitRoot_);
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static void Touch(const fs::path& path, const std::string& content = "x") {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << content;
+    }
+
+    fs::path root_;
+    Text kitRoot_;
+};
+
+TEST_F(FileSystemTest, NamesWithA5CTrailByteMapToOneFolderLevel) {
+    // 表示/ソフト.txt on disk; the kit path holds two 0x5C trail bytes.
+    Touch(root_ / "表示" / "ソフト.txt");
+    const Text folder = kitRoot_ + Sjis("表示");
+    ASSERT_TRUE(DirectoryExists(folder));
+    const Text file = folder + "\\" + Sjis("ソフト.txt");
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_EQ(*NativePath(file), (root_ / "表示" / "ソフト.txt").string());
+
+    const auto entries = ListDirectory(folder);
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].name, Sjis("ソフト.txt"));
+    EXPECT_EQ(entries[0].attributes, attr::kArchive);
+    EXPECT_EQ(entries[0].sizeBytes, 1U);
+}
+
+TEST_F(FileSystemTest, AttributeWord) {
+    Touch(root_ / ".hidden");
+    Touch(root_ / "plain");
+    Touch(root_ / "locked");
+    fs::create_directories(root_ / "sub");
+    ::chmod((root_ / "locked").c_str(), 0444);
+    EXPECT_EQ(*FileAttributes(kitRoot_ + ".hidden"), attr::kArchive | attr::kHidden);
+    EXPECT_EQ(*FileAttributes(kitRoot_ + "plain"), attr::kArchive);
+    EXPECT_EQ(*FileAttributes(kitRoot_ + "locked"), attr::kArchive | attr::kReadOnly);
+    EXPECT_EQ(*FileAttributes(kitRoot_ + "sub"), attr::kDirectory);
+    EXPECT_FALSE(FileAttributes(kitRoot_ + "missing"));
+    EXPECT_TRUE(SetFileAttributes(kitRoot_ + "locked", attr::kArchive));
+    EXPECT_EQ(*FileAttributes(kitRoot_ + "locked"), attr::kArchive);
+}
+
+TEST_F(FileSystemTest, ListingNeverFollowsALinkToAFolder) {
+    Touch(root_ / "a" / "f.txt");
+    fs::create_directory_symlink(root_, root_ / "a" / "loop");
+    const auto entries = ListDirectory(kitRoot_ + "a");
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].name, "f.txt");
+}
+
+TEST_F(FileSystemTest, NameWithoutShiftJisFormIsReportedNotDropped) {
+    Touch(root_ / "d" / "caf\xC3\xA9\xE2\x82\xAC.txt");  // "café€.txt": € has no CP932 form
+    Touch(root_ / "d" / "yen\xC2\xA5.txt");              // ¥ would turn into a separator
+    const auto entries = ListDirectory(kitRoot_ + "d");
+    ASSERT_EQ(entries.size(), 2U);
+    for (const auto& entry : entries) {
+        EXPECT_FALSE(entry.hasKitName) << entry.nativeName;
+    }
+}
+
+TEST(DosTime, LocalTimeWithSecondsCutToEven) {
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    ::tzset();
+    // 2014-06-19 10:15:03 JST is 01:15:03 UTC.
+    const DosDateTime dos = DosTimeFromUnix(1403140503);
+    EXPECT_EQ(dos.date, ((2014 - 1980) << 9) | (6 << 5) | 19);
+    EXPECT_EQ(dos.time, (10 << 11) | (15 << 5) | 1);
+}
+
+}  // namespace
+}  // namespace teishutsu
