@@ -1,0 +1,35 @@
+// The submission file: the kit's configuration, the logs and the answer files
+// in one encrypted archive, written as system\temp.zip and renamed to its
+// final ".jkp" name in the program folder.
+#pragma once
+
+#include "common/coded_message.h"
+#include "common/kit_ini.h"
+#include "common/text.h"
+#include "platform/clock.h"
+
+namespace teishutsu {
+
+class ZipWriter;
+
+// What one build gave: the final file name without folder, or an empty name
+// and the text of the error that stopped it (CP932, never holding the password).
+struct SubmissionResult {
+    Text fileName;
+    Text errorText;
+    bool succeeded() const { return !fileName.empty(); }
+};
+
+// Builds the submission file with `writer` from the kit in `folder`. The venue
+// code and examinee number are the two entry fields as typed. Raises nothing.
+SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
+                                        const Text& venueCode, const Text& examineeNumber,
+                                        const Clock& clock = SystemClock());
+
+// AssembleSubmissionFile, and on failure the coded message "E11圧縮エラー" with
+// the error text as its detail. Returns the file name, or empty after a failure.
+Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
+                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
+                         const Clock& clock = SystemClock());
+
+}  // namespace teishutsu
