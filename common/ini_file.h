@@ -35,6 +35,12 @@ std::vector<Text> ListIniKeys(const Text& fullPath, const Text& section);
 // behind its back. Throws Error("<full path> に書き込めません") on any failure.
 void WriteIniValue(const Text& fullPath, const Text& section, const Text& key, const Text& value);
 
+// False when the entry cannot be stored faithfully, and WriteIniValue fails:
+// a line break in any of the three (it would add lines of its own, so an
+// entry could add keys or sections), an empty key, "=" in the key or a key
+// beginning with "[" or ";", "]" in the section name.
+bool CanStoreIniValue(const Text& section, const Text& key, const Text& value);
+
 // Parsing and writing on bytes in memory, for the file functions above and for
 // the fuzz target.
 Text ReadIniValueFromBytes(const Text& contents, const Text& section, const Text& key,

@@ -1,0 +1,310 @@
+#include "common/ini_file.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "common/kit_path.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The message the platform writer gives for a file it cannot write.
+Text CannotWriteMessage(const Text& fullPath) {
+    Text message = Sjis("%s に書き込めません");
+    message.replace(message.find("%s"), 2, fullPath);
+    return message;
+}
+
+struct ReadCase {
+    const char* name;
+    Text contents;
+    Text section;
+    Text key;
+    Text expected;
+};
+
+TEST(IniReadTest, FollowsThePrivateProfileRules) {
+    const Text long2046(2046, 'v');
+    const ReadCase cases[] = {
+        {"plain", "[a]\r\nk=v\r\n", "a", "k", "v"},
+        {"lf only", "[a]\nk=v\n", "a", "k", "v"},
+        {"no final line break", "[a]\r\nk=v", "a", "k", "v"},
+        {"missing key", "[a]\r\nk=v\r\n", "a", "x", "(default)"},
+        {"missing section", "[a]\r\nk=v\r\n", "b", "k", "(default)"},
+        {"key outside any section", "k=v\r\n[a]\r\n", "a", "k", "(default)"},
+        {"key of another section", "[a]\r\n[b]\r\nk=v\r\n", "a", "k", "(default)"},
+        {"section case", "[Abc]\r\nk=v\r\n", "aBC", "k", "v"},
+        {"key case", "[a]\r\nKey=v\r\n", "a", "kEY", "v"},
+        {"value case kept", "[a]\r\nk=VaLuE\r\n", "a", "k", "VaLuE"},
+        {"blanks around key and value", "[a]\r\n  k \t= \t v w \t\r\n", "a", "k", "v w"},
+        {"blanks around section", "  [ a ]\r\nk=v\r\n", "a", "k", "v"},
+        {"text after the bracket", "[a] ; note\r\nk=v\r\n", "a", "k", "v"},
+        {"first equals splits", "[a]\r\nk=x=y\r\n", "a", "k", "x=y"},
+        {"empty value", "[a]\r\nk=\r\n", "a", "k", ""},
+        {"double quotes", "[a]\r\nk=\" v \"\r\n", "a", "k", " v "},
+        {"single quotes", "[a]\r\nk=  'v'  \r\n", "a", "k", "v"},
+        {"quotes of two kinds kept", "[a]\r\nk=\"v'\r\n", "a", "k", "\"v'"},
+        {"lone quote kept", "[a]\r\nk=\"\r\n", "a", "k", "\""},
+        {"only the outer pair", "[a]\r\nk=\"\"v\"\"\r\n", "a", "k", "\"v\""},
+        {"comment is no key", "[a]\r\n;k=c\r\nk=v\r\n", "a", "k", "v"},
+        {"indented comment", "[a]\r\n  ;k=c\r\n", "a", "k", "(default)"},
+        {"first duplicate wins", "[a]\r\nk=1\r\nK=2\r\n", "a", "k", "1"},
+        {"repeated section searched", "[a]\r\nx=1\r\n[b]\r\n[A]\r\nk=2\r\n", "a", "k", "2"},
+        {"line without equals ignored", "[a]\r\nnoise\r\nk=v\r\n", "a", "k", "v"},
+        {"unclosed bracket is a key line", "[a]\r\n[k=v\r\n", "a", "[k", "v"},
+        {"lone CR stays in the value", "[a]\r\nk=x\ry\r\n", "a", "k", "x\ry"},
+        {"2047 bytes kept", "[a]\r\nk=" + long2046 + "w\r\n", "a", "k", long2046 + "w"},
+        {"cut at 2047 bytes", "[a]\r\nk=" + long2046 + "wx\r\n", "a", "k", long2046 + "w"},
+        {"cut never splits a character", "[a]\r\nk=" + long2046 + Sjis("表x") + "\r\n", "a", "k",
+         long2046},
+        {"Shift_JIS passes through", Sjis("[基本情報]\r\n冊子名称=表計算ソフト\r\n"),
+         Sjis("基本情報"), Sjis("冊子名称"), Sjis("表計算ソフト")},
+        // ゾ is 0x83 0x5D: its second byte is "]" and must not close the name.
+        {"bracket as second byte", Sjis("[ゾーン]\r\nk=v\r\n"), Sjis("ゾーン"), "k", "v"},
+        // ア is 0x83 0x41 and ヂ 0x83 0x61: folding the second byte would
+        // make them one key.
+        {"second bytes never folded", Sjis("[a]\r\nヂ=1\r\nア=2\r\n"), "a", Sjis("ア"), "2"},
+        {"binary bytes", Text("[a]\r\nk=\x00\xff\x81\r\n", 12), "a", "k", Text("\x00\xff\x81", 3)},
+    };
+    for (const ReadCase& c : cases) {
+        EXPECT_EQ(ReadIniValueFromBytes(c.contents, c.section, c.key, "(default)"), c.expected)
+            << c.name;
+    }
+}
+
+TEST(IniReadTest, ListsKeysInFileOrderOnce) {
+    const Text contents = Sjis(
+        "[年度]\r\n1868=明治\r\n;1900=comment\r\n1912=大正\r\n[other]\r\nx=1\r\n"
+        "[年度]\r\n1926=昭和\r\n1868=dup\r\n");
+    const std::vector<Text> expected = {"1868", "1912", "1926"};
+    EXPECT_EQ(ListIniKeysFromBytes(contents, Sjis("年度")), expected);
+    EXPECT_TRUE(ListIniKeysFromBytes(contents, "missing").empty());
+    EXPECT_TRUE(ListIniKeysFromBytes("", "a").empty());
+
+    // No limit: the platform's 16 KB buffer is not imitated by dropping keys.
+    Text many = "[a]\r\n";
+    for (int i = 0; i < 5000; ++i) many += "key" + std::to_string(i) + "=v\r\n";
+    EXPECT_EQ(ListIniKeysFromBytes(many, "a").size(), 5000U);
+}
+
+struct WriteCase {
+    const char* name;
+    Text before;
+    Text section;
+    Text key;
+    Text value;
+    Text after;
+};
+
+TEST(IniWriteTest, ChangesOnlyTheLineItMust) {
+    const WriteCase cases[] = {
+        {"creates the file", "", "s", "k", "v", "[s]\r\nk=v\r\n"},
+        {"replaces in place", "; head\r\n[s]\r\na=1\r\n  k = old \r\nb=2\r\n", "s", "k", "new",
+         "; head\r\n[s]\r\na=1\r\n  k=new\r\nb=2\r\n"},
+        {"keeps the file's spelling of the key", "[S]\r\nKey=1\r\n", "s", "kEY", "2",
+         "[S]\r\nKey=2\r\n"},
+        {"replaces the first duplicate", "[s]\r\nk=1\r\nk=2\r\n", "s", "k", "3",
+         "[s]\r\nk=3\r\nk=2\r\n"},
+        {"keeps LF endings", "[s]\nk=1\n[t]\n", "s", "k", "2", "[s]\nk=2\n[t]\n"},
+        {"replaces a last line without break", "[s]\r\nk=1", "s", "k", "2", "[s]\r\nk=2"},
+        {"adds after the last key of its section", "[s]\r\na=1\r\n\r\n; about t\r\n[t]\r\nb=2\r\n",
+         "s", "k", "v", "[s]\r\na=1\r\nk=v\r\n\r\n; about t\r\n[t]\r\nb=2\r\n"},
+        {"adds right after an empty section's header", "[s]\r\n\r\n[t]\r\n", "s", "k", "v",
+         "[s]\r\nk=v\r\n\r\n[t]\r\n"},
+        {"adds to the first of repeated sections", "[s]\r\na=1\r\n[t]\r\n[s]\r\nb=2\r\n", "s", "k",
+         "v", "[s]\r\na=1\r\nk=v\r\n[t]\r\n[s]\r\nb=2\r\n"},
+        {"adds after a last key without break", "[s]\r\na=1", "s", "k", "v",
+         "[s]\r\na=1\r\nk=v\r\n"},
+        {"adds the section at the end", "[s]\r\na=1\r\n", "t", "k", "v",
+         "[s]\r\na=1\r\n\r\n[t]\r\nk=v\r\n"},
+        {"adds the section after an empty line", "[s]\r\na=1\r\n\r\n", "t", "k", "v",
+         "[s]\r\na=1\r\n\r\n[t]\r\nk=v\r\n"},
+        {"adds the section to a file without break", "[s]\na=1", "t", "k", "v",
+         "[s]\na=1\n\n[t]\nk=v\n"},
+        {"Shift_JIS passes through", Sjis("[受験者情報]\r\n姓=山田\r\n"), Sjis("受験者情報"),
+         Sjis("名"), Sjis("表ソ"), Sjis("[受験者情報]\r\n姓=山田\r\n名=表ソ\r\n")},
+    };
+    for (const WriteCase& c : cases) {
+        const Text after = WriteIniValueToBytes(c.before, c.section, c.key, c.value);
+        EXPECT_EQ(after, c.after) << c.name;
+        EXPECT_EQ(ReadIniValueFromBytes(after, c.section, c.key), c.value) << c.name;
+    }
+}
+
+TEST(IniWriteTest, RefusesEntriesThatWouldAddLines) {
+    EXPECT_TRUE(CanStoreIniValue("s", "k", Sjis("山田 太郎")));
+    EXPECT_FALSE(CanStoreIniValue("s", "k", "a\r\n[s]\r\nk2=b"));
+    EXPECT_FALSE(CanStoreIniValue("s", "k", "a\rb"));
+    EXPECT_FALSE(CanStoreIniValue("s", "k=x", "v"));
+    EXPECT_FALSE(CanStoreIniValue("s", ";k", "v"));
+    EXPECT_FALSE(CanStoreIniValue("s", "[k", "v"));
+    EXPECT_FALSE(CanStoreIniValue("s", " ", "v"));
+    EXPECT_FALSE(CanStoreIniValue("s]x", "k", "v"));
+    EXPECT_FALSE(CanStoreIniValue("s\n", "k", "v"));
+}
+
+class IniFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "teishutsu-ini-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "表ソ");
+        folder_ = *KitPathFromNative((root_ / "表ソ").string()) + "\\";
+        path_ = folder_ + "shiken.ini";
+        native_ = root_ / "表ソ" / "shiken.ini";
+    }
+    void TearDown() override {
+        if (immutable_) SetImmutable(false);
+        fs::permissions(root_, fs::perms::owner_all);
+        fs::remove_all(root_);
+    }
+
+    void Put(const std::string& bytes) const { std::ofstream(native_, std::ios::binary) << bytes; }
+    std::string Get() const {
+        std::ifstream in(native_, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::size_t EntriesInFolder() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(native_.parent_path()), fs::directory_iterator()));
+    }
+    bool SetImmutable(bool on) {
+        const int fd = ::open(native_.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        immutable_ = on && ok;
+        return ok;
+    }
+    void ExpectRefused() const {
+        const std::string before = Get();
+        try {
+            WriteIniValue(path_, "s", "k", "new");
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(), CannotWriteMessage(path_));
+        }
+        EXPECT_EQ(Get(), before);
+        EXPECT_EQ(EntriesInFolder(), 1U) << "a temporary file was left behind";
+    }
+
+    fs::path root_;
+    fs::path native_;
+    Text folder_;
+    Text path_;
+    bool immutable_ = false;
+};
+
+TEST_F(IniFileTest, ReadsAndWritesThroughTheDisk) {
+    EXPECT_EQ(ReadIniValue(path_, "s", "k", "none"), "none");
+    EXPECT_TRUE(ListIniKeys(path_, "s").empty());
+
+    WriteIniValue(path_, "s", "k", Sjis("山田"));
+    EXPECT_EQ(Get(), Sjis("[s]\r\nk=山田\r\n"));
+    EXPECT_EQ(ReadIniValue(path_, "s", "k"), Sjis("山田"));
+
+    Put("; kit\r\n[s]\r\nk=1\r\nz=9\r\n");
+    fs::permissions(native_, fs::perms(0640));
+    WriteIniValue(path_, "s", "k", "2");
+    WriteIniValue(path_, "s", "new", "3");
+    EXPECT_EQ(Get(), "; kit\r\n[s]\r\nk=2\r\nz=9\r\nnew=3\r\n");
+    EXPECT_EQ(ListIniKeys(path_, "s"), (std::vector<Text>{"k", "z", "new"}));
+    EXPECT_EQ(fs::status(native_).permissions(), fs::perms(0640));
+    EXPECT_EQ(EntriesInFolder(), 1U) << "a temporary file was left behind";
+}
+
+TEST_F(IniFileTest, WritesThroughALink) {
+    Put("[s]\r\nk=1\r\n");
+    const fs::path link = native_.parent_path() / "link.ini";
+    fs::create_symlink(native_, link);
+    WriteIniValue(folder_ + "link.ini", "s", "k", "2");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Get(), "[s]\r\nk=2\r\n");
+}
+
+TEST_F(IniFileTest, FailsWithThePlatformMessage) {
+    // A missing folder is not created.
+    const Text missing = folder_ + "none\\shiken.ini";
+    try {
+        WriteIniValue(missing, "s", "k", "v");
+        ADD_FAILURE() << "wrote into a missing folder";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), CannotWriteMessage(missing));
+    }
+    // An entry with a line break would add lines of its own.
+    Put("[s]\r\nk=1\r\n");
+    try {
+        WriteIniValue(path_, "s", "k", "x\r\n[t]\r\ny=1");
+        ADD_FAILURE() << "stored a line break";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), CannotWriteMessage(path_));
+    }
+    EXPECT_EQ(Get(), "[s]\r\nk=1\r\n");
+}
+
+// The read-only attribute stops the writer, an administrator's included.
+TEST_F(IniFileTest, ReadOnlyFileIsNeverReplaced) {
+    Put("[s]\r\nk=old\r\n");
+    fs::permissions(native_, fs::perms(0444));
+    ExpectRefused();
+}
+
+TEST_F(IniFileTest, ImmutableFileIsNeverReplaced) {
+    Put("[s]\r\nk=old\r\n");
+    if (!SetImmutable(true)) GTEST_SKIP() << "cannot set the immutable attribute here";
+    ExpectRefused();
+}
+
+// A user who may not write the file must not get it replaced by a rename in
+// a folder that he may write.
+TEST_F(IniFileTest, OtherUsersFileIsNeverReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the write as another user";
+    Put("[s]\r\nk=old\r\n");
+    fs::permissions(native_, fs::perms(0644));
+    fs::permissions(root_, fs::perms(0777));
+    fs::permissions(native_.parent_path(), fs::perms(0777));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 3;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                WriteIniValue(path_, "s", "k", "new");
+                code = 1;
+            } catch (const Error& error) {
+                code = error.text() == CannotWriteMessage(path_) ? 0 : 2;
+            }
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: wrong message, 3: no user switch";
+    EXPECT_EQ(Get(), "[s]\r\nk=old\r\n");
+    EXPECT_EQ(EntriesInFolder(), 1U);
+}
+
+}  // namespace
+}  // namespace teishutsu
