@@ -1,0 +1,139 @@
+#include "platform/instance_lock.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+using State = InstanceLock::State;
+
+class InstanceLockTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "teishutsu-lock-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        path_ = (root_ / "guard.lock").string();
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path root_;
+    std::string path_;
+};
+
+TEST_F(InstanceLockTest, SecondTakerIsRefusedUntilTheFirstLetsGo) {
+    {
+        InstanceLock first = InstanceLock::TryAcquire(path_);
+        ASSERT_EQ(first.state(), State::kAcquired);
+        // A second open file description conflicts like a second process.
+        EXPECT_EQ(InstanceLock::TryAcquire(path_).state(), State::kHeldElsewhere);
+        InstanceLock moved = std::move(first);
+        EXPECT_EQ(InstanceLock::TryAcquire(path_).state(), State::kHeldElsewhere);
+    }
+    EXPECT_EQ(InstanceLock::TryAcquire(path_).state(), State::kAcquired);
+    EXPECT_EQ(fs::file_size(path_), 0U);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(InstanceLockTest, AKilledHolderFreesTheLock) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceLock lock = InstanceLock::TryAcquire(path_);
+        const char answer = lock.state() == State::kAcquired ? 'y' : 'n';
+        (void)::write(ready[1], &answer, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(answer, 'y');
+
+    EXPECT_EQ(InstanceLock::TryAcquire(path_).state(), State::kHeldElsewhere);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(InstanceLock::TryAcquire(path_).state(), State::kAcquired);
+}
+
+TEST_F(InstanceLockTest, AProgramStartedByTheHolderDoesNotKeepTheLock) {
+    std::optional<InstanceLock> lock(InstanceLock::TryAcquire(path_));
+    ASSERT_EQ(lock->state(), State::kAcquired);
+    // The write end closes on exec, so end of file tells that the exec is done.
+    int execDone[2];
+    ASSERT_EQ(::pipe2(execDone, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(execDone[1]);
+    char ignored = 0;
+    EXPECT_EQ(::read(execDone[0], &ignored, 1), 0);
+    ::close(execDone[0]);
+    lock.reset();
+    // Had the descriptor survived the exec, the sleeping child would hold it.
+    EXPECT_EQ(InstanceLock::TryAcquire(path_).state(), State::kAcquired);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+TEST_F(InstanceLockTest, ASymbolicLinkOrMissingFolderIsNotUsed) {
+    const std::string target = (root_ / "elsewhere").string();
+    std::ofstream(target) << "keep";
+    fs::create_symlink(target, path_);
+    EXPECT_EQ(InstanceLock::TryAcquire(path_).state(), State::kUnavailable);
+    EXPECT_EQ(fs::file_size(target), 4U);
+
+    EXPECT_EQ(InstanceLock::TryAcquire((root_ / "missing" / "x.lock").string()).state(),
+              State::kUnavailable);
+}
+
+TEST_F(InstanceLockTest, LockPathFollowsTheRuntimeFolder) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved ? saved : "";
+    const std::string fallback =
+        "/tmp/ZozozavaDoreraz_Udazi-" + std::to_string(::getuid()) + ".lock";
+
+    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    EXPECT_EQ(DefaultInstanceLockPath(), (root_ / "ZozozavaDoreraz_Udazi.lock").string());
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(DefaultInstanceLockPath(), fallback);
+    ::setenv("XDG_RUNTIME_DIR", "", 1);
+    EXPECT_EQ(DefaultInstanceLockPath(), fallback);
+
+    // A runtime folder that cannot hold the file falls back to the fixed one.
+    ::setenv("XDG_RUNTIME_DIR", (root_ / "missing").c_str(), 1);
+    {
+        InstanceLock lock = InstanceLock::TryAcquireDefault();
+        EXPECT_NE(lock.state(), State::kUnavailable);
+    }
+
+    if (saved) {
+        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+}  // namespace
+}  // namespace teishutsu
