@@ -1,0 +1,118 @@
+// The system's own texts: the coded messages it shows and the lines it logs.
+// Every screen takes them from here, so each text has one definition. They
+// are CP932 at run time; the sources hold them in UTF-8.
+#pragma once
+
+#include "common/text.h"
+
+namespace teishutsu {
+
+namespace messages {
+
+// Registration screen: validation of the entry, in the order it is checked.
+inline Text VenueCodeEmpty() {
+    return Sjis("E11会場コードを入力してください。");
+}
+inline Text VenueCodeNotFiveHalfWidth() {
+    return Sjis("E11会場コードは半角で5文字としてください。");
+}
+inline Text ExamineeNumberEmpty() {
+    return Sjis("E11受験番号を入力してください。");
+}
+inline Text ExamineeNumberNotNumeric() {
+    return Sjis("E11受験番号は数値で入力してください。");
+}
+inline Text SurnameEmpty() {
+    return Sjis("E11姓を入力してください。");
+}
+inline Text GivenNameEmpty() {
+    return Sjis("E11名を入力してください。");
+}
+inline Text BirthDateIncomplete() {
+    return Sjis("E11生年月日を選択してください。");
+}
+inline Text GenderNotChosen() {
+    return Sjis("E11性別を選択してください。");
+}
+
+// Saving the entry to system\shiken.ini failed; the write error's message is
+// the detail.
+inline Text EntryWriteFailed() {
+    return Sjis("E11システム情報の書き込みに失敗しました。");
+}
+
+// Pre-submission checks.
+inline Text AnswerFileOpen() {
+    return Sjis(
+        "E11開いているファイルがあります。\r\n"
+        "ファイルを保存して閉じてから、[提出用ファイル作成]ボタンを\r\n"
+        "クリックしてください。");
+}
+
+// The exam's office application is still running. `displayName` is "Excel",
+// "Word", "PowerPoint", "Access" or empty; Word's message goes on with the
+// advice to close its documents first.
+inline Text OfficeApplicationRunning(const Text& displayName) {
+    Text message = "E11" + displayName +
+                   Sjis(" を終了してから、[提出用ファイル作成]ボタンを\r\nクリックしてください。");
+    if (displayName == "Word") {
+        message += Sjis(
+            "\r\nなお、開いているファイルがある場合は閉じてか\r\nら Word を終了してください。");
+    }
+    return message;
+}
+
+// Building the submission file failed; the archive error's message is the
+// detail.
+inline Text CompressionError() {
+    return Sjis("E11圧縮エラー");
+}
+
+// The close button of the registration and the confirmation screen; Yes ends.
+inline Text ConfirmQuit() {
+    return Sjis(
+        "Q22受験プログラムを終了します。\r\n"
+        "本当に終了する場合は「はい」を\r\n"
+        "前の画面に戻る場合は「いいえ」を押してください。");
+}
+
+}  // namespace messages
+
+// Lines of system\log.txt. The text before "：" names the screen.
+namespace log_lines {
+
+// The first line of a new log file (an empty line follows it).
+inline Text Header() {
+    return Sjis("以下のログを検出しました。");
+}
+
+inline Text TSMainStart() {
+    return Sjis("TSMain：開始");
+}
+inline Text TSMainNext() {
+    return Sjis("TSMain：次へ");
+}
+inline Text TSMainBuildSubmission() {
+    return Sjis("TSMain：提出用ファイル作成");
+}
+// Followed directly by the write error's message.
+inline Text TSMainEntryWriteFailed(const Text& errorText) {
+    return Sjis("TSMain：E11システム情報の書き込みに失敗しました。") + errorText;
+}
+// Followed directly by the bare name of a file of the practical folder.
+inline Text TSMainPracticalFileName(const Text& fileName) {
+    return Sjis("TSMain：実技フォルダファイル名：") + fileName;
+}
+inline Text TSIF0050Start() {
+    return Sjis("TSIF0050：開始");
+}
+inline Text TSIF0050Recheck() {
+    return Sjis("TSIF0050：再確認");
+}
+inline Text TSIF0050BuildSubmission() {
+    return Sjis("TSIF0050：提出用ファイル作成");
+}
+
+}  // namespace log_lines
+
+}  // namespace teishutsu

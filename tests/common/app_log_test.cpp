@@ -1,0 +1,111 @@
+#include "common/app_log.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/messages.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "teishutsu-log-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "system");
+        folder_.path = *KitPathFromNative(root_.string()) + "\\";
+        log_ = root_ / "system" / "log.txt";
+    }
+    void TearDown() override {
+        fs::permissions(log_, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(root_);
+    }
+    static std::string Get(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+
+    fs::path root_;
+    fs::path log_;
+    ProgramFolder folder_;
+    FixedClock clock_{LocalTime{2024, 3, 5, 9, 7, 2, 45}};
+};
+
+TEST_F(AppLogTest, NewLogStartsWithTheHeader) {
+    AppendLog(folder_, log_lines::TSMainStart(), {}, "log.txt", clock_);
+    clock_.Set(LocalTime{2024, 12, 31, 23, 59, 59, 999});
+    AppendLog(folder_, log_lines::TSMainNext(), {}, "log.txt", clock_);
+    EXPECT_EQ(Get(log_), Sjis("以下のログを検出しました。\r\n\r\n"
+                              "2024/03/05\t09:07:02.045\tTSMain：開始\r\n"
+                              "2024/12/31\t23:59:59.999\tTSMain：次へ\r\n"));
+}
+
+TEST_F(AppLogTest, AppendsToAnExistingLogAndItsSubFolder) {
+    std::ofstream(log_, std::ios::binary) << "old\r\n";
+    AppendLog(folder_, Sjis("表ソ"), {}, "log.txt", clock_);
+    EXPECT_EQ(Get(log_), Sjis("old\r\n2024/03/05\t09:07:02.045\t表ソ\r\n"));
+
+    fs::create_directories(root_ / "system" / "2");
+    AppendLog(folder_, "x", "2", "cpu.txt", clock_);
+    EXPECT_EQ(Get(root_ / "system" / "2" / "cpu.txt"),
+              Sjis("以下のログを検出しました。\r\n\r\n2024/03/05\t09:07:02.045\tx\r\n"));
+}
+
+TEST_F(AppLogTest, FailuresAreSilentAndCreateNothing) {
+    fs::remove_all(root_ / "system");
+    AppendLog(folder_, "x", {}, "log.txt", clock_);
+    AppendLog(folder_, "x", "9", "log.txt", clock_);
+    EXPECT_TRUE(fs::is_empty(root_));
+
+    // A log that may not be written is left as it is.
+    fs::create_directories(root_ / "system");
+    std::ofstream(log_, std::ios::binary) << "kept\r\n";
+    fs::permissions(log_, fs::perms(0444));
+    if (::geteuid() != 0) {
+        AppendLog(folder_, "x", {}, "log.txt", clock_);
+        EXPECT_EQ(Get(log_), "kept\r\n");
+    }
+    // A folder in the way of the file.
+    fs::create_directories(root_ / "system" / "dir.txt");
+    AppendLog(folder_, "x", {}, "dir.txt", clock_);
+    EXPECT_TRUE(fs::is_directory(root_ / "system" / "dir.txt"));
+}
+
+// A full disk costs the line, never the log: the file-size limit stands in
+// for it.
+TEST_F(AppLogTest, FullDiskNeverEmptiesTheLog) {
+    const std::string old(4096, 'o');
+    std::ofstream(log_, std::ios::binary) << old;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4100, 4100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        AppendLog(folder_, std::string(100, 'x'), {}, "log.txt", clock_);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Get(log_).substr(0, old.size()), old);
+}
+
+}  // namespace
+}  // namespace teishutsu
