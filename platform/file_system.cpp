@@ -196,6 +196,15 @@ std::optional<DosDateTime> LastWriteDosTime(const Text& path) {
     return DosTimeFromUnix(static_cast<std::int64_t>(info->st_mtim.tv_sec));
 }
 
+std::optional<LocalTime> LastWriteLocalTime(const Text& path) {
+    auto info = StatKit(path);
+    if (!info) return std::nullopt;
+    std::tm local {};
+    if (::localtime_r(&info->st_mtim.tv_sec, &local) == nullptr) return std::nullopt;
+    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                     local.tm_min,         local.tm_sec,     0};
+}
+
 bool RenameNoReplace(const Text& from, const Text& to) {
     auto nativeFrom = NativePath(from);
     auto nativeTo = NativePath(to);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "platform/clock.h"
 
 namespace teishutsu {
 
@@ -77,6 +78,11 @@ struct DosDateTime {
 };
 std::optional<DosDateTime> LastWriteDosTime(const Text& path);
 DosDateTime DosTimeFromUnix(std::int64_t unixSeconds);
+
+// The last-write time in local time, whole seconds (millisecond 0, nothing
+// cut), or nothing when the file cannot be examined or the time converted.
+// Unlike the MS-DOS form it has no 1980 floor.
+std::optional<LocalTime> LastWriteLocalTime(const Text& path);
 
 // Renames `from` to `to`, failing (false, errno kept) when `to` exists.
 bool RenameNoReplace(const Text& from, const Text& to);

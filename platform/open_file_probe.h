@@ -1,0 +1,80 @@
+// Is a file held open by another process? On Windows the survey asks by
+// opening the file with no sharing allowed: the open fails while an office
+// application has the document open. POSIX has no such open, so the question
+// is answered from what the kernel and the office programs leave behind:
+//
+//  - a write lease (fcntl F_SETLEASE F_WRLCK) is granted only while no other
+//    descriptor of the file is open anywhere, for reading or writing; the
+//    probe's own read-only descriptor does not count against it;
+//  - LibreOffice writes ".~lock.<name>#" and Office (under Wine too) writes
+//    "~$<name>" beside a document it has open;
+//  - where the kernel refuses leases (a file another user owns without
+//    CAP_LEASE, a file system without lease support, leases switched off),
+//    the descriptors of every other process are looked up in /proc/*/fd.
+//    That look is taken once per batch, so its cost does not grow with the
+//    number of files.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/text.h"
+
+namespace teishutsu {
+
+enum class FileHold {
+    kFree,           // an exclusive open would succeed now
+    kHeldElsewhere,  // another process holds the file open, or a lock file names it
+    kCannotOpen,     // missing, not a regular file, or not readable by this process
+};
+
+class OpenFileProbe {
+  public:
+    virtual ~OpenFileProbe() = default;
+
+    // One answer per path (full kit paths), in the order given. The probe
+    // holds no descriptor of any of the files when it returns.
+    virtual std::vector<FileHold> Probe(const std::vector<Text>& paths) const = 0;
+
+    FileHold ProbeOne(const Text& path) const { return Probe({path}).front(); }
+};
+
+// The real probe.
+class SystemOpenFileProbe final : public OpenFileProbe {
+  public:
+    enum class Method {
+        kLeaseFirst,       // leases, and the /proc look where they are refused
+        kProcessScanOnly,  // the /proc look alone (tests of the fallback)
+    };
+
+    // Taking a lease makes the kernel signal this process (SIGIO) when
+    // another process opens the file during the few microseconds the lease
+    // is held. SIGIO would end the program, so the first probe made sets it
+    // to be ignored unless the program has a handler of its own for it.
+    explicit SystemOpenFileProbe(Method method = Method::kLeaseFirst);
+
+    std::vector<FileHold> Probe(const std::vector<Text>& paths) const override;
+
+  private:
+    Method method_;
+};
+
+// A probe for tests and screens: every path answers kFree when the file
+// exists and kCannotOpen when it does not, unless a hold was set for it.
+class FakeOpenFileProbe final : public OpenFileProbe {
+  public:
+    void Set(const Text& path, FileHold hold) { holds_[path] = hold; }
+    void Clear(const Text& path) { holds_.erase(path); }
+
+    std::vector<FileHold> Probe(const std::vector<Text>& paths) const override;
+
+    // How many paths were asked about, over the life of the probe.
+    std::size_t probedPathCount() const { return probedPathCount_; }
+
+  private:
+    std::unordered_map<Text, FileHold> holds_;
+    mutable std::size_t probedPathCount_ = 0;
+};
+
+}  // namespace teishutsu

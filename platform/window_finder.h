@@ -1,0 +1,79 @@
+// Top-level windows of other programs: found by class or by title, and asked
+// to close. On Windows these are FindWindow and a posted WM_CLOSE; here they
+// go to the X server through xcb. Without an X server nothing is found and
+// no request goes anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace teishutsu {
+
+// A top-level window as the window system knows it (an X11 window id).
+using WindowHandle = std::uint32_t;
+
+class WindowFinder {
+  public:
+    virtual ~WindowFinder() = default;
+
+    // True when some top-level window's class is `className` (UTF-8). The
+    // class is the second string of WM_CLASS; letter case is ignored for
+    // ASCII letters, as Windows ignores it for window class names. An empty
+    // name finds nothing.
+    virtual bool HasWindowOfClass(const std::string& className) const = 0;
+
+    // The top-level windows whose whole title is `title` (UTF-8), ASCII
+    // letter case ignored. The title is _NET_WM_NAME, or WM_NAME in whatever
+    // encoding the client set it (COMPOUND_TEXT from xterm and other older
+    // clients). An empty title finds nothing.
+    virtual std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const = 0;
+
+    // Asks the window to close as its close button would: WM_DELETE_WINDOW
+    // when the client takes it, else _NET_CLOSE_WINDOW through a running
+    // window manager. Nothing is ever killed. False when no request could
+    // be delivered (no server, no such window, no way to ask).
+    virtual bool RequestClose(WindowHandle window) const = 0;
+};
+
+// The X11 finder. Each call opens its own short connection, so a server
+// that comes or goes between calls is seen as it is.
+class X11WindowFinder final : public WindowFinder {
+  public:
+    // An empty display name means $DISPLAY.
+    explicit X11WindowFinder(std::string displayName = {}) : displayName_(std::move(displayName)) {}
+
+    bool HasWindowOfClass(const std::string& className) const override;
+    std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
+    bool RequestClose(WindowHandle window) const override;
+
+  private:
+    std::string displayName_;
+};
+
+// Windows made up by a test; close requests are recorded, and a requested
+// window goes away as a cooperative client's would.
+class FakeWindowFinder final : public WindowFinder {
+  public:
+    struct Window {
+        WindowHandle handle = 0;
+        std::string className;
+        std::string title;
+    };
+
+    WindowHandle Add(std::string className, std::string title);
+
+    bool HasWindowOfClass(const std::string& className) const override;
+    std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
+    bool RequestClose(WindowHandle window) const override;
+
+    const std::vector<Window>& windows() const { return windows_; }
+    const std::vector<WindowHandle>& closeRequests() const { return closeRequests_; }
+
+  private:
+    mutable std::vector<Window> windows_;
+    mutable std::vector<WindowHandle> closeRequests_;
+    WindowHandle nextHandle_ = 0x100001;
+};
+
+}  // namespace teishutsu
