@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/text.h"
@@ -26,5 +27,20 @@ void ListFiles(const Text& folder, std::uint16_t attributeMask, bool acceptPlain
 // The locale-aware, case-insensitive order of the sort above (ties broken
 // byte-wise so the order is total).
 bool FileListLess(const Text& left, const Text& right);
+
+// Sorts `paths` (CP932) ascending in the order of FileListLess.
+void SortFileList(std::vector<Text>& paths);
+
+// The locale whose collation the order follows: the user's (LC_ALL,
+// LC_COLLATE, LANG, the first one set) when it names a language, else
+// "ja_JP.UTF-8", else "C.UTF-8", else "C". Chosen once per process.
+const std::string& FileListCollationName();
+
+// True when the name `name` matches `pattern` (both CP932) as the file
+// system's search does: "*" matches any run of characters, "?" one character
+// (a double-byte character counts as one), ASCII letters match without regard
+// to case, and a pattern ending in ".*" also matches the names that match it
+// without that ending, so "*.*" matches every name, one without a dot too.
+bool MatchesFilePattern(const Text& name, const Text& pattern);
 
 }  // namespace teishutsu

@@ -1,0 +1,330 @@
+#include "common/list_files.h"
+
+#include <locale.h>
+#include <wchar.h>
+#include <wctype.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <string_view>
+
+#include "common/kit_path.h"
+#include "platform/cp932.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Pattern matching
+//
+// The search patterns of the file system: "*" and "?" on characters, ASCII
+// letters without regard to case. fnmatch knows nothing of CP932, where the
+// second byte of a character may be "?"-like ASCII or "\". The same matcher
+// runs on UTF-8 names (those without a CP932 form) with UTF-8 widths.
+
+using CharacterWidth = std::size_t (*)(std::string_view, std::size_t);
+
+std::size_t Cp932Width(std::string_view text, std::size_t index) {
+    return CharacterWidthAt(text, index);
+}
+
+std::size_t Utf8Width(std::string_view text, std::size_t index) {
+    const auto lead = static_cast<unsigned char>(text[index]);
+    std::size_t width = 1;
+    if (lead >= 0xF0 && lead <= 0xF7) {
+        width = 4;
+    } else if (lead >= 0xE0) {
+        width = 3;
+    } else if (lead >= 0xC0) {
+        width = 2;
+    }
+    return std::min(width, text.size() - index);
+}
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameCharacter(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() == 1) return FoldAscii(a[0]) == FoldAscii(b[0]);
+    return a == b;
+}
+
+// Wildcard matching with one backtrack point: the last "*" seen absorbs one
+// more character on each mismatch. Later stars subsume earlier ones, so this
+// is exact for "*" and "?" and runs in O(name × pattern) without recursion.
+bool WildcardMatch(std::string_view name, std::string_view pattern, CharacterWidth width) {
+    std::size_t n = 0;
+    std::size_t p = 0;
+    std::size_t starPattern = std::string_view::npos;
+    std::size_t starName = 0;
+    while (n < name.size()) {
+        if (p < pattern.size()) {
+            // "*" and "?" (0x2A, 0x3F) are never the second byte of a CP932
+            // character, which is 0x40 or above.
+            if (pattern[p] == '*') {
+                starPattern = ++p;
+                starName = n;
+                continue;
+            }
+            const std::size_t patternWidth = width(pattern, p);
+            const std::size_t nameWidth = width(name, n);
+            if (pattern[p] == '?' ||
+                SameCharacter(name.substr(n, nameWidth), pattern.substr(p, patternWidth))) {
+                p += patternWidth;
+                n += nameWidth;
+                continue;
+            }
+        }
+        if (starPattern == std::string_view::npos) return false;
+        starName += width(name, starName);
+        n = starName;
+        p = starPattern;
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool PatternMatch(std::string_view name, std::string_view pattern, CharacterWidth width) {
+    if (WildcardMatch(name, pattern, width)) return true;
+    // A final ".*" may also match nothing at the end of the name.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*") {
+        return WildcardMatch(name, pattern.substr(0, pattern.size() - 2), width);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Collation
+//
+// The C library's collation of the user's locale, on wide characters so that
+// the locale's own multibyte encoding does not matter (glibc's wchar_t is
+// UCS-4 in every locale). Case is folded with the locale's towlower before
+// collating; equal keys fall back to the bytes, so the order is total and the
+// same on every run.
+
+struct Collation {
+    locale_t locale = nullptr;
+    std::string name;
+};
+
+bool NamesALanguage(const char* name) {
+    if (name == nullptr || *name == '\0') return false;
+    const std::string_view view(name);
+    return view != "C" && view != "POSIX" && !view.starts_with("C.");
+}
+
+const Collation& FileListCollation() {
+    static const Collation collation = [] {
+        const char* user = nullptr;
+        for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+            const char* value = std::getenv(variable);
+            if (value != nullptr && *value != '\0') {
+                user = value;
+                break;
+            }
+        }
+        std::vector<std::string> candidates;
+        if (NamesALanguage(user)) candidates.emplace_back(user);
+        candidates.insert(candidates.end(), {"ja_JP.UTF-8", "C.UTF-8", "C"});
+        for (const std::string& name : candidates) {
+            if (locale_t locale = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, name.c_str(),
+                                              static_cast<locale_t>(nullptr))) {
+                return Collation{locale, name};
+            }
+        }
+        return Collation{static_cast<locale_t>(nullptr), "C"};
+    }();
+    return collation;
+}
+
+// UTF-8 to UCS-4; a byte that does not begin a well-formed sequence becomes
+// U+FFFD (names from disk need not be valid UTF-8).
+std::wstring WideFromUtf8(std::string_view utf8) {
+    std::wstring wide;
+    wide.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        std::size_t length = 0;
+        char32_t code = 0;
+        if (lead < 0x80) {
+            length = 1;
+            code = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1FU;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0FU;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07U;
+        }
+        bool valid = length > 0 && i + length <= utf8.size();
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            valid = (next & 0xC0U) == 0x80U;
+            code = (code << 6) | (next & 0x3FU);
+        }
+        if (valid && length > 1) {
+            static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+            valid =
+                code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+        }
+        if (!valid) {
+            wide += static_cast<wchar_t>(0xFFFD);
+            ++i;
+            continue;
+        }
+        wide += static_cast<wchar_t>(code);
+        i += length;
+    }
+    return wide;
+}
+
+// The collation key of the case-folded text: comparing two keys as wide
+// strings gives the locale's order of the two texts.
+std::wstring FoldedSortKey(std::string_view utf8) {
+    std::wstring wide = WideFromUtf8(utf8);
+    const Collation& collation = FileListCollation();
+    if (collation.locale == nullptr) {
+        for (wchar_t& c : wide) c = static_cast<wchar_t>(::towlower(static_cast<wint_t>(c)));
+        return wide;
+    }
+    for (wchar_t& c : wide) {
+        c = static_cast<wchar_t>(::towlower_l(static_cast<wint_t>(c), collation.locale));
+    }
+    // A NUL would end the text for wcsxfrm; no file name holds one.
+    std::replace(wide.begin(), wide.end(), L'\0', static_cast<wchar_t>(0xFFFD));
+    const std::size_t keyLength = ::wcsxfrm_l(nullptr, wide.c_str(), 0, collation.locale);
+    std::wstring key(keyLength, L'\0');
+    ::wcsxfrm_l(key.data(), wide.c_str(), keyLength + 1, collation.locale);
+    return key;
+}
+
+struct SortItem {
+    std::wstring key;
+    std::size_t index;
+};
+
+// Sorts `texts` by the folded collation key of their UTF-8 form, then by
+// their bytes. The keys are made once per text, not once per comparison.
+template <typename ToUtf8>
+void SortByCollation(std::vector<std::string>& texts, ToUtf8 toUtf8) {
+    std::vector<SortItem> items(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) items[i] = {FoldedSortKey(toUtf8(texts[i])), i};
+    std::sort(items.begin(), items.end(), [&texts](const SortItem& a, const SortItem& b) {
+        if (a.key != b.key) return a.key < b.key;
+        return texts[a.index] < texts[b.index];
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(texts.size());
+    for (const SortItem& item : items) sorted.push_back(std::move(texts[item.index]));
+    texts = std::move(sorted);
+}
+
+std::string Utf8OfKitText(const std::string& text) {
+    return Utf8ForDisplay(text);
+}
+std::string Utf8AsIs(const std::string& text) {
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The search
+
+struct FileSearch {
+    std::uint32_t attributeMask;
+    bool acceptPlainFiles;
+    const Text& pattern;
+    std::optional<std::string> utf8Pattern;
+    bool searchSubFolders;
+    bool clearReadOnlyAndHidden;
+    std::vector<Text>& result;
+    std::vector<std::string>* unconvertible;
+
+    bool IsListed(const DirectoryEntry& entry) const {
+        const std::uint32_t attributes = entry.attributes;
+        const bool candidate =
+            (attributes & attributeMask) != 0 || (acceptPlainFiles && attributes == 0) ||
+            (acceptPlainFiles && attributes == attr::kNormal && entry.sizeBytes > 0);
+        // Hidden as enumerated, even when the bit has just been cleared on disk.
+        return candidate && (attributes & attr::kHidden) == 0;
+    }
+
+    // An entry whose name has no CP932 form: nothing can name it by kit path,
+    // so it is reported instead of listed. A folder is reported as a whole,
+    // since its contents cannot be reached either.
+    void ReportUnnamed(const Text& folder, const DirectoryEntry& entry) const {
+        if (unconvertible == nullptr) return;
+        if (!utf8Pattern || !PatternMatch(entry.nativeName, *utf8Pattern, Utf8Width)) return;
+        const bool isFolder = (entry.attributes & attr::kDirectory) != 0;
+        if (isFolder ? !searchSubFolders : !IsListed(entry)) return;
+        const auto nativeFolder = NativePath(folder);
+        if (!nativeFolder) return;
+        unconvertible->push_back(*nativeFolder + entry.nativeName);
+    }
+
+    void Search(Text folder) const {
+        AddTrailingBackslash(folder);
+        for (const DirectoryEntry& entry : ListDirectory(folder)) {
+            if (!entry.hasKitName) {
+                ReportUnnamed(folder, entry);
+                continue;
+            }
+            if (!PatternMatch(entry.name, pattern, Cp932Width)) continue;
+            const Text path = folder + entry.name;
+            if (clearReadOnlyAndHidden) {
+                // Attempted, its result not looked at: a listing never fails.
+                SetFileAttributes(path, entry.attributes & ~(attr::kReadOnly | attr::kHidden));
+            }
+            if ((entry.attributes & attr::kDirectory) != 0) {
+                // Links to folders never come back from ListDirectory, so a
+                // loop of links cannot make this recursion endless.
+                if (searchSubFolders) Search(path);
+                continue;
+            }
+            if (IsListed(entry)) result.push_back(path);
+        }
+    }
+};
+
+}  // namespace
+
+bool MatchesFilePattern(const Text& name, const Text& pattern) {
+    return PatternMatch(name, pattern, Cp932Width);
+}
+
+const std::string& FileListCollationName() {
+    return FileListCollation().name;
+}
+
+bool FileListLess(const Text& left, const Text& right) {
+    const std::wstring leftKey = FoldedSortKey(Utf8ForDisplay(left));
+    const std::wstring rightKey = FoldedSortKey(Utf8ForDisplay(right));
+    if (leftKey != rightKey) return leftKey < rightKey;
+    return left < right;
+}
+
+void SortFileList(std::vector<Text>& paths) {
+    SortByCollation(paths, Utf8OfKitText);
+}
+
+void ListFiles(const Text& folder, std::uint16_t attributeMask, bool acceptPlainFiles,
+               const Text& pattern, std::vector<Text>& result, bool searchSubFolders,
+               bool clearReadOnlyAndHidden, std::vector<std::string>* unconvertible) {
+    const FileSearch search{
+        attributeMask,    acceptPlainFiles,       pattern, Utf8FromCp932(pattern),
+        searchSubFolders, clearReadOnlyAndHidden, result,  unconvertible};
+    search.Search(folder);
+    // Sorting once here gives the list every level's sort would leave: the
+    // order is total, so the last sort alone decides it.
+    SortFileList(result);
+    if (unconvertible != nullptr) SortByCollation(*unconvertible, Utf8AsIs);
+}
+
+}  // namespace teishutsu
