@@ -320,6 +320,12 @@ bool CanStoreIniValue(const Text& section, const Text& key, const Text& value) {
         return false;
     }
     if (FindClosingBracket(trimmedSection) != std::string_view::npos) return false;
+    // A name ending in a lone first byte would take the "]" after it as its
+    // second byte, and the header would no longer close.
+    if (!trimmedSection.empty() && IsLeadByte(trimmedSection.back()) &&
+        IsCharacterStart(trimmedSection, trimmedSection.size() - 1)) {
+        return false;
+    }
     if (trimmedKey.empty() || trimmedKey.find('=') != std::string_view::npos) return false;
     return trimmedKey.front() != '[' && trimmedKey.front() != ';';
 }

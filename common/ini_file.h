@@ -38,7 +38,8 @@ void WriteIniValue(const Text& fullPath, const Text& section, const Text& key, c
 // False when the entry cannot be stored faithfully, and WriteIniValue fails:
 // a line break in any of the three (it would add lines of its own, so an
 // entry could add keys or sections), an empty key, "=" in the key or a key
-// beginning with "[" or ";", "]" in the section name.
+// beginning with "[" or ";", "]" in the section name or a section name that
+// ends in the first byte of a double-byte character.
 bool CanStoreIniValue(const Text& section, const Text& key, const Text& value);
 
 // Parsing and writing on bytes in memory, for the file functions above and for

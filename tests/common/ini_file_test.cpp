@@ -156,6 +156,11 @@ TEST(IniWriteTest, RefusesEntriesThatWouldAddLines) {
     EXPECT_FALSE(CanStoreIniValue("s", " ", "v"));
     EXPECT_FALSE(CanStoreIniValue("s]x", "k", "v"));
     EXPECT_FALSE(CanStoreIniValue("s\n", "k", "v"));
+    // Found by fuzz/ini_roundtrip: a lone first byte at the end of the name
+    // took the closing "]" as its second byte.
+    EXPECT_FALSE(CanStoreIniValue("s\x93", "k", "v"));
+    EXPECT_FALSE(CanStoreIniValue("s\x93 ", "k", "v"));
+    EXPECT_TRUE(CanStoreIniValue(Sjis("表"), "k", "v"));
 }
 
 class IniFileTest : public ::testing::Test {

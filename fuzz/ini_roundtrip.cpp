@@ -1,0 +1,139 @@
+// INI parse -> write -> parse. The input is the file's bytes, then NUL, the
+// section, NUL, the key, NUL, the value. A write must change one contiguous
+// stretch of the file, read back the written value, leave every other key of
+// the section as it was, and be undone exactly by writing the old value.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/ini_file.h"
+#include "common/text.h"
+
+using teishutsu::Text;
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The matching rule written out independently: ASCII letters folded, the
+// two bytes of a double-byte character compared as they are.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size();) {
+        if (teishutsu::IsLeadByte(a[i]) && i + 1 < a.size()) {
+            if (a.substr(i, 2) != b.substr(i, 2)) return false;
+            i += 2;
+            continue;
+        }
+        auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+        ++i;
+    }
+    return true;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// What a value reads back as: blanks trimmed, one pair of quotes removed,
+// cut at 2047 bytes.
+Text ReadBack(std::string_view value) {
+    value = Trimmed(value);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return Text(teishutsu::CutAtBytes(value, 2047));
+}
+
+std::vector<std::string_view> SplitAtNul(std::string_view input) {
+    std::vector<std::string_view> parts;
+    while (parts.size() < 3) {
+        const std::size_t nul = input.find('\0');
+        if (nul == std::string_view::npos) break;
+        parts.push_back(input.substr(0, nul));
+        input.remove_prefix(nul + 1);
+    }
+    parts.push_back(input);
+    return parts;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto parts = SplitAtNul(input);
+    const Text contents(parts[0]);
+    const Text section(parts.size() > 1 ? parts[1] : "s");
+    const Text key(parts.size() > 2 ? parts[2] : "k");
+    const Text value(parts.size() > 3 ? parts[3] : "v");
+
+    // No value read back is longer than 2047 bytes, so this is no value.
+    const Text missing(2048, 'm');
+    const auto keysBefore = teishutsu::ListIniKeysFromBytes(contents, section);
+    for (const Text& listed : keysBefore) {
+        Check(!listed.empty());
+        Check(teishutsu::ReadIniValueFromBytes(contents, section, listed, missing) != missing);
+    }
+    if (!teishutsu::CanStoreIniValue(section, key, value)) return 0;
+
+    const Text after = teishutsu::WriteIniValueToBytes(contents, section, key, value);
+    Check(teishutsu::ReadIniValueFromBytes(after, section, key, missing) == ReadBack(value));
+
+    // One contiguous stretch changed, everything around it byte for byte.
+    std::size_t prefix = 0;
+    while (prefix < contents.size() && prefix < after.size() && contents[prefix] == after[prefix]) {
+        ++prefix;
+    }
+    std::size_t suffix = 0;
+    while (suffix < contents.size() - prefix && suffix < after.size() - prefix &&
+           contents[contents.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    // What went from the old file lies within one line: a key line's text
+    // after its indentation when the key is replaced, nothing when it is added.
+    const std::size_t changedBefore = contents.size() - prefix - suffix;
+    Check(contents.substr(prefix, changedBefore).find('\n') == Text::npos);
+
+    // The other keys of the section keep their values and their order; a new
+    // key joins them (in the first section of that name when there are
+    // several, so not always last).
+    auto keysAfter = teishutsu::ListIniKeysFromBytes(after, section);
+    bool wasThere = false;
+    for (const Text& listed : keysBefore) wasThere = wasThere || SameName(listed, Trimmed(key));
+    if (!wasThere) {
+        std::size_t added = 0;
+        for (std::size_t i = 0; i < keysAfter.size(); ++i) {
+            if (SameName(keysAfter[i], Trimmed(key))) {
+                keysAfter.erase(keysAfter.begin() + static_cast<std::ptrdiff_t>(i));
+                ++added;
+                break;
+            }
+        }
+        Check(added == 1);
+    }
+    Check(keysAfter == keysBefore);
+    for (const Text& listed : keysBefore) {
+        if (SameName(listed, Trimmed(key))) continue;
+        Check(teishutsu::ReadIniValueFromBytes(after, section, listed) ==
+              teishutsu::ReadIniValueFromBytes(contents, section, listed));
+    }
+
+    // Writing the same value again changes nothing; another value and back
+    // again restores the file.
+    Check(teishutsu::WriteIniValueToBytes(after, section, key, value) == after);
+    const Text changed = teishutsu::WriteIniValueToBytes(after, section, key, "other");
+    Check(teishutsu::WriteIniValueToBytes(changed, section, key, value) == after);
+    return 0;
+}
