@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "package/byte_stream.h"
+#include "package/deflate_settings.h"
 
 namespace teishutsu {
 
@@ -16,7 +18,17 @@ struct DeflateResult {
 };
 
 // Reads `source` to its end and writes the raw Deflate stream to `sink`.
+// Errors of either stream pass through unchanged; the encoder has none of its
+// own. About 700 KiB of working memory, whatever the size of the source.
 DeflateResult DeflateStream(ByteSource& source, ByteSink& sink);
+
+// The same with other settings than the archive writer's (tests, tuning).
+DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSettings& settings);
+
+// Raw Deflate of a buffer into a new buffer; `result` receives the figures.
+std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,
+                                       const DeflateSettings& settings = kNormalDeflate,
+                                       DeflateResult* result = nullptr);
 
 // CRC-32 (ISO 3309, as ZIP and gzip use it), continued from `crc`; start at 0.
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t sizeBytes);

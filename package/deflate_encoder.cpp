@@ -1,0 +1,360 @@
+// The parser: it walks the source once, asks the match finder for the longest
+// earlier copy at each position, and turns the source into literals and
+// matches, which it collects per block for the block writer.
+//
+// Lazy matching (as RFC 1951 §4 suggests): a match found at one position is
+// held back for one byte, and dropped for a literal when the next position
+// has a longer one. Long matches (at least `lazyLimit`) are taken at once, and
+// the search behind a good match (at least `goodMatchLength`) walks only a
+// quarter of the chain: both trade a little size for a lot of time. A match
+// of 3 bytes reaching back more than 4096 bytes is not used, since its
+// distance code costs about as much as the three literals.
+//
+// Blocks. A block holds up to 32768 tokens. Every 8192 tokens the block is
+// closed early when it has more literals than matches yet already compresses
+// to under half its size: a change in the data is likely and new codes pay
+// off. For text-like data (no zero byte among the literals when the block's
+// first kilobyte is complete) the normal level doubles its three limits once.
+//
+// Memory is fixed: the window, the chains, one block of tokens, and a copy of
+// the bytes of the open block that have already left the window, kept for as
+// long as storing the block could still be cheapest (below).
+#include "package/deflate_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <memory>
+
+#include "package/deflate_block_writer.h"
+#include "package/deflate_match_finder.h"
+#include "package/deflate_tables.h"
+
+namespace teishutsu {
+namespace {
+
+using deflate::BlockBytes;
+using deflate::BlockSymbols;
+using deflate::BlockWriter;
+using deflate::Match;
+using deflate::MatchFinder;
+using deflate::Token;
+
+constexpr std::size_t kMaxBlockTokens = 32768;
+constexpr std::size_t kBlockCheckTokens = 8192;
+constexpr std::uint64_t kTextCheckBytes = 1024;
+constexpr std::uint32_t kTooFarForShortMatch = 4096;
+
+// A stored block is chosen only when it is cheaper than every coded kind. A
+// block of T <= 32768 tokens costs at most 3 + 14 + 19 x 3 + 316 x 7 bits of
+// dynamic header and 48 bits per token (15-bit length and distance codes and
+// their 5 and 13 extra bits), so a block covering B bytes is never stored
+// when 8 (B + 4) exceeds that: B < 196,900. The copy of the open block's
+// bytes is therefore given 256 KiB, and a block that outgrows it is written
+// coded, which it would have been anyway.
+constexpr std::size_t kRetainedCapacityBytes = 256 * 1024;
+static_assert((3 + 14 + 19 * 3 + 316 * 7 + 48 * kMaxBlockTokens) / 8 < kRetainedCapacityBytes);
+
+class Encoder {
+  public:
+    Encoder(ByteSource& source, ByteSink& sink, const DeflateSettings& settings)
+        : source_(source),
+          settings_(settings),
+          normalLevel_(settings.IsNormalLevel()),
+          writer_(sink) {
+        assert((settings.optionBits & (kDeflateAllowFixed | kDeflateAllowDynamic)) != 0);
+        assert(settings.niceMatchLength >= deflate::kMinMatchBytes &&
+               settings.niceMatchLength <= deflate::kMaxMatchBytes);
+    }
+
+    DeflateResult Run() {
+        Parse();
+        EndBlock(true);
+        writer_.Finish();
+        return {crc_, finder_.WindowOffset() + finder_.EndIndex(), writer_.BytesWritten()};
+    }
+
+  private:
+    void Parse();
+    void ParseLazy();
+    void ParseGreedy();
+    void FinishTail(std::uint32_t& index, Match pending);
+
+    // Makes sure a search at `index` sees a full lookahead unless the source
+    // has ended; `index` moves down when the window slides.
+    void EnsureLookahead(std::uint32_t& index) {
+        if (sourceEnded_ || finder_.EndIndex() - index >= MatchFinder::kMinLookaheadBytes) return;
+        if (MatchFinder::ShouldSlide(index)) {
+            RetainLeavingBytes();
+            finder_.Slide();
+            index -= MatchFinder::kSlideBytes;
+        }
+        const std::uint32_t startIndex = finder_.EndIndex();
+        const std::size_t added = finder_.Fill(source_);
+        crc_ = Crc32(crc_, finder_.Window() + startIndex, added);
+        if (finder_.EndIndex() < MatchFinder::kCapacityBytes) sourceEnded_ = true;
+    }
+
+    // Hashes the positions [from, to) that have three bytes after them.
+    void InsertRange(std::uint32_t from, std::uint32_t to) {
+        const std::uint32_t last = finder_.EndIndex() - (deflate::kMinMatchBytes - 1);
+        to = std::min(to, last);
+        for (std::uint32_t index = from; index < to; ++index) finder_.Insert(index);
+    }
+
+    Match Search(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes) const {
+        const std::uint32_t available = finder_.EndIndex() - index;
+        const std::uint32_t maxBytes = std::min<std::uint32_t>(available, deflate::kMaxMatchBytes);
+        const auto limit = static_cast<std::uint32_t>(
+            beatBytes >= static_cast<std::uint32_t>(settings_.goodMatchLength)
+                ? settings_.chainLimit / 4
+                : settings_.chainLimit);
+        Match match = finder_.Find(index, chain, beatBytes, maxBytes, limit,
+                                   static_cast<std::uint32_t>(settings_.niceMatchLength));
+        if (match.lengthBytes == deflate::kMinMatchBytes &&
+            match.distanceBytes > kTooFarForShortMatch) {
+            match = {};
+        }
+        return match;
+    }
+
+    void AddLiteral(std::uint8_t byte) {
+        MakeRoom();
+        tokens_[tokenCount_++] = deflate::LiteralToken(byte);
+        ++litLenCounts_[byte];
+        ++literalCount_;
+        zeroLiteralInBlock_ |= byte == 0;
+        blockBytes_ += 1;
+        AfterToken();
+    }
+
+    void AddMatch(Match match) {
+        MakeRoom();
+        tokens_[tokenCount_++] = deflate::MatchToken(match.lengthBytes, match.distanceBytes);
+        const std::uint32_t lengthCode = match.lengthBytes - deflate::kMinMatchBytes;
+        ++litLenCounts_[static_cast<std::size_t>(deflate::kFirstLengthSymbol +
+                                                 deflate::LengthSymbolIndex(lengthCode))];
+        ++distanceCounts_[static_cast<std::size_t>(deflate::DistanceSymbol(match.distanceBytes))];
+        ++matchCount_;
+        blockBytes_ += match.lengthBytes;
+        AfterToken();
+    }
+
+    void MakeRoom() {
+        if (tokenCount_ == kMaxBlockTokens) EndBlock(false);
+    }
+
+    void AfterToken() {
+        if (!textCheckDone_ && blockBytes_ == kTextCheckBytes) {
+            textCheckDone_ = true;
+            if (normalLevel_ && !zeroLiteralInBlock_) {
+                settings_.goodMatchLength *= 2;
+                settings_.lazyLimit *= 2;
+                settings_.chainLimit *= 2;
+            }
+        }
+        if (tokenCount_ % kBlockCheckTokens == 0 && matchCount_ < literalCount_) {
+            std::uint64_t distanceExtraBits = 0;
+            for (std::size_t symbol = 0; symbol < deflate::kDistanceSymbols; ++symbol) {
+                distanceExtraBits +=
+                    std::uint64_t{distanceCounts_[symbol]} * deflate::kDistanceExtraBits[symbol];
+            }
+            const std::uint64_t estimateBytes =
+                (13 * matchCount_ + 8 * literalCount_ + distanceExtraBits) / 8;
+            if (estimateBytes * 2 < blockBytes_) EndBlock(false);
+        }
+    }
+
+    // Keeps the bytes of the open block that are about to leave the window.
+    void RetainLeavingBytes() {
+        const std::uint64_t windowOffset = finder_.WindowOffset();
+        const std::uint64_t leavingEnd = windowOffset + MatchFinder::kSlideBytes;
+        if (retainedOverflow_ || blockStart_ >= leavingEnd) return;
+        const std::uint64_t from = std::max(blockStart_, windowOffset);
+        const auto sizeBytes = static_cast<std::size_t>(leavingEnd - from);
+        if (retainedBytes_ + sizeBytes > kRetainedCapacityBytes) {
+            retainedOverflow_ = true;
+            return;
+        }
+        std::copy_n(finder_.Window() + (from - windowOffset), sizeBytes,
+                    retained_.begin() + static_cast<std::ptrdiff_t>(retainedBytes_));
+        retainedBytes_ += sizeBytes;
+    }
+
+    void EndBlock(bool final) {
+        BlockSymbols symbols{tokens_.data(), tokenCount_, litLenCounts_.data(),
+                             distanceCounts_.data()};
+        BlockBytes bytes;
+        if (retainedOverflow_) {
+            bytes.available = false;
+        } else {
+            const std::uint64_t windowOffset = finder_.WindowOffset();
+            assert(retainedBytes_ == 0 || blockStart_ + retainedBytes_ == windowOffset);
+            assert(retainedBytes_ <= blockBytes_);
+            bytes.first = retained_.data();
+            bytes.firstSizeBytes = retainedBytes_;
+            bytes.second = finder_.Window() + (blockStart_ + retainedBytes_ - windowOffset);
+            bytes.secondSizeBytes = static_cast<std::size_t>(blockBytes_ - retainedBytes_);
+        }
+        writer_.WriteBlock(symbols, bytes, settings_.optionBits, final);
+
+        blockStart_ += blockBytes_;
+        blockBytes_ = 0;
+        tokenCount_ = 0;
+        literalCount_ = 0;
+        matchCount_ = 0;
+        zeroLiteralInBlock_ = false;
+        retainedBytes_ = 0;
+        retainedOverflow_ = false;
+        litLenCounts_.fill(0);
+        distanceCounts_.fill(0);
+    }
+
+    ByteSource& source_;
+    DeflateSettings settings_;
+    const bool normalLevel_;
+    bool textCheckDone_ = false;
+    bool sourceEnded_ = false;
+    std::uint32_t crc_ = 0;
+
+    MatchFinder finder_;
+    BlockWriter writer_;
+
+    std::array<Token, kMaxBlockTokens> tokens_{};
+    std::size_t tokenCount_ = 0;
+    std::array<std::uint32_t, deflate::kLitLenSymbols> litLenCounts_{};
+    std::array<std::uint32_t, deflate::kDistanceSymbols> distanceCounts_{};
+    std::uint64_t literalCount_ = 0;
+    std::uint64_t matchCount_ = 0;
+    bool zeroLiteralInBlock_ = false;
+    std::uint64_t blockStart_ = 0;  // stream offset of the open block's first byte
+    std::uint64_t blockBytes_ = 0;  // source bytes its tokens cover
+
+    std::array<std::uint8_t, kRetainedCapacityBytes> retained_{};
+    std::size_t retainedBytes_ = 0;
+    bool retainedOverflow_ = false;
+};
+
+void Encoder::Parse() {
+    if ((settings_.optionBits & kDeflateLazyMatching) != 0) {
+        ParseLazy();
+    } else {
+        ParseGreedy();
+    }
+}
+
+void Encoder::ParseLazy() {
+    std::uint32_t index = 0;
+    Match pending;  // starts at index - 1 when set
+    for (;;) {
+        EnsureLookahead(index);
+        if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
+        const std::uint32_t chain = finder_.Insert(index);
+        const std::uint32_t beatBytes =
+            pending.lengthBytes != 0 ? pending.lengthBytes : deflate::kMinMatchBytes - 1;
+        const Match found = Search(index, chain, beatBytes);
+        if (found.lengthBytes != 0) {
+            if (pending.lengthBytes != 0) AddLiteral(finder_.Window()[index - 1]);
+            pending = found;
+            ++index;
+            if (pending.lengthBytes >= static_cast<std::uint32_t>(settings_.lazyLimit)) {
+                AddMatch(pending);
+                const std::uint32_t end = index - 1 + pending.lengthBytes;
+                InsertRange(index, end);
+                index = end;
+                pending = {};
+            }
+        } else if (pending.lengthBytes != 0) {
+            AddMatch(pending);
+            const std::uint32_t end = index - 1 + pending.lengthBytes;
+            InsertRange(index + 1, end);
+            index = end;
+            pending = {};
+        } else {
+            AddLiteral(finder_.Window()[index]);
+            ++index;
+        }
+    }
+    FinishTail(index, pending);
+}
+
+void Encoder::ParseGreedy() {
+    std::uint32_t index = 0;
+    for (;;) {
+        EnsureLookahead(index);
+        if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
+        const std::uint32_t chain = finder_.Insert(index);
+        const Match found = Search(index, chain, deflate::kMinMatchBytes - 1);
+        if (found.lengthBytes != 0) {
+            AddMatch(found);
+            InsertRange(index + 1, index + found.lengthBytes);
+            index += found.lengthBytes;
+        } else {
+            AddLiteral(finder_.Window()[index]);
+            ++index;
+        }
+    }
+    FinishTail(index, {});
+}
+
+// Fewer than three bytes are left: a pending match covers exactly them,
+// otherwise they become literals.
+void Encoder::FinishTail(std::uint32_t& index, Match pending) {
+    if (pending.lengthBytes != 0) {
+        AddMatch(pending);
+        index += pending.lengthBytes - 1;
+    }
+    for (; index < finder_.EndIndex(); ++index) AddLiteral(finder_.Window()[index]);
+}
+
+class MemorySource final : public ByteSource {
+  public:
+    MemorySource(const std::uint8_t* data, std::size_t sizeBytes) : data_(data), left_(sizeBytes) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
+        const std::size_t count = std::min(capacityBytes, left_);
+        std::copy_n(data_, count, buffer);
+        data_ += count;
+        left_ -= count;
+        return count;
+    }
+
+  private:
+    const std::uint8_t* data_;
+    std::size_t left_;
+};
+
+class VectorSink final : public ByteSink {
+  public:
+    explicit VectorSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    void Write(const std::uint8_t* data, std::size_t sizeBytes) override {
+        bytes_.insert(bytes_.end(), data, data + sizeBytes);
+    }
+
+  private:
+    std::vector<std::uint8_t>& bytes_;
+};
+
+}  // namespace
+
+DeflateResult DeflateStream(ByteSource& source, ByteSink& sink) {
+    return DeflateStream(source, sink, kNormalDeflate);
+}
+
+DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSettings& settings) {
+    // About 700 KiB: too much for a thread's stack.
+    auto encoder = std::make_unique<Encoder>(source, sink, settings);
+    return encoder->Run();
+}
+
+std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,
+                                       const DeflateSettings& settings, DeflateResult* result) {
+    std::vector<std::uint8_t> out;
+    out.reserve(sizeBytes / 2 + 64);
+    MemorySource source(data, sizeBytes);
+    VectorSink sink(out);
+    const DeflateResult figures = DeflateStream(source, sink, settings);
+    if (result != nullptr) *result = figures;
+    return out;
+}
+
+}  // namespace teishutsu

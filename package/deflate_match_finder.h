@@ -1,0 +1,176 @@
+// The sliding window and the hash chains that find earlier copies of the
+// bytes at the current position.
+//
+// How it works. The source is read into a buffer that holds the last 32 KiB
+// (the farthest a Deflate match may reach back) and a lookahead; when the
+// current position has moved 32 KiB past the window, the oldest 32 KiB are
+// dropped and the rest moves to the front. Every position is hashed on its
+// next three bytes (h = ((h << 5) XOR byte) AND 0x3FFF, rolled over the three
+// bytes, so the first byte keeps only its low four bits) and becomes the head
+// of that hash's chain; its link records how far back the previous head of the
+// same hash was. A search walks one chain from the newest position backwards,
+// at most a given number of candidates and never beyond 32 KiB, and keeps the
+// longest match. Most candidates of a chain fail at once: before comparing
+// byte by byte, a candidate must agree on its first two bytes and on the two
+// bytes that end the best match so far, the only place a longer match can
+// differ from the one in hand. Matching bytes are then compared eight at a
+// time.
+//
+// Positions in the chains are 32-bit stream positions offset by 64 KiB, so a
+// never-set head (0) lies out of reach without a special case and no table
+// needs rewriting when the window moves; the links are 16-bit distances. Only
+// once the positions come near 2^32 are the heads rebased, once per 4 GiB.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "package/byte_stream.h"
+#include "package/deflate_tables.h"
+
+namespace teishutsu::deflate {
+
+struct Match {
+    std::uint32_t lengthBytes = 0;  // 0: no match
+    std::uint32_t distanceBytes = 0;
+};
+
+class MatchFinder {
+  public:
+    static constexpr std::uint32_t kWindowBytes = deflate::kWindowBytes;
+    // What a search may need ahead of its position: the longest match and the
+    // two bytes after its last position that hashing that position reads.
+    static constexpr std::uint32_t kMinLookaheadBytes = kMaxMatchBytes + kMinMatchBytes + 1;
+    static constexpr std::uint32_t kSlideBytes = 32768;
+    static constexpr std::uint32_t kCapacityBytes = kWindowBytes + kSlideBytes + kMinLookaheadBytes;
+    static constexpr int kHashBits = 14;
+    static constexpr std::uint32_t kHashMask = (1u << kHashBits) - 1;
+
+    MatchFinder() = default;
+    MatchFinder(const MatchFinder&) = delete;
+    MatchFinder& operator=(const MatchFinder&) = delete;
+
+    const std::uint8_t* Window() const { return window_.data(); }
+    // Bytes held, from Window()[0]; positions below are indices into Window().
+    std::uint32_t EndIndex() const { return endIndex_; }
+    // Stream offset of Window()[0].
+    std::uint64_t WindowOffset() const { return windowOffset_; }
+
+    // Reads from `source` until the buffer is full or the source ends;
+    // returns the number of bytes added at the old EndIndex().
+    std::size_t Fill(ByteSource& source);
+
+    // True when `index` has moved far enough for the front of the buffer to go.
+    static bool ShouldSlide(std::uint32_t index) { return index >= kWindowBytes + kSlideBytes; }
+    // Drops the oldest kSlideBytes: every index goes down by that much.
+    void Slide();
+
+    static std::uint32_t Hash(const std::uint8_t* bytes) {
+        return ((std::uint32_t{bytes[0]} << 10) ^ (std::uint32_t{bytes[1]} << 5) ^ bytes[2]) &
+               kHashMask;
+    }
+
+    // Makes `index` the head of its chain (its three bytes must be held) and
+    // returns the chain as it was, for Find.
+    std::uint32_t Insert(std::uint32_t index) {
+        assert(index + kMinMatchBytes <= endIndex_);
+        const std::uint32_t position = positionBase_ + index;
+        std::uint32_t& head = heads_[Hash(window_.data() + index)];
+        const std::uint32_t previous = head;
+        const std::uint32_t distance = position - previous;
+        links_[position & (kWindowBytes - 1)] =
+            static_cast<std::uint16_t>(distance <= kWindowBytes ? distance : 0);
+        head = position;
+        return previous;
+    }
+
+    // The longest match for `index` along `chain` (from Insert) that is
+    // longer than `beatBytes` and at most `maxBytes` long, examining at most
+    // `chainLimit` candidates and stopping early at `niceBytes`. Among equal
+    // lengths the nearest wins.
+    Match Find(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes,
+               std::uint32_t maxBytes, std::uint32_t chainLimit, std::uint32_t niceBytes) const {
+        Match best;
+        if (maxBytes <= beatBytes || chainLimit == 0) return best;
+        const std::uint8_t* const scan = window_.data() + index;
+        const std::uint32_t position = positionBase_ + index;
+        std::uint32_t bestBytes = beatBytes;
+        const std::uint16_t scanStart = Load16(scan);
+        std::uint16_t scanEnd = Load16(scan + bestBytes - 1);
+        std::uint32_t candidate = chain;
+        for (std::uint32_t remaining = chainLimit;;) {
+            const std::uint32_t distance = position - candidate;
+            if (distance > kWindowBytes) break;
+            assert(distance > 0 && distance <= index);
+            const std::uint8_t* const match = scan - distance;
+            if (Load16(match + bestBytes - 1) == scanEnd && Load16(match) == scanStart) {
+                const std::uint32_t lengthBytes =
+                    2 + CommonBytes(scan + 2, match + 2, maxBytes - 2);
+                if (lengthBytes > bestBytes) {
+                    bestBytes = lengthBytes;
+                    best = {lengthBytes, distance};
+                    if (lengthBytes >= niceBytes || lengthBytes >= maxBytes) break;
+                    scanEnd = Load16(scan + bestBytes - 1);
+                }
+            }
+            if (--remaining == 0) break;
+            const std::uint32_t link = links_[candidate & (kWindowBytes - 1)];
+            if (link == 0) break;
+            candidate -= link;
+        }
+        return best;
+    }
+
+  private:
+    static std::uint16_t Load16(const std::uint8_t* bytes) {
+        std::uint16_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
+    // Length of the common prefix of `a` and `b`, at most `maxBytes`. Reads up
+    // to 7 bytes past the limit, which the buffer's padding allows.
+    static std::uint32_t CommonBytes(const std::uint8_t* a, const std::uint8_t* b,
+                                     std::uint32_t maxBytes) {
+        std::uint32_t length = 0;
+        while (length < maxBytes) {
+            std::uint64_t wordA;
+            std::uint64_t wordB;
+            std::memcpy(&wordA, a + length, sizeof wordA);
+            std::memcpy(&wordB, b + length, sizeof wordB);
+            const std::uint64_t difference = wordA ^ wordB;
+            if (difference != 0) {
+                const std::uint32_t equal =
+                    length + static_cast<std::uint32_t>(FirstDifferentByte(difference));
+                return equal < maxBytes ? equal : maxBytes;
+            }
+            length += 8;
+        }
+        return maxBytes;
+    }
+
+    static int FirstDifferentByte(std::uint64_t difference) {
+        if constexpr (std::endian::native == std::endian::little) {
+            return std::countr_zero(difference) >> 3;
+        } else {
+            return std::countl_zero(difference) >> 3;
+        }
+    }
+
+    static constexpr std::uint32_t kFirstPosition = 65536;
+    static constexpr std::uint32_t kRebaseAbove = 0xF0000000u;
+
+    std::uint32_t endIndex_ = 0;
+    std::uint64_t windowOffset_ = 0;
+    std::uint32_t positionBase_ = kFirstPosition;  // chain position of Window()[0]
+    std::array<std::uint32_t, 1u << kHashBits> heads_{};
+    std::array<std::uint16_t, kWindowBytes> links_{};
+    // Padding of 16 bytes for the eight-byte loads at the end of a match.
+    std::array<std::uint8_t, kCapacityBytes + 16> window_{};
+};
+
+}  // namespace teishutsu::deflate

@@ -1,0 +1,53 @@
+// The tunables of the Deflate encoder in one place. The archive writer uses
+// the normal level (`kNormalDeflate`); other values exist for tests and for
+// experiments with the trade-off between time and size.
+#pragma once
+
+#include <cstdint>
+
+namespace teishutsu {
+
+// Option bits: which block kinds the cost choice may pick, and the parser.
+inline constexpr std::uint32_t kDeflateAllowStored = 0x01;
+inline constexpr std::uint32_t kDeflateAllowFixed = 0x02;
+inline constexpr std::uint32_t kDeflateAllowDynamic = 0x04;
+inline constexpr std::uint32_t kDeflateLazyMatching = 0x08;
+
+struct DeflateSettings {
+    // Block kinds allowed and lazy matching (the bits above). At least one of
+    // the coded kinds must be allowed: stored blocks alone are never chosen
+    // for a block they could not hold anyway. Without the lazy bit every
+    // match is taken as soon as it is found.
+    std::uint32_t optionBits =
+        kDeflateAllowStored | kDeflateAllowFixed | kDeflateAllowDynamic | kDeflateLazyMatching;
+
+    // Once the pending match is this long, the next search walks only a
+    // quarter of `chainLimit`: a good match is rarely beaten by much, and the
+    // walk is where the time goes.
+    int goodMatchLength = 16;
+
+    // Most hash-chain candidates examined per search. Doubling it costs up
+    // to twice the search time for a few tenths of a percent in size.
+    int chainLimit = 32;
+
+    // A pending match at least this long is emitted without looking for a
+    // better one at the next byte.
+    int lazyLimit = 24;
+
+    // A search stops as soon as it finds a match this long (3 to 258). The
+    // longest match is 258, so 258 never cuts a search short; lower values
+    // save time on very repetitive data at a small cost in size.
+    int niceMatchLength = 258;
+
+    // The normal level doubles its three limits for text-like data (no zero
+    // byte among the literals of the first kilobyte of a block). Any change
+    // of a limit above makes the level a custom one without that adjustment.
+    bool IsNormalLevel() const {
+        return goodMatchLength == 16 && chainLimit == 32 && lazyLimit == 24;
+    }
+};
+
+// The archive writer's level: every block kind, lazy matching, limits 16/32/24.
+inline constexpr DeflateSettings kNormalDeflate{};
+
+}  // namespace teishutsu
