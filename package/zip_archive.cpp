@@ -1,0 +1,528 @@
+#include "package/zip_archive.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "common/error.h"
+#include "common/kit_path.h"
+#include "package/deflate_encoder.h"
+#include "package/paged_buffer.h"
+#include "package/zip_encryption.h"
+#include "platform/cp932.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+const char* const kUnhandledArchiveType = "Unhandled Archive Type";
+const char* const kFullPathRequired = "Full Path Required";
+const char* const kDirectoryDoesNotExist = "Directory does not exist";
+const char* const kTooManyEntries = "Archive too large - more than 65535 entries";
+const char* const kArchiveTooLarge = "Archive too large - more than 4 GiB";
+const char* const kFileTooBig = "File size is too big for archive type";
+
+constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
+constexpr std::size_t kStoreChunkBytes = 8192;
+constexpr std::size_t kCopyChunkBytes = 64 * 1024;
+
+Text FileLayerText(const char* what, const Text& path, int errorNumber) {
+    return Text(what) + " \"" + path + "\". " + SystemErrorText(errorNumber);
+}
+
+// A source that could not be read: the entry is dropped and reported, and
+// the save goes on. Kept apart from Error, which ends the save.
+struct SourceFailure {
+    ItemFailureKind kind;
+    Text reason;
+};
+
+// Thrown by the counting sink as soon as the deflated data (with the
+// encryption header) is longer than the source: the rest of the deflation
+// cannot change the choice of storing, so it is not worth finishing.
+struct LongerThanSource {};
+
+class FileSource final : public ByteSource {
+  public:
+    explicit FileSource(FileHandle& file) : file_(file) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
+        const auto count = file_.Read(buffer, capacityBytes);
+        if (!count) {
+            throw SourceFailure{ItemFailureKind::kReadError,
+                                "Cannot read file: " + SystemErrorText(errno)};
+        }
+        return *count;
+    }
+
+  private:
+    FileHandle& file_;
+};
+
+class CountingSink final : public ByteSink {
+  public:
+    CountingSink(ByteSink& target, std::uint64_t limitBytes)
+        : target_(target), limitBytes_(limitBytes) {}
+    void Write(const std::uint8_t* data, std::size_t sizeBytes) override {
+        if (countBytes_ + sizeBytes > limitBytes_) throw LongerThanSource{};
+        target_.Write(data, sizeBytes);
+        countBytes_ += sizeBytes;
+    }
+
+  private:
+    ByteSink& target_;
+    std::uint64_t limitBytes_;
+    std::uint64_t countBytes_ = 0;
+};
+
+struct EncodedData {
+    std::uint32_t crc32 = 0;
+    std::uint64_t inSizeBytes = 0;
+};
+
+bool IsAdmitted(std::uint32_t attributes, std::uint32_t searchAttributes) {
+    // As a directory search does: plain files always, hidden, system and
+    // folder entries only when asked for.
+    const std::uint32_t special = attributes & (attr::kHidden | attr::kSystem | attr::kDirectory);
+    return (special & ~searchAttributes) == 0;
+}
+
+}  // namespace
+
+ZipArchive::ZipArchive(Text fileName, const ZipSettings& settings, RandomSource& random,
+                       ItemFailureHandler onFailure)
+    : fileName_(std::move(fileName)),
+      settings_(settings),
+      random_(random),
+      onFailure_(std::move(onFailure)) {
+    settings_.baseDirectory.clear();
+}
+
+ZipArchive::~ZipArchive() = default;
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const Text& fileName, const ZipSettings& settings,
+                                             RandomSource& random, ItemFailureHandler onFailure) {
+    const Text upper = zip::UpperCaseAscii(fileName);
+    if (!upper.ends_with(".ZIP") && !upper.ends_with(".JAR")) throw Error(kUnhandledArchiveType);
+
+    std::unique_ptr<ZipArchive> archive(
+        new ZipArchive(fileName, settings, random, std::move(onFailure)));
+    // Every check runs before anything is created, so a refused name leaves
+    // no file behind; the order of the checks gives the order of the errors.
+    const bool exists = FileExists(fileName);
+    if (exists) {
+        archive->file_ = FileHandle::Open(fileName, FileHandle::Mode::kRead);
+        if (!archive->file_.IsOpen()) {
+            throw Error(FileLayerText("Cannot open file", fileName, errno));
+        }
+        const auto info = archive->file_.Stat();
+        if (!info) throw Error(FileLayerText("Cannot open file", fileName, errno));
+        // An empty file is an archive without entries.
+        if (info->sizeBytes > 0) {
+            const auto end = zip::FindEndRecord(archive->file_, info->sizeBytes);
+            if (!end) throw Error(kUnhandledArchiveType);
+            archive->entries_ = zip::ReadCentralDirectory(archive->file_, *end);
+            archive->comment_ = end->record.comment;
+        }
+    }
+    if (!zip::IsAbsolutePath(fileName)) throw Error(kFullPathRequired);
+    archive->SetBaseDirectory(settings.baseDirectory);
+    if (!exists) {
+        archive->file_ = FileHandle::Open(fileName, FileHandle::Mode::kCreateNew);
+        if (!archive->file_.IsOpen()) {
+            throw Error(FileLayerText("Cannot create file", fileName, errno));
+        }
+        archive->fileWritable_ = true;
+    }
+    archive->expandedFileName_ = zip::ExpandPath(fileName, "");
+    archive->RebuildIndex();
+    return archive;
+}
+
+void ZipArchive::SetBaseDirectory(const Text& folder) {
+    Text normalized = zip::NormalizeBaseDirectory(folder);
+    if (!normalized.empty() && !DirectoryExists(normalized)) throw Error(kDirectoryDoesNotExist);
+    settings_.baseDirectory = std::move(normalized);
+}
+
+// Bare and relative masks are resolved against this folder. It stands in
+// for the process's current folder, which a directory-changing writer would
+// switch for the call and back: holding it here gives the same names and
+// paths without touching state that the rest of the process shares, and
+// nothing can be left switched by a failure.
+Text ZipArchive::WorkingFolder() const {
+    if (!settings_.baseDirectory.empty()) return settings_.baseDirectory;
+    return teishutsu::CurrentFolder().value_or(Text());
+}
+
+void ZipArchive::AddFiles(const Text& masks, std::uint32_t searchAttributes) {
+    for (const Text& mask : zip::SplitMasks(masks)) {
+        const bool absolute = zip::IsAbsolutePath(mask);
+        const Text current = absolute ? Text() : WorkingFolder();
+        const Text folderPart = ExtractFilePath(mask);
+        const Text namePart = ExtractFileName(mask);
+        if (namePart.empty()) continue;
+        const Text searchFolder = absolute ? folderPart : zip::JoinPath(current, folderPart);
+
+        if (!zip::HasWildcards(namePart)) {
+            // The usual call names one file: look it up directly rather than
+            // listing its folder, which for a folder of n files would make
+            // adding them one by one quadratic.
+            if (namePart != "." && namePart != "..") {
+                const auto attributes = FileAttributes(zip::JoinPath(searchFolder, namePart));
+                if (attributes && IsAdmitted(*attributes, searchAttributes)) {
+                    AddFound(folderPart + namePart, (*attributes & attr::kDirectory) != 0, current);
+                    continue;
+                }
+            }
+            // Not under this spelling: a name differing in letter case still
+            // matches, as it does on the kit's home file system.
+        }
+        const Text utf8Pattern = Utf8FromCp932(namePart).value_or(Text());
+        for (const DirectoryEntry& found : ListDirectory(searchFolder)) {
+            if (!IsAdmitted(found.attributes, searchAttributes)) continue;
+            if (!found.hasKitName) {
+                if (zip::WildcardMatchUtf8(utf8Pattern, found.nativeName)) {
+                    ZipEntry entry;
+                    entry.sourcePath = zip::ExpandPath(
+                        zip::JoinPath(searchFolder, zip::LossyCp932(found.nativeName)), current);
+                    entry.storedName = zip::StoredNameFor(
+                        folderPart + zip::LossyCp932(found.nativeName), settings_.storeOptions);
+                    ItemFailureRecord record;
+                    record.kind = ItemFailureKind::kNoKitName;
+                    record.sourcePath = entry.sourcePath;
+                    record.storedName = entry.storedName;
+                    const auto nativeFolder = NativePath(searchFolder.empty() ? "." : searchFolder);
+                    record.nativePath = nativeFolder.value_or(".") + "/" + found.nativeName;
+                    record.reason = "File name has no Shift_JIS form";
+                    if (onFailure_) onFailure_(record);
+                }
+                continue;
+            }
+            if (!zip::WildcardMatch(namePart, found.name)) continue;
+            AddFound(folderPart + found.name, (found.attributes & attr::kDirectory) != 0, current);
+        }
+    }
+}
+
+void ZipArchive::AddFound(const Text& found, bool isDirectory, const Text& currentFolder) {
+    Text path = found;
+    if (isDirectory) AddTrailingBackslash(path);
+    ZipEntry entry;
+    entry.isDirectory = isDirectory;
+    entry.sourcePath = zip::ExpandPath(path, currentFolder);
+    // The archive is never added to itself.
+    if (entry.sourcePath == expandedFileName_) return;
+    entry.storedName = zip::StoredNameFor(path, settings_.storeOptions);
+    if (entry.storedName.empty()) return;
+    if (entry.storedName.size() > 0xFFFF) {
+        Report(ItemFailureKind::kTooLarge, entry, "File name is too long for archive type");
+        return;
+    }
+    bool codePageName = false;
+    for (const char c : entry.storedName) codePageName = codePageName || (c & 0x80) != 0;
+    entry.versionMadeBy =
+        static_cast<std::uint16_t>((codePageName ? zip::kHostCodePageNames : 0) << 8);
+    entry.method = zip::kMethodDeflated;
+    AddEntry(std::move(entry));
+}
+
+void ZipArchive::AddEntry(ZipEntry entry) {
+    const std::size_t present = FindEntry(entry.storedName);
+    if (present != kNotFound) {
+        // Offering the same file again is normal (every practical part offers
+        // the practical folder); a different file under the same name, which
+        // a case-sensitive file system allows, is a file the archive lacks.
+        const Text& presentSource = entries_[present].sourcePath;
+        const bool lost = !presentSource.empty() && presentSource != entry.sourcePath;
+        Report(ItemFailureKind::kDuplicateName, entry,
+               "A file of the same name is already in the archive", lost);
+        return;
+    }
+    entry.action = ZipEntryAction::kAdd;
+    const Text upper = zip::UpperCaseAscii(entry.storedName);
+    index_[zip::ElfHash(upper) % kHashBuckets].push_back(
+        static_cast<std::uint32_t>(entries_.size()));
+    entries_.push_back(std::move(entry));
+    dirty_ = true;
+}
+
+std::size_t ZipArchive::FindEntry(const Text& storedName) const {
+    const Text upper = zip::UpperCaseAscii(storedName);
+    for (const std::uint32_t position : index_[zip::ElfHash(upper) % kHashBuckets]) {
+        const ZipEntry& entry = entries_[position];
+        if (entry.action != ZipEntryAction::kDelete &&
+            zip::UpperCaseAscii(entry.storedName) == upper) {
+            return position;
+        }
+    }
+    return kNotFound;
+}
+
+void ZipArchive::RebuildIndex() {
+    for (auto& bucket : index_) bucket.clear();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Text upper = zip::UpperCaseAscii(entries_[i].storedName);
+        index_[zip::ElfHash(upper) % kHashBuckets].push_back(static_cast<std::uint32_t>(i));
+    }
+}
+
+void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost) {
+    ItemFailureRecord record;
+    record.kind = kind;
+    record.sourcePath = entry.sourcePath;
+    record.storedName = entry.storedName;
+    record.nativePath = NativePath(entry.sourcePath).value_or(std::string());
+    record.reason = std::move(reason);
+    record.lost = lost;
+    if (onFailure_) onFailure_(record);
+}
+
+Text ZipArchive::SwapFolder() const {
+    if (!settings_.tempDirectory.empty() && DirectoryExists(settings_.tempDirectory)) {
+        return settings_.tempDirectory;
+    }
+    return SystemTempFolder();
+}
+
+void ZipArchive::Save() {
+    if (!dirty_ || entries_.empty()) return;
+
+    const auto oldInfo = file_.Stat();
+    if (!oldInfo) throw Error(FileLayerText("Cannot open file", fileName_, errno));
+    PagedBuffer image(SwapFolder());
+    std::vector<std::uint8_t> directory;
+    std::vector<std::uint8_t> record;
+    std::vector<std::uint32_t> newOffsets(entries_.size(), 0);
+    std::uint64_t written = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        ZipEntry& entry = entries_[i];
+        if (entry.action == ZipEntryAction::kDelete) continue;
+        const std::uint64_t offset = image.SizeBytes();
+        if (offset > zip::kMax32) throw Error(kArchiveTooLarge);
+        if (entry.action == ZipEntryAction::kUnchanged) {
+            CopyUnchanged(entry, image, oldInfo->sizeBytes);
+        } else if (!ProduceAdded(entry, image)) {
+            entry.action = ZipEntryAction::kDelete;
+            continue;
+        }
+        if ((entry.flags & zip::kFlagDataDescriptor) != 0) {
+            record.clear();
+            zip::AppendDataDescriptor(record, entry);
+            image.Write(record.data(), record.size());
+        }
+        newOffsets[i] = static_cast<std::uint32_t>(offset);
+        // The entry keeps its old offset until the old file is gone: the
+        // data of unchanged entries is read from there.
+        const std::uint32_t oldOffset = entry.localHeaderOffset;
+        entry.localHeaderOffset = newOffsets[i];
+        zip::AppendCentralRecord(directory, entry);
+        entry.localHeaderOffset = oldOffset;
+        ++written;
+    }
+    if (written > zip::kMaxEntries) throw Error(kTooManyEntries);
+    const std::uint64_t directoryOffset = image.SizeBytes();
+    if (directoryOffset + directory.size() > zip::kMax32) throw Error(kArchiveTooLarge);
+    image.Write(directory.data(), directory.size());
+
+    zip::EndRecord end;
+    end.entriesOnDisk = static_cast<std::uint16_t>(written);
+    end.totalEntries = static_cast<std::uint16_t>(written);
+    end.directorySizeBytes = static_cast<std::uint32_t>(directory.size());
+    end.directoryOffset = static_cast<std::uint32_t>(directoryOffset);
+    end.comment = comment_;
+    std::vector<std::uint8_t> endRecord;
+    zip::AppendEndRecord(endRecord, end);
+
+    WriteImage(image, endRecord, newOffsets);
+
+    std::vector<ZipEntry> kept;
+    kept.reserve(entries_.size());
+    for (ZipEntry& entry : entries_) {
+        if (entry.action == ZipEntryAction::kDelete) continue;
+        entry.action = ZipEntryAction::kUnchanged;
+        kept.push_back(std::move(entry));
+    }
+    entries_ = std::move(kept);
+    RebuildIndex();
+    dirty_ = false;
+}
+
+void ZipArchive::CopyUnchanged(const ZipEntry& entry, PagedBuffer& image,
+                               std::uint64_t fileSizeBytes) {
+    std::uint64_t source = zip::LocateEntryData(file_, fileSizeBytes, entry);
+    std::vector<std::uint8_t> header;
+    zip::AppendLocalHeader(header, entry);
+    image.Write(header.data(), header.size());
+    std::vector<std::uint8_t> buffer(kCopyChunkBytes);
+    std::uint64_t remaining = entry.compressedSizeBytes;
+    while (remaining > 0) {
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kCopyChunkBytes));
+        if (!file_.ReadExactAt(source, buffer.data(), piece)) {
+            throw Error("Invalid file - not a PKZip file");
+        }
+        image.Write(buffer.data(), piece);
+        source += piece;
+        remaining -= piece;
+    }
+}
+
+bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
+    const std::uint64_t headerOffset = image.SizeBytes();
+    try {
+        const auto attributes = FileAttributes(entry.sourcePath);
+        if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
+        FileHandle source;
+        std::uint64_t sizeBytes = 0;
+        DosDateTime dos;
+        if (entry.isDirectory) {
+            entry.externalAttributes = 0;
+            dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
+        } else {
+            source = FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
+            if (!source.IsOpen()) {
+                if (errno == ENOENT)
+                    throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
+                throw SourceFailure{ItemFailureKind::kCannotOpen,
+                                    "Cannot open file: " + SystemErrorText(errno)};
+            }
+            const auto info = source.Stat();
+            if (!info || !info->isRegularFile) {
+                throw SourceFailure{ItemFailureKind::kCannotOpen, "Cannot open file: not a file"};
+            }
+            if (info->sizeBytes > zip::kMax32)
+                throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
+            sizeBytes = info->sizeBytes;
+            entry.externalAttributes = *attributes;
+            dos = DosTimeFromUnix(info->lastWriteUnixSeconds);
+        }
+        const bool encrypted = !settings_.password.empty();
+        entry.dosTime = dos.time;
+        entry.dosDate = dos.date;
+        entry.versionMadeBy =
+            static_cast<std::uint16_t>((entry.versionMadeBy & 0xFF00U) | zip::kVersionDeflated);
+        entry.flags = encrypted ? (zip::kFlagEncrypted | zip::kFlagDataDescriptor) : 0;
+        entry.internalAttributes = 0;
+        entry.crc32 = 0;
+        entry.compressedSizeBytes = 0;
+        entry.uncompressedSizeBytes = 0;
+        entry.extraField.clear();
+        entry.comment.clear();
+
+        // The local header goes first with the sizes still unknown and is
+        // written again once the data is there, so the data streams straight
+        // into the image instead of through a buffer of its own.
+        std::vector<std::uint8_t> header;
+        zip::AppendLocalHeader(header, entry);
+        image.Write(header.data(), header.size());
+        const std::uint64_t dataStart = image.SizeBytes();
+
+        const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
+            CountingSink counter(image, limitBytes);
+            std::optional<EncryptStream> cipher;
+            ByteSink* sink = &counter;
+            if (encrypted) {
+                // Flag bit 3 is set, so the check bytes are those of the time.
+                cipher.emplace(counter, settings_.password,
+                               static_cast<std::uint32_t>(entry.dosTime) << 16, random_);
+                sink = &*cipher;
+            }
+            EncodedData result;
+            if (!source.IsOpen()) return result;
+            FileSource input(source);
+            if (deflate) {
+                const DeflateResult deflated = DeflateStream(input, *sink);
+                result.crc32 = deflated.crc32;
+                result.inSizeBytes = deflated.inSizeBytes;
+                return result;
+            }
+            std::vector<std::uint8_t> chunk(kStoreChunkBytes);
+            for (;;) {
+                const std::size_t count = input.Read(chunk.data(), chunk.size());
+                if (count == 0) break;
+                result.crc32 = Crc32(result.crc32, chunk.data(), count);
+                result.inSizeBytes += count;
+                sink->Write(chunk.data(), count);
+            }
+            return result;
+        };
+
+        const auto method = settings_.compressionMethodToUse;
+        bool deflated = sizeBytes > 0 && method != CompressionMethodToUse::smStored;
+        EncodedData data;
+        if (deflated) {
+            const bool best = method == CompressionMethodToUse::smBestMethod;
+            try {
+                data = encode(true, best ? sizeBytes : UINT64_MAX);
+            } catch (const LongerThanSource&) {
+                deflated = false;
+            }
+            if (!deflated) {
+                image.Truncate(dataStart);
+                if (!source.Seek(0)) {
+                    throw SourceFailure{ItemFailureKind::kReadError,
+                                        "Cannot read file: " + SystemErrorText(errno)};
+                }
+            }
+        }
+        if (!deflated) data = encode(false, UINT64_MAX);
+
+        const std::uint64_t compressedBytes = image.SizeBytes() - dataStart;
+        if (compressedBytes > zip::kMax32 || data.inSizeBytes > zip::kMax32) {
+            throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
+        }
+        entry.method = deflated ? zip::kMethodDeflated : zip::kMethodStored;
+        entry.versionNeeded = deflated ? zip::kVersionDeflated : zip::kVersionStored;
+        entry.crc32 = data.crc32;
+        entry.compressedSizeBytes = static_cast<std::uint32_t>(compressedBytes);
+        entry.uncompressedSizeBytes = static_cast<std::uint32_t>(data.inSizeBytes);
+        entry.localHeaderOffset = static_cast<std::uint32_t>(headerOffset);
+
+        header.clear();
+        zip::AppendLocalHeader(header, entry);
+        image.Seek(headerOffset);
+        image.Write(header.data(), header.size());
+        image.Seek(image.SizeBytes());
+        return true;
+    } catch (const SourceFailure& failure) {
+        image.Truncate(headerOffset);
+        Report(failure.kind, entry, failure.reason);
+        return false;
+    }
+}
+
+void ZipArchive::WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>& endRecord,
+                            const std::vector<std::uint32_t>& newOffsets) {
+    if (!fileWritable_) {
+        FileHandle writable = FileHandle::Open(fileName_, FileHandle::Mode::kReadWrite);
+        if (!writable.IsOpen()) throw Error(FileLayerText("Cannot open file", fileName_, errno));
+        file_ = std::move(writable);
+        fileWritable_ = true;
+    }
+    const auto streamError = [&]() { return Error("Invalid Stream\r\n" + SystemErrorText(errno)); };
+    if (!file_.Truncate(0)) throw streamError();
+    // From here on the old contents are gone and the entries live where the
+    // new image puts them; a retried save after a failed write finds each
+    // unchanged entry there or reports the file as damaged.
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].action != ZipEntryAction::kDelete)
+            entries_[i].localHeaderOffset = newOffsets[i];
+    }
+    if (!file_.Seek(0)) throw streamError();
+    image.Seek(0);
+    std::vector<std::uint8_t> buffer(kCopyChunkBytes);
+    for (;;) {
+        const std::size_t count = image.Read(buffer.data(), buffer.size());
+        if (count == 0) break;
+        if (!file_.WriteAll(buffer.data(), count)) throw streamError();
+    }
+    // The end record goes last and only after the rest is on the disk, so a
+    // crash can leave a cut file but never one that reads as complete.
+    if (!file_.SyncData()) throw streamError();
+    if (!file_.WriteAll(endRecord.data(), endRecord.size())) throw streamError();
+    if (!file_.Sync()) throw streamError();
+}
+
+}  // namespace teishutsu

@@ -1,0 +1,139 @@
+// One open archive file of the writer (package/zip_writer.h): its entries,
+// read from the file or added since, and the save that writes them all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "package/random_source.h"
+#include "package/zip_entry.h"
+#include "package/zip_names.h"
+#include "package/zip_records.h"
+#include "platform/file_handle.h"
+
+namespace teishutsu {
+
+class PagedBuffer;
+
+enum class CompressionMethodToUse {
+    smStored,      // every entry stored
+    smDeflated,    // every non-empty entry deflated
+    smBestMethod,  // deflated, unless that is longer than the source: then stored
+};
+
+// The Deflate level. The encoder has the one level the kit uses.
+enum class DeflationOption { doNormal };
+
+using zip::StoreOptions;
+
+// The writer's settings; an archive takes a copy when it is opened.
+struct ZipSettings {
+    Text password;       // empty: no encryption; CP932 bytes, all of them used
+    Text baseDirectory;  // folder of bare and relative masks; empty: the current folder
+    CompressionMethodToUse compressionMethodToUse = CompressionMethodToUse::smBestMethod;
+    DeflationOption deflationOption = DeflationOption::doNormal;
+    StoreOptions storeOptions;
+    bool autoSave = false;  // save after every AddFiles
+    Text tempDirectory;     // swap files; empty or missing: the system's temporary folder
+};
+
+// Why a file found by AddFiles is not in the archive.
+enum class ItemFailureKind {
+    kDuplicateName,  // an entry of that stored name (ASCII case aside) is already there
+    kNotFound,       // gone by the time of the save, or its attributes unreadable
+    kCannotOpen,     // the source could not be opened for reading
+    kReadError,      // reading the source failed part way
+    kTooLarge,       // 4 GiB or more, or its data would not fit 32-bit sizes
+    kNoKitName,      // the name on disk has no Shift_JIS form
+};
+
+struct ItemFailureRecord {
+    ItemFailureKind kind = ItemFailureKind::kNotFound;
+    // Kit path of the source (for kNoKitName with "?" for the characters
+    // without a CP932 form), the name it would have been stored under, and
+    // the path as the operating system spells it.
+    Text sourcePath;
+    Text storedName;
+    std::string nativePath;
+    // What went wrong, in CP932, for a message to the examinee.
+    Text reason;
+    // True when no entry of the archive holds this source: the file is
+    // missing from the archive. False only for a duplicate whose entry
+    // already comes from the same source (or from the reopened archive).
+    bool lost = true;
+};
+
+using ItemFailureHandler = std::function<void(const ItemFailureRecord&)>;
+
+class ZipArchive {
+  public:
+    // Opens the archive file `fileName` (absolute kit path, ending in ".zip"
+    // or ".jar"), reading its entries, or creates it empty. Raises "Unhandled
+    // Archive Type", "Invalid file - not a PKZip file", "Full Path Required",
+    // "Directory does not exist", or the file layer's text naming the path
+    // and the system's reason. On failure nothing is created or changed.
+    static std::unique_ptr<ZipArchive> Open(const Text& fileName, const ZipSettings& settings,
+                                            RandomSource& random, ItemFailureHandler onFailure);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    void SetPassword(const Text& password) { settings_.password = password; }
+    // Normalised (one trailing "\" dropped, a drive root kept) and checked:
+    // raises "Directory does not exist" and keeps the old value.
+    void SetBaseDirectory(const Text& folder);
+    const Text& BaseDirectory() const { return settings_.baseDirectory; }
+
+    // Adds an entry for every file the masks find (search attributes as in a
+    // directory search: hidden, system and folder entries only when their bit
+    // is given). Contents are read at Save.
+    void AddFiles(const Text& masks, std::uint32_t searchAttributes);
+
+    // Writes the archive when it has additions (or is still empty of
+    // entries and has some to write). Sources that cannot be read are left
+    // out and reported; everything else that fails raises an Error.
+    void Save();
+
+    const Text& FileName() const { return fileName_; }
+    const std::vector<ZipEntry>& Entries() const { return entries_; }
+    bool IsDirty() const { return dirty_; }
+    const std::string& Comment() const { return comment_; }
+
+  private:
+    ZipArchive(Text fileName, const ZipSettings& settings, RandomSource& random,
+               ItemFailureHandler onFailure);
+
+    Text WorkingFolder() const;
+    void AddFound(const Text& found, bool isDirectory, const Text& currentFolder);
+    void AddEntry(ZipEntry entry);
+    std::size_t FindEntry(const Text& storedName) const;
+    void RebuildIndex();
+    void Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost = true);
+
+    void CopyUnchanged(const ZipEntry& entry, PagedBuffer& image, std::uint64_t fileSizeBytes);
+    bool ProduceAdded(ZipEntry& entry, PagedBuffer& image);
+    void WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>& endRecord,
+                    const std::vector<std::uint32_t>& newOffsets);
+    Text SwapFolder() const;
+
+    Text fileName_;
+    Text expandedFileName_;
+    FileHandle file_;
+    bool fileWritable_ = false;
+    ZipSettings settings_;
+    RandomSource& random_;
+    ItemFailureHandler onFailure_;
+    std::vector<ZipEntry> entries_;
+    // Entry positions by ELF hash of the upper-cased stored name.
+    static constexpr std::size_t kHashBuckets = 1021;
+    std::array<std::vector<std::uint32_t>, kHashBuckets> index_;
+    bool dirty_ = false;
+    std::string comment_;
+};
+
+}  // namespace teishutsu

@@ -1,0 +1,184 @@
+#include "platform/file_handle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+
+FileHandle::~FileHandle() {
+    Close();
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+void FileHandle::Close() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+}
+
+FileHandle FileHandle::Open(const Text& path, Mode mode) {
+    auto native = NativePath(path);
+    if (!native) {
+        errno = EINVAL;
+        return FileHandle();
+    }
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (mode) {
+        case Mode::kRead:
+            flags |= O_RDONLY;
+            break;
+        case Mode::kReadWrite:
+            flags |= O_RDWR;
+            break;
+        case Mode::kCreateNew:
+            flags |= O_RDWR | O_CREAT | O_EXCL;
+            break;
+    }
+    int descriptor = -1;
+    do {
+        descriptor = ::open(native->c_str(), flags, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    return FileHandle(descriptor);
+}
+
+FileHandle FileHandle::CreateTemporary(const Text& folder, const std::string& prefix, Text& path) {
+    Text kitFolder = folder;
+    if (kitFolder.empty() || kitFolder.back() != '\\' ||
+        !IsCharacterStart(kitFolder, kitFolder.size() - 1)) {
+        kitFolder += '\\';
+    }
+    path = kitFolder + prefix + "XXXXXX";
+    auto native = NativePath(path);
+    if (!native) {
+        errno = EINVAL;
+        return FileHandle();
+    }
+    std::vector<char> name(native->begin(), native->end());
+    name.push_back('\0');
+    const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) return FileHandle();
+    const std::string created(name.data());
+    path = KitPathFromNative(created).value_or(path);
+    // The data lives on in the open descriptor; only the name goes.
+    ::unlink(created.c_str());
+    return FileHandle(descriptor);
+}
+
+std::optional<std::size_t> FileHandle::Read(void* buffer, std::size_t capacityBytes) {
+    for (;;) {
+        const ssize_t count = ::read(descriptor_, buffer, capacityBytes);
+        if (count >= 0) return static_cast<std::size_t>(count);
+        if (errno != EINTR) return std::nullopt;
+    }
+}
+
+bool FileHandle::ReadExactAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (sizeBytes > 0) {
+        if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
+            errno = EOVERFLOW;
+            return false;
+        }
+        const ssize_t count = ::pread(descriptor_, bytes, sizeBytes, static_cast<off_t>(offset));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (count == 0) {
+            errno = EIO;  // the file is shorter than its records claim
+            return false;
+        }
+        bytes += count;
+        offset += static_cast<std::uint64_t>(count);
+        sizeBytes -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool FileHandle::WriteAll(const void* data, std::size_t sizeBytes) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (sizeBytes > 0) {
+        const ssize_t count = ::write(descriptor_, bytes, sizeBytes);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += count;
+        sizeBytes -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+bool FileHandle::Seek(std::uint64_t offset) {
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
+        errno = EOVERFLOW;
+        return false;
+    }
+    return ::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+bool FileHandle::Truncate(std::uint64_t sizeBytes) {
+    if (sizeBytes > static_cast<std::uint64_t>(LLONG_MAX)) {
+        errno = EOVERFLOW;
+        return false;
+    }
+    return ::ftruncate(descriptor_, static_cast<off_t>(sizeBytes)) == 0;
+}
+
+bool FileHandle::SyncData() {
+    return ::fdatasync(descriptor_) == 0;
+}
+
+bool FileHandle::Sync() {
+    return ::fsync(descriptor_) == 0;
+}
+
+std::optional<FileHandle::Info> FileHandle::Stat() const {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) return std::nullopt;
+    Info info;
+    info.isRegularFile = S_ISREG(status.st_mode);
+    info.sizeBytes = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    info.lastWriteUnixSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    return info;
+}
+
+Text SystemErrorText(int errorNumber) {
+    char buffer[256] = {};
+    // The GNU strerror_r returns its text, which need not be in `buffer`.
+    const char* text = ::strerror_r(errorNumber, buffer, sizeof(buffer));
+    if (auto cp932 = Cp932FromUtf8(text)) return *cp932;
+    return "error " + std::to_string(errorNumber);
+}
+
+std::optional<Text> CurrentFolder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) return std::nullopt;
+        buffer.resize(buffer.size() * 2);
+    }
+    return KitPathFromNative(buffer.data());
+}
+
+}  // namespace teishutsu

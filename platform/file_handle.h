@@ -1,0 +1,78 @@
+// An open file of the operating system, addressed by a kit path (CP932 with
+// "\" separators, platform/file_system.h). The archive writer and its paged
+// buffers hold their files through it. Operations report failure by their
+// result and leave errno set, so that each caller can word its own message
+// (the writer's texts are fixed); SystemErrorText turns errno into the
+// system's reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/text.h"
+
+namespace teishutsu {
+
+class FileHandle {
+  public:
+    enum class Mode {
+        kRead,       // existing file, read only
+        kReadWrite,  // existing file, read and write
+        kCreateNew,  // a new empty file, read and write; fails when the name exists
+    };
+
+    struct Info {
+        std::uint64_t sizeBytes = 0;
+        std::int64_t lastWriteUnixSeconds = 0;
+        bool isRegularFile = false;
+    };
+
+    FileHandle() = default;
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    // A handle that is not open when the path has no native form or the
+    // system refuses; errno tells why.
+    static FileHandle Open(const Text& path, Mode mode);
+
+    // A new file in `folder` named by the system's unique temporary naming
+    // ("<prefix>" and six random characters), readable and writable by the
+    // owner only. Its name is removed from the folder at once, so the file
+    // vanishes with the handle even when the process is killed; `path`
+    // receives the name it had. Not open on failure (errno set).
+    static FileHandle CreateTemporary(const Text& folder, const std::string& prefix, Text& path);
+
+    bool IsOpen() const { return descriptor_ >= 0; }
+    void Close();
+
+    // Up to `capacityBytes` bytes from the current position; 0 at the end,
+    // nothing on failure. Interrupted calls are retried.
+    std::optional<std::size_t> Read(void* buffer, std::size_t capacityBytes);
+    // Exactly `sizeBytes` bytes at `offset`, or false (a short file included).
+    bool ReadExactAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes);
+    // All `sizeBytes` bytes at the current position, or false.
+    bool WriteAll(const void* data, std::size_t sizeBytes);
+    bool Seek(std::uint64_t offset);
+    bool Truncate(std::uint64_t sizeBytes);
+    bool SyncData();  // the contents, without the metadata that reading needs not
+    bool Sync();      // contents and metadata
+    std::optional<Info> Stat() const;
+
+  private:
+    explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
+    int descriptor_ = -1;
+};
+
+// The system's reason for an errno value, in CP932.
+Text SystemErrorText(int errorNumber);
+
+// The process's current folder in kit form, without a trailing "\" (except
+// for the root), or nothing when it has no CP932 form.
+std::optional<Text> CurrentFolder();
+
+}  // namespace teishutsu
