@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/date_number.h"
 #include "common/int_or_default.h"
 
 namespace teishutsu {
@@ -164,13 +165,7 @@ InstructionLayout InstructionsFor(const ModeDecision& decision) {
 // Part panels and window
 
 int CentreOffsetHalfAwayFromZero(int whole, int part) {
-    const int twice = whole - part;
-    // An odd difference is a half: away from zero is up for positive values
-    // and down for negative ones.
-    if (twice % 2 == 0) {
-        return twice / 2;
-    }
-    return twice > 0 ? (twice + 1) / 2 : (twice - 1) / 2;
+    return static_cast<int>(RoundToDigits(0, (whole - part) / 2.0));
 }
 
 int CentreOffsetHalfToEven(int whole, int part) {
@@ -193,8 +188,8 @@ PartLayout ArrangePartPanels(const PartLayoutInput& input) {
     int area = kPartAreaDesignedHeight;
     std::array<int, kPartSlotCount> heights{};
     for (std::size_t i = 0; i < kPartSlotCount; ++i) {
-        const PartSlotFacts& slot = input.slots[i];
-        PartSlotLayout& laid = out.slots[i];
+        const PartSlotFacts& slot = input.partSlots[i];
+        PartSlotLayout& laid = out.partSlots[i];
         laid.shown = slot.shown;
         heights[i] = kPartPanelHeight;
         if (!slot.shown) {
@@ -272,9 +267,9 @@ PartLayout ArrangePartPanels(const PartLayoutInput& input) {
     // pushes the later ones down by its growth so none hides another.
     int pushed = 0;
     for (std::size_t i = 0; i < kPartSlotCount; ++i) {
-        out.slots[i].top = kPartPanelStep * static_cast<int>(i) + pushed;
-        out.slots[i].height = std::max(heights[i], 0);
-        if (out.slots[i].shown) {
+        out.partSlots[i].top = kPartPanelStep * static_cast<int>(i) + pushed;
+        out.partSlots[i].height = std::max(heights[i], 0);
+        if (out.partSlots[i].shown) {
             pushed += heights[i] - kPartPanelHeight;
         }
     }

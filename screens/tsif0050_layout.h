@@ -120,7 +120,7 @@ struct PartSlotFacts {
 
 struct PartLayoutInput {
     ConfirmationMode mode = ConfirmationMode::kPlain;
-    std::array<PartSlotFacts, kPartSlotCount> slots{};
+    std::array<PartSlotFacts, kPartSlotCount> partSlots{};
     int partCount = 0;          // 部数 as read; may exceed the five slots
     int lastPracticalPart = 0;  // 0 when no practical part is shown
     int listWidth = tsif0050::kListWidth;
@@ -139,7 +139,7 @@ struct PartSlotLayout {
 };
 
 struct PartLayout {
-    std::array<PartSlotLayout, kPartSlotCount> slots{};
+    std::array<PartSlotLayout, kPartSlotCount> partSlots{};
     int partAreaTop = 0;  // inside the client panel
     int partAreaHeight = 0;
     int cautionTop = 0;     // TyuiPnl, inside the client panel

@@ -157,13 +157,13 @@ PartLayoutInput Screen(ConfirmationMode mode, int partCount) {
     in.fullScreenClientWidth = 1024;
     in.fullScreenClientHeight = 738;
     for (int i = 0; i < std::min(partCount, kPartSlotCount); ++i) {
-        in.slots[static_cast<std::size_t>(i)].shown = true;
+        in.partSlots[static_cast<std::size_t>(i)].shown = true;
     }
     return in;
 }
 
 void Practical(PartLayoutInput& in, int part, int files, int widest = 200, bool notice = false) {
-    PartSlotFacts& slot = in.slots[static_cast<std::size_t>(part - 1)];
+    PartSlotFacts& slot = in.partSlots[static_cast<std::size_t>(part - 1)];
     slot.practical = true;
     slot.fileCount = files;
     slot.widestFileLineWidth = files > 0 ? widest : 0;
@@ -350,11 +350,11 @@ TEST(ArrangePartPanels, TableOfSurveys) {
         SCOPED_TRACE(c.name);
         const PartLayout out = ArrangePartPanels(c.input);
         for (std::size_t i = 0; i < kPartSlotCount; ++i) {
-            EXPECT_EQ(out.slots[i].shown, c.input.slots[i].shown) << "slot " << i + 1;
-            if (!out.slots[i].shown) continue;
-            EXPECT_EQ(out.slots[i].top, c.tops[i]) << "slot " << i + 1;
-            EXPECT_EQ(out.slots[i].height, c.heights[i]) << "slot " << i + 1;
-            EXPECT_EQ(out.slots[i].showNotice, c.input.slots[i].hasNotice);
+            EXPECT_EQ(out.partSlots[i].shown, c.input.partSlots[i].shown) << "slot " << i + 1;
+            if (!out.partSlots[i].shown) continue;
+            EXPECT_EQ(out.partSlots[i].top, c.tops[i]) << "slot " << i + 1;
+            EXPECT_EQ(out.partSlots[i].height, c.heights[i]) << "slot " << i + 1;
+            EXPECT_EQ(out.partSlots[i].showNotice, c.input.partSlots[i].hasNotice);
         }
         EXPECT_EQ(out.partAreaTop, c.partAreaTop);
         EXPECT_EQ(out.partAreaHeight, c.partAreaHeight);
