@@ -248,14 +248,14 @@ class TplButton : public QWidget {
     friend class TplBtnImage;
 
     void Repaint() { update(); }
-    void Paint(QPainter& painter);
+    void Paint(QImage& bitmap);
     void PaintGradation(QPainter& painter) const;
     void PaintImage(QPainter& painter);
     void PaintCaptions(QPainter& painter);
     void PaintCaptionLine(QPainter& painter, const QString& text, int top,
                           const TplBtnCaption& caption) const;
-    void PaintFrame(QPainter& painter) const;
-    void PaintFocusMark(QPainter& painter) const;
+    void PaintFrame(QImage& bitmap) const;
+    void PaintFocusMark(QImage& bitmap) const;
     bool DisabledLook() const;
     bool ShiftPressed() const { return hasFocusHandling_ && pressed_; }
     void UpdateWindowRegion();
@@ -285,6 +285,7 @@ class TplButton : public QWidget {
     bool pressed_ = false;
     bool firstParentSet_ = false;
     bool leftHeld_ = false;     // the left button went down here and is still down
+    bool clickArmed_ = false;   // a release over the button is a click
     bool mouseInside_ = false;  // enter and leave are reported once each
 };
 

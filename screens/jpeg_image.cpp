@@ -1,0 +1,156 @@
+// JPEG through libjpeg. Its default error handler ends the process, so the
+// decoder installs one that jumps back (setjmp/longjmp). C++ objects must not
+// live in a frame a longjmp leaves, so the decoding is split into two plain
+// stages that only touch libjpeg's structures and a caller-owned buffer: the
+// header (which gives the size of the QImage the caller then makes) and the
+// scan lines.
+
+#include "screens/jpeg_image.h"
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/file_system.h"
+
+namespace teishutsu {
+
+namespace {
+
+// A picture larger than this is refused rather than allowed to exhaust the
+// memory: 64 megapixels is far beyond any band texture or guide picture.
+constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void JumpBack(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings and traces go nowhere; a bad picture is just a missing picture.
+void Quiet(j_common_ptr /*info*/) {}
+
+enum class Output { kRgb, kCmyk };
+
+// Stage 1: reads the header and starts decompression. False on any error.
+bool StartDecoding(jpeg_decompress_struct* info, const unsigned char* bytes,
+                   unsigned long sizeBytes, Output* output) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (setjmp(errors->jump) != 0) return false;
+    jpeg_mem_src(info, bytes, sizeBytes);
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+    if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK) {
+        info->out_color_space = JCS_CMYK;
+        *output = Output::kCmyk;
+    } else {
+        // libjpeg-turbo writes the byte order of QImage::Format_RGB32
+        // directly, greyscale included.
+        info->out_color_space = JCS_EXT_BGRX;
+        *output = Output::kRgb;
+    }
+    if (static_cast<std::uint64_t>(info->image_width) * info->image_height > kMaxPixels) {
+        return false;
+    }
+    return jpeg_start_decompress(info) == TRUE;
+}
+
+// Stage 2: the scan lines into `pixels` (rows of `stride` bytes). CMYK rows
+// go through `cmykRow` (4 bytes per pixel) and are converted to RGB: Adobe's
+// encoder stores the inks inverted, so red is c * k / 255 there and
+// (255 - c) * (255 - k) / 255 otherwise.
+bool DecodeLines(jpeg_decompress_struct* info, unsigned char* pixels, std::size_t stride,
+                 Output output, unsigned char* cmykRow, bool adobeInverted) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (setjmp(errors->jump) != 0) return false;
+    while (info->output_scanline < info->output_height) {
+        unsigned char* row = pixels + stride * info->output_scanline;
+        JSAMPROW target = output == Output::kRgb ? row : cmykRow;
+        if (jpeg_read_scanlines(info, &target, 1) != 1) break;
+        if (output == Output::kCmyk) {
+            for (JDIMENSION x = 0; x < info->output_width; ++x) {
+                int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2],
+                    k = cmykRow[4 * x + 3];
+                if (!adobeInverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    y = 255 - y;
+                    k = 255 - k;
+                }
+                row[4 * x + 0] = static_cast<unsigned char>(y * k / 255);  // blue
+                row[4 * x + 1] = static_cast<unsigned char>(m * k / 255);  // green
+                row[4 * x + 2] = static_cast<unsigned char>(c * k / 255);  // red
+                row[4 * x + 3] = 0xFF;
+            }
+        }
+    }
+    jpeg_finish_decompress(info);
+    return true;
+}
+
+bool Abort(jpeg_decompress_struct* info) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (setjmp(errors->jump) != 0) return false;
+    jpeg_destroy_decompress(info);
+    return true;
+}
+
+std::vector<unsigned char> ReadWholeFile(const Text& kitPath) {
+    const std::optional<std::string> native = NativePath(kitPath);
+    if (!native) return {};
+    std::ifstream in(*native, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+QImage DecodeJpeg(std::span<const unsigned char> bytes) {
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return {};
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = JumpBack;
+    errors.base.output_message = Quiet;
+    errors.base.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&info);
+
+    Output output = Output::kRgb;
+    QImage image;
+    if (StartDecoding(&info, bytes.data(), static_cast<unsigned long>(bytes.size()), &output)) {
+        image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                       QImage::Format_RGB32);
+        if (!image.isNull()) {
+            image.fill(Qt::black);
+            std::vector<unsigned char> cmykRow(output == Output::kCmyk ? 4u * info.output_width
+                                                                       : 0u);
+            const bool decoded =
+                DecodeLines(&info, image.bits(), static_cast<std::size_t>(image.bytesPerLine()),
+                            output, cmykRow.data(), info.saw_Adobe_marker != 0);
+            if (!decoded) image = QImage();
+        }
+    }
+    Abort(&info);
+    return image;
+}
+
+QImage LoadJpegFile(const Text& kitPath) {
+    const std::vector<unsigned char> bytes = ReadWholeFile(kitPath);
+    return DecodeJpeg(bytes);
+}
+
+QImage LoadPictureFile(const Text& kitPath) {
+    const std::vector<unsigned char> bytes = ReadWholeFile(kitPath);
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes);
+    return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+}  // namespace teishutsu

@@ -1,0 +1,144 @@
+#include "screens/qt_message_presenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <vector>
+
+#include "screens/qt_text.h"
+
+namespace teishutsu {
+
+namespace {
+
+constexpr char kAnswerProperty[] = "answer";
+
+// A question with Yes and No has no way out but its two buttons: Escape and
+// the window system's close do nothing, as on the platform the design was
+// made for. QMessageBox would otherwise answer No for them.
+class CodedMessageBox final : public QMessageBox {
+  public:
+    CodedMessageBox(QWidget* owner, bool closable) : QMessageBox(owner), closable_(closable) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!closable_ && event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override {
+        if (!closable_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        // Brought to the front once it is mapped.
+        QTimer::singleShot(0, this, [this] {
+            raise();
+            activateWindow();
+        });
+    }
+
+  private:
+    bool closable_;
+};
+
+QMessageBox::Icon IconOf(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::kError:
+            return QMessageBox::Critical;
+        case MessageIcon::kInformation:
+            return QMessageBox::Information;
+        case MessageIcon::kQuestion:
+            return QMessageBox::Question;
+        case MessageIcon::kWarning:
+            return QMessageBox::Warning;
+        case MessageIcon::kNone:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton standard;
+    const char* text;
+    int answer;
+};
+
+std::vector<ButtonSpec> ButtonsOf(MessageButtons buttons) {
+    const ButtonSpec ok{QMessageBox::Ok, "OK", kOk};
+    const ButtonSpec yes{QMessageBox::Yes, "はい", kYes};
+    const ButtonSpec no{QMessageBox::No, "いいえ", kNo};
+    const ButtonSpec cancel{QMessageBox::Cancel, "キャンセル", kCancel};
+    switch (buttons) {
+        case MessageButtons::kOk:
+            return {ok};
+        case MessageButtons::kYesNo:
+            return {yes, no};
+        case MessageButtons::kYesNoCancel:
+            return {yes, no, cancel};
+    }
+    return {ok};
+}
+
+}  // namespace
+
+QString MessageBoxText(const MessageBoxRequest& request) {
+    return QStringFromTextLines(request.message);
+}
+
+QMessageBox* BuildMessageBox(QWidget* owner, const MessageBoxRequest& request) {
+    auto* box = new CodedMessageBox(owner, request.buttons != MessageButtons::kYesNo);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box->setWindowTitle(QStringFromText(request.caption));
+    box->setIcon(IconOf(request.icon));
+    // Details are error texts with file names in them: never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(MessageBoxText(request));
+
+    std::vector<QPushButton*> added;
+    for (const ButtonSpec& spec : ButtonsOf(request.buttons)) {
+        QPushButton* button = box->addButton(spec.standard);
+        button->setText(QString::fromUtf8(spec.text));
+        button->setProperty(kAnswerProperty, spec.answer);
+        added.push_back(button);
+    }
+    const std::size_t index =
+        request.defaultButton >= 1 &&
+                static_cast<std::size_t>(request.defaultButton) <= added.size()
+            ? static_cast<std::size_t>(request.defaultButton - 1)
+            : 0;
+    box->setDefaultButton(added[index]);
+    return box;
+}
+
+int AnswerOf(const QMessageBox& box) {
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == nullptr) return kNoAnswer;
+    bool ok = false;
+    const int answer = clicked->property(kAnswerProperty).toInt(&ok);
+    return ok ? answer : kNoAnswer;
+}
+
+int QtMessagePresenter::Present(void* owner, const MessageBoxRequest& request) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return kNoAnswer;
+    QPointer<QMessageBox> box = BuildMessageBox(static_cast<QWidget*>(owner), request);
+    box->exec();
+    const int answer = box ? AnswerOf(*box) : kNoAnswer;
+    delete box;
+    return answer;
+}
+
+}  // namespace teishutsu
