@@ -211,8 +211,8 @@ class XSession {
         if (property.encoding == ewmh_.UTF8_STRING || property.encoding != compoundText_) {
             return std::string(property.name, property.name_len);
         }
-        // COMPOUND_TEXT switches character sets with ISO 2022 escapes; Xlib
-        // converts it by the current locale (which the program sets at start).
+        // COMPOUND_TEXT switches character sets with ISO 2022 escapes. Xlib's
+        // UTF-8 conversion of it does not depend on the process's locale.
         XTextProperty text{};
         text.value = reinterpret_cast<unsigned char*>(const_cast<char*>(property.name));
         text.encoding = property.encoding;

@@ -31,8 +31,11 @@ class WindowFinder {
 
     // Asks the window to close as its close button would: WM_DELETE_WINDOW
     // when the client takes it, else _NET_CLOSE_WINDOW through a running
-    // window manager. Nothing is ever killed. False when no request could
-    // be delivered (no server, no such window, no way to ask).
+    // window manager, which closes the window its own way (for a client
+    // that does not take WM_DELETE_WINDOW that may mean ending the client,
+    // as Windows destroys a window that does not handle WM_CLOSE). This
+    // process never kills anything itself. False when no request could be
+    // delivered (no server, no such window, no way to ask).
     virtual bool RequestClose(WindowHandle window) const = 0;
 };
 

@@ -1,0 +1,168 @@
+#include "platform/open_file_probe.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/kit_path.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Another process that opens a file, says so through a pipe and keeps the
+// descriptor until it is told to end (its release pipe closes).
+class HoldingChild {
+  public:
+    HoldingChild(const std::string& path, int openFlags) {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(path.c_str(), openFlags);
+            const char answer = fd >= 0 ? 'y' : 'n';
+            if (::write(ready[1], &answer, 1) != 1) ::_exit(2);
+            char byte;
+            while (::read(release[0], &byte, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        releaseFd_ = release[1];
+        char answer = 'n';
+        opened_ = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+
+    ~HoldingChild() { End(); }
+
+    bool opened() const { return opened_; }
+
+    void End() {
+        if (releaseFd_ >= 0) ::close(releaseFd_);
+        releaseFd_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int releaseFd_ = -1;
+    bool opened_ = false;
+};
+
+// True when this process has a descriptor open on the file.
+bool HeldBySelf(const fs::path& file) {
+    struct stat target {};
+    if (::stat(file.c_str(), &target) != 0) return false;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) == 0 && info.st_dev == target.st_dev &&
+            info.st_ino == target.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class OpenFileProbeTest : public ::testing::TestWithParam<SystemOpenFileProbe::Method> {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "teishutsu-probe-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        file_ = root_ / "解答.xlsx";
+        std::ofstream(file_) << "answer";
+        kitFile_ = *KitPathFromNative(file_.string());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    FileHold Probe() const { return SystemOpenFileProbe(GetParam()).ProbeOne(kitFile_); }
+
+    fs::path root_;
+    fs::path file_;
+    Text kitFile_;
+};
+
+TEST_P(OpenFileProbeTest, AFileNobodyHoldsIsFreeAndTheProbeKeepsNoDescriptor) {
+    EXPECT_EQ(Probe(), FileHold::kFree);
+    EXPECT_FALSE(HeldBySelf(file_));
+    // A second probe right after the first would fail if the first had left
+    // a descriptor or a lease behind.
+    EXPECT_EQ(Probe(), FileHold::kFree);
+}
+
+TEST_P(OpenFileProbeTest, AReaderOrWriterInAnotherProcessHoldsTheFileUntilItEnds) {
+    for (const int flags : {O_RDONLY, O_WRONLY | O_APPEND, O_RDWR}) {
+        HoldingChild child(file_.string(), flags);
+        ASSERT_TRUE(child.opened());
+        EXPECT_EQ(Probe(), FileHold::kHeldElsewhere) << "open flags " << flags;
+        child.End();
+        EXPECT_EQ(Probe(), FileHold::kFree) << "open flags " << flags;
+    }
+}
+
+TEST_P(OpenFileProbeTest, OfficeLockFilesBesideTheFileHoldIt) {
+    for (const std::string lockName : {".~lock.解答.xlsx#", "~$解答.xlsx"}) {
+        const fs::path lock = root_ / lockName;
+        std::ofstream(lock) << ",user,host,01.01.2024 10:00,file:///home/user/.config;";
+        EXPECT_EQ(Probe(), FileHold::kHeldElsewhere) << lockName;
+        fs::remove(lock);
+        EXPECT_EQ(Probe(), FileHold::kFree) << lockName;
+    }
+    // A lock file of another document says nothing about this one.
+    std::ofstream(root_ / ".~lock.other.xlsx#") << "x";
+    EXPECT_EQ(Probe(), FileHold::kFree);
+}
+
+TEST_P(OpenFileProbeTest, MissingFilesAndFoldersCannotBeOpened) {
+    const SystemOpenFileProbe probe(GetParam());
+    fs::create_directory(root_ / "sub");
+    const Text folder = *KitPathFromNative(root_.string()) + "\\";
+    const auto holds = probe.Probe({folder + "missing.xlsx", folder + "sub", kitFile_});
+    EXPECT_EQ(holds, (std::vector<FileHold>{FileHold::kCannotOpen, FileHold::kCannotOpen,
+                                            FileHold::kFree}));
+}
+
+TEST_P(OpenFileProbeTest, OneBatchAnswersEachFileForItself) {
+    const fs::path other = root_ / "b.docx";
+    std::ofstream(other) << "b";
+    HoldingChild child(other.string(), O_RDONLY);
+    ASSERT_TRUE(child.opened());
+    const Text kitOther = *KitPathFromNative(other.string());
+    const auto holds = SystemOpenFileProbe(GetParam()).Probe({kitFile_, kitOther, kitFile_});
+    EXPECT_EQ(holds,
+              (std::vector<FileHold>{FileHold::kFree, FileHold::kHeldElsewhere, FileHold::kFree}));
+}
+
+TEST_P(OpenFileProbeTest, AnUnreadableFileCannotBeOpened) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    fs::permissions(file_, fs::perms::none);
+    EXPECT_EQ(Probe(), FileHold::kCannotOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, OpenFileProbeTest,
+                         ::testing::Values(SystemOpenFileProbe::Method::kLeaseFirst,
+                                           SystemOpenFileProbe::Method::kProcessScanOnly),
+                         [](const auto& param) {
+                             return param.param == SystemOpenFileProbe::Method::kLeaseFirst
+                                        ? std::string("Lease")
+                                        : std::string("ProcessScan");
+                         });
+
+}  // namespace
+}  // namespace teishutsu
