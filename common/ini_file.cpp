@@ -166,15 +166,8 @@ std::string_view LineEndingOf(std::string_view contents) {
     return (newline > 0 && contents[newline - 1] == '\r') ? "\r\n" : "\n";
 }
 
-bool HasLineBreak(char byte) {
-    return byte == '\r' || byte == '\n';
-}
-
 bool ContainsLineBreak(std::string_view text) {
-    for (const char byte : text) {
-        if (HasLineBreak(byte)) return true;
-    }
-    return false;
+    return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
 [[noreturn]] void ThrowCannotWrite(const Text& fullPath) {
@@ -221,11 +214,8 @@ bool IsWriteRefused(const std::string& nativePath, int fd) {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return true;
     if ((info.st_mode & S_IWUSR) == 0) return true;
     int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-        (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-        return true;
-    }
-    return false;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
 std::string FolderOf(const std::string& nativePath) {
@@ -254,8 +244,10 @@ struct Ownership {
 int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
+        // Without entropy the pid and the counter still make the name unique
+        // within this process, and O_EXCL catches every other clash.
         unsigned random = 0;
-        (void)!::getentropy(&random, sizeof random);
+        if (::getentropy(&random, sizeof random) != 0) random = 0;
         temporary = FolderOf(target) + "/." + target.substr(target.rfind('/') + 1) + "." +
                     std::to_string(::getpid()) + "." + std::to_string(++counter) + "." +
                     std::to_string(random);
@@ -293,7 +285,7 @@ bool ReplaceFile(const std::string& target, const std::string& contents,
         ok = ::fchmod(fd, ownership->mode) == 0;
         // Keep the file its owner's when an administrator writes it; where
         // that is not allowed the writer owns it, which is still a valid file.
-        (void)!::fchown(fd, ownership->user, ownership->group);
+        if (::fchown(fd, ownership->user, ownership->group) != 0) errno = 0;
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
