@@ -49,6 +49,16 @@ inline Text AnswerFileOpen() {
         "クリックしてください。");
 }
 
+// A file or folder below the practical folder has a name with no Shift_JIS
+// form: it can be neither listed by the kit nor stored, so it must be
+// renamed before the hand-over.
+inline Text AnswerNameWithoutSjis() {
+    return Sjis(
+        "E11名前に使用できない文字を含むファイルまたはフォルダーがあります。\r\n"
+        "名前を変更してから、[提出用ファイル作成]ボタンを\r\n"
+        "クリックしてください。");
+}
+
 // The exam's office application is still running. `displayName` is "Excel",
 // "Word", "PowerPoint", "Access" or empty; Word's message goes on with the
 // advice to close its documents first.
