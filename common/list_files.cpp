@@ -1,12 +1,10 @@
 #include "common/list_files.h"
 
-#include <locale.h>
-#include <wchar.h>
-#include <wctype.h>
-
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
-#include <numeric>
+#include <cwchar>
+#include <cwctype>
 #include <optional>
 #include <string_view>
 
