@@ -1,0 +1,202 @@
+// The controls of the registration screen at their designed places, sizes,
+// fonts and colours. Positions are relative to each control's panel.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "screens/app_fonts.h"
+#include "screens/design_pictures.h"
+#include "screens/kit_widgets.h"
+#include "screens/qt_text.h"
+#include "screens/tsmain_screen.h"
+
+namespace teishutsu {
+namespace {
+
+constexpr int kHeaderHeight = 70;
+constexpr int kExamPanelHeight = 295;
+constexpr int kEntryPanelHeight = 283;
+// The footer panel is 76 high and starts 230 down in the entry panel, so
+// only its upper 53 pixels show.
+constexpr int kFooterTop = 230;
+constexpr int kFooterHeight = 76;
+
+const QColor kCopyrightGrey{0xA0, 0xA0, 0xA4};
+
+QLineEdit* AddEdit(QWidget* parent, const QString& objectName, QRect geometry) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+QComboBox* AddChoiceList(QWidget* parent, const QString& objectName, QRect geometry) {
+    auto* list = new QComboBox(parent);
+    list->setObjectName(objectName);
+    list->setGeometry(geometry);
+    list->setEditable(false);
+    // The designs' drop-downs show a dozen lines, not a whole screen of years.
+    list->setMaxVisibleItems(16);
+    return list;
+}
+
+QRadioButton* AddRadio(QWidget* parent, const QString& objectName, const QString& caption,
+                       QRect geometry) {
+    auto* radio = new QRadioButton(caption, parent);
+    radio->setObjectName(objectName);
+    radio->setGeometry(geometry);
+    return radio;
+}
+
+// Qt has no hint for the design's "input method off" and "on, hiragana";
+// the nearest are these: off starts the input method in direct Latin input
+// (the examinee can still switch it on), on leaves it to the input method,
+// whose Japanese mode is hiragana.
+void SetInputMethodOff(QWidget* control) {
+    control->setAttribute(Qt::WA_InputMethodEnabled, true);
+    control->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+}
+
+void SetInputMethodOn(QWidget* control) {
+    control->setAttribute(Qt::WA_InputMethodEnabled, true);
+    control->setInputMethodHints(Qt::ImhNone);
+}
+
+}  // namespace
+
+QString CopyrightNotice() {
+    return Ui("Copyright (C) teishutsu project. All Rights Reserved.");
+}
+
+QString ShortCopyrightNotice() {
+    return Ui("(C) teishutsu project");
+}
+
+void TfrmTSMain::BuildHeader() {
+    Panel1 = AddPanel(this, QStringLiteral("Panel1"), QRect(0, 0, kClientWidth, kHeaderHeight),
+                      QColor::fromRgb(kBodyColour));
+    SetAlign(Panel1, Align::kTop);
+
+    TRImg = AddPicture(Panel1, QStringLiteral("TRImg"), QRect(190, 0, 536, 122));
+    SetAnchors(TRImg, kAnchorLeft | kAnchorTop | kAnchorRight);
+    TLImg = AddPicture(Panel1, QStringLiteral("TLImg"), QRect(0, 0, 196, 70));
+    SetPicture(*TLImg, LogoPicture());
+    TitleLbl = AddLabel(Panel1, QStringLiteral("TitleLbl"), QString(), QPoint(225, 9),
+                        DesignFont(kMeiryo, 17), Qt::white);
+
+    ButtonLook end;
+    end.caption = Ui("閉じる");
+    end.gradBegin = kGreyBegin;
+    end.gradEnd = kGreyEnd;
+    end.font = DesignFont(kMsPGothic, 13);
+    end.captionTop = 7;
+    EndBtn = AddButton(Panel1, QStringLiteral("EndBtn"), QRect(608, 8, 83, 28), end);
+    connect(EndBtn, &TplButton::OnClick, this, &TfrmTSMain::EndBtnClick);
+
+    AddHeaderDragControls({TRImg, TLImg, TitleLbl});
+}
+
+void TfrmTSMain::BuildExamPanel() {
+    ShikenInfoPanel = AddPanel(this, QStringLiteral("ShikenInfoPanel"),
+                               QRect(0, kHeaderHeight, kClientWidth, kExamPanelHeight),
+                               QColor::fromRgb(kBodyColour));
+    SetAlign(ShikenInfoPanel, Align::kClient);
+    QWidget* panel = ShikenInfoPanel;
+
+    TejunImg = AddPicture(panel, QStringLiteral("TejunImg"), QRect(16, 20, 683, 59));
+    Image5 = AddPicture(panel, QStringLiteral("Image5"), QRect(72, 104, 348, 62));
+    SetPicture(*Image5, ExamEndedInstructionPicture());
+    Image1 = AddPicture(panel, QStringLiteral("Image1"), QRect(34, 176, 75, 18));
+    SetPicture(*Image1, ExamInfoHeadingPicture());
+    Image4 = AddPicture(panel, QStringLiteral("Image4"), QRect(23, 193, 668, 77));
+    SetPicture(*Image4, ExamInfoFramePicture());
+
+    const QFont formFont = DesignFont(kMsPGothic, 13);
+    const QFont examNameFont = DesignFont(kMeiryo, 20, true);
+    Label2 = AddLabel(panel, QStringLiteral("Label2"), Ui("試 験 名"), QPoint(62, 223), formFont);
+    IinkaiNameLbl =
+        AddLabel(panel, QStringLiteral("IinkaiNameLbl"), QString(), QPoint(162, 204), formFont);
+    ShikenImg = AddPicture(panel, QStringLiteral("ShikenImg"), QRect(161, 224, 524, 25));
+    ShikenName2Lbl = AddLabel(panel, QStringLiteral("ShikenName2Lbl"), QString(), QPoint(160, 219),
+                              examNameFont);
+    ShikenName3Lbl = AddLabel(panel, QStringLiteral("ShikenName3Lbl"), QString(), QPoint(646, 216),
+                              examNameFont);
+    KyuPatVerLbl =
+        AddLabel(panel, QStringLiteral("KyuPatVerLbl"), QString(), QPoint(162, 250), formFont);
+}
+
+void TfrmTSMain::BuildEntryPanel() {
+    Panel3 = AddPanel(this, QStringLiteral("Panel3"),
+                      QRect(0, kClientHeight - kEntryPanelHeight, kClientWidth, kEntryPanelHeight),
+                      QColor::fromRgb(kBodyColour));
+    SetAlign(Panel3, Align::kBottom);
+    QWidget* panel = Panel3;
+
+    JukenshaMidashiImg =
+        AddPicture(panel, QStringLiteral("JukenshaMidashiImg"), QRect(33, 2, 97, 19));
+    SetPicture(*JukenshaMidashiImg, CandidateInfoHeadingPicture());
+    JukenshaWakuImg = AddPicture(panel, QStringLiteral("JukenshaWakuImg"), QRect(22, 16, 433, 185));
+    SetPicture(*JukenshaWakuImg, CandidateTableFramePicture());
+
+    const QFont formFont = DesignFont(kMsPGothic, 13);
+    AddLabel(panel, QStringLiteral("Label3"), Ui("会場コード(団体ID)"), QPoint(40, 32), formFont);
+    AddLabel(panel, QStringLiteral("Label4"), Ui("受験番号"), QPoint(63, 69), formFont);
+    AddLabel(panel, QStringLiteral("Label5"), Ui("姓　    名"), QPoint(63, 103), formFont);
+    AddLabel(panel, QStringLiteral("Label6"), Ui("生年月日"), QPoint(63, 138), formFont);
+    AddLabel(panel, QStringLiteral("Label7"), Ui("性　    別"), QPoint(63, 172), formFont);
+
+    KaiCdEdt = AddEdit(panel, QStringLiteral("KaiCdEdt"), QRect(179, 30, 129, 21));
+    KaiCdEdt->setMaxLength(5);
+    JuBanEdt = AddEdit(panel, QStringLiteral("JuBanEdt"), QRect(179, 67, 129, 21));
+    SeiEdt = AddEdit(panel, QStringLiteral("SeiEdt"), QRect(179, 101, 129, 21));
+    MeiEdt = AddEdit(panel, QStringLiteral("MeiEdt"), QRect(312, 101, 129, 21));
+    YearCmb = AddChoiceList(panel, QStringLiteral("YearCmb"), QRect(179, 136, 129, 21));
+    MonthCmb = AddChoiceList(panel, QStringLiteral("MonthCmb"), QRect(312, 136, 68, 21));
+    DayCmb = AddChoiceList(panel, QStringLiteral("DayCmb"), QRect(384, 136, 68, 21));
+    ManRdo = AddRadio(panel, QStringLiteral("ManRdo"), Ui("男"), QRect(179, 172, 41, 17));
+    WomanRdo = AddRadio(panel, QStringLiteral("WomanRdo"), Ui("女"), QRect(227, 172, 41, 17));
+
+    connect(YearCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);
+    connect(MonthCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             KaiCdEdt, JuBanEdt, SeiEdt, MeiEdt, YearCmb, MonthCmb, DayCmb, ManRdo, WomanRdo}) {
+        control->installEventFilter(this);
+    }
+}
+
+void TfrmTSMain::BuildFooter() {
+    Panel4 = AddPanel(Panel3, QStringLiteral("Panel4"),
+                      QRect(0, kFooterTop, kClientWidth, kFooterHeight), Qt::white);
+    BImg = AddPicture(Panel4, QStringLiteral("BImg"), QRect(-1, -26, 870, 80));
+    CRLbl = AddLabel(Panel4, QStringLiteral("CRLbl"), CopyrightNotice(), QPoint(203, 28),
+                     DesignFont(kMsPGothic, 12, true), kCopyrightGrey);
+
+    ButtonLook next;
+    next.caption = Ui("次へ >");
+    next.gradBegin = kBlueBegin;
+    next.gradEnd = kBlueEnd;
+    next.font = DesignFont(kMsPGothic, 12, true);
+    next.captionTop = 9;
+    NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(608, 18, 83, 28), next);
+    connect(NextBtn, &TplButton::OnClick, this, &TfrmTSMain::NextBtnClick);
+}
+
+void TfrmTSMain::SetTabOrderAndInputMethods() {
+    // The entry comes first, so the venue code has the focus at open; the
+    // radio buttons are one stop (Qt's exclusive group), then the footer and
+    // the header buttons.
+    QWidget* const order[] = {KaiCdEdt, JuBanEdt, SeiEdt,   MeiEdt,  YearCmb, MonthCmb,
+                              DayCmb,   ManRdo,   WomanRdo, NextBtn, EndBtn};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    KaiCdEdt->setFocus();
+
+    for (QWidget* control : {static_cast<QWidget*>(KaiCdEdt), static_cast<QWidget*>(JuBanEdt),
+                             static_cast<QWidget*>(YearCmb), static_cast<QWidget*>(MonthCmb),
+                             static_cast<QWidget*>(DayCmb)}) {
+        SetInputMethodOff(control);
+    }
+    SetInputMethodOn(SeiEdt);
+    SetInputMethodOn(MeiEdt);
+}
+
+}  // namespace teishutsu
