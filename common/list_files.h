@@ -19,7 +19,12 @@ namespace teishutsu {
 // hidden ones too. With `clearReadOnlyAndHidden` each entry's read-only and
 // hidden bits are cleared on disk. A missing folder adds nothing; no failure is
 // raised. Names without a CP932 form are added to `unconvertible` (native
-// UTF-8 paths) when it is given, never silently lost.
+// UTF-8 paths) when it is given, never silently lost: a file that would be
+// listed, and a folder that would be searched (its contents cannot be named,
+// so the folder stands for them). That list is sorted in the same order.
+// The pattern is matched on folders too, as the file system's search does, so
+// a pattern other than "*.*" also limits which sub-folders are searched.
+// Links to folders are never followed (platform/file_system.h).
 void ListFiles(const Text& folder, std::uint16_t attributeMask, bool acceptPlainFiles,
                const Text& pattern, std::vector<Text>& result, bool searchSubFolders,
                bool clearReadOnlyAndHidden, std::vector<std::string>* unconvertible = nullptr);
