@@ -1,0 +1,325 @@
+// Harness of the screen tests: one QApplication per test program (offscreen,
+// or on a private Xvfb server for the *_xvfb_test programs), Japanese fonts,
+// grabbing widgets as the screen shows them, answering modal dialogs from a
+// test, and temporary kit folders.
+//
+// Modal dialogs: a test cannot assert inside a timer callback (a failed
+// QVERIFY or ASSERT there only leaves the lambda), so ModalScript records what
+// each step saw and the test asserts after exec() has returned. Every script
+// has a deadline after which it closes whatever modal is open, so a dialog
+// that never appears fails the test instead of hanging it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/kit_ini.h"
+#include "common/kit_path.h"
+#include "common/text.h"
+#include "platform/file_system.h"
+#include "screens/app_fonts.h"
+
+namespace teishutsu::test {
+
+// ---------------------------------------------------------------------------
+// The application
+
+// The test program's QApplication, made at the first call. Offscreen
+// (QT_QPA_PLATFORM as CMake sets it) unless UseXcbDisplay() ran before.
+inline QApplication& TestApplication() {
+    static int argc = 1;
+    static char name[] = "screen-test";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: widgets of static fixtures may outlive main().
+    static QApplication* application = [] {
+        auto* made = new QApplication(argc, argv);
+        InstallJapaneseFonts();
+        return made;
+    }();
+    return *application;
+}
+
+// A private X server for tests that need what only a real X server shows
+// (window shapes, stacking). Each program gets its own, so that a window
+// manager started by one test never meets another program's windows.
+class XvfbServer {
+  public:
+    // Starts `Xvfb -displayfd` with a 1280 x 1024 screen; display() is empty
+    // when Xvfb is missing or does not start.
+    XvfbServer() {
+        process_.setProgram(QStringLiteral("Xvfb"));
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        process_.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
+                               QStringLiteral("-screen"), QStringLiteral("0"),
+                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                               QStringLiteral("tcp")});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+        process_.start();
+        ::close(fds[1]);
+        if (!process_.waitForStarted(5000)) {
+            ::close(fds[0]);
+            return;
+        }
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (!number.empty()) display_ = QStringLiteral(":") + QString::fromStdString(number);
+    }
+    ~XvfbServer() { Stop(); }
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    const QString& display() const { return display_; }
+
+    void Stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) process_.kill();
+        process_.waitForFinished(1000);
+    }
+
+  private:
+    QProcess process_;
+    QString display_;
+};
+
+// Moves the test program onto its own Xvfb (before TestApplication() makes
+// the application). False when no X server could be started: the caller
+// skips.
+inline bool UseXcbDisplay() {
+    static XvfbServer* server = new XvfbServer();
+    if (server->display().isEmpty()) return false;
+    qputenv("DISPLAY", server->display().toUtf8());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Events and pictures
+
+inline void ProcessEventsFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(2);
+    }
+}
+
+// Processes events until `condition` holds or `milliseconds` pass.
+inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(2);
+    }
+    return true;
+}
+
+// The widget as it paints itself, in 32-bit RGB.
+inline QImage Grab(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The widget as the screen shows it, through its window shape: pixels
+// outside the mask are left transparent. (Offscreen has no masks and grab()
+// ignores them.)
+inline QImage GrabShaped(QWidget& widget) {
+    const QImage painted = Grab(widget);
+    QImage shaped(painted.size(), QImage::Format_ARGB32);
+    shaped.fill(Qt::transparent);
+    QPainter painter(&shaped);
+    if (!widget.mask().isEmpty()) painter.setClipRegion(widget.mask());
+    painter.drawImage(0, 0, painted);
+    return shaped;
+}
+
+inline std::string Hex(QRgb colour) {
+    return QColor::fromRgba(colour).name(QColor::HexRgb).toUpper().toStdString();
+}
+
+// The child named `name` (objectName), or null.
+template <typename T = QWidget>
+T* Child(QObject* root, const char* name) {
+    return root->findChild<T*>(QString::fromUtf8(name));
+}
+
+// ---------------------------------------------------------------------------
+// Answering modal dialogs
+
+class ModalScript : public QObject {
+  public:
+    using Step = std::function<void(QWidget* modal)>;
+
+    // Each step runs once on the next modal widget that comes up after the
+    // previous one has gone (the first one: any modal other than the one
+    // active now). Starts at once; `deadlineMs` after the start every modal
+    // still open is closed and timedOut() turns true.
+    explicit ModalScript(std::vector<Step> steps, int deadlineMs = 5000)
+        : steps_(std::move(steps)), deadlineMs_(deadlineMs) {
+        baseline_ = QApplication::activeModalWidget();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
+        clock_.start();
+        timer_.start();
+    }
+
+    bool finished() const { return next_ == steps_.size(); }
+    bool timedOut() const { return timedOut_; }
+    std::size_t stepsRun() const { return next_; }
+    // Class names of the modal widgets the steps met, in order.
+    const std::vector<QString>& seen() const { return seen_; }
+
+  private:
+    void Poll() {
+        if (clock_.elapsed() > deadlineMs_) {
+            timedOut_ = !finished();
+            timer_.stop();
+            CloseAllModals();
+            return;
+        }
+        if (finished()) {
+            timer_.stop();
+            return;
+        }
+        QWidget* modal = QApplication::activeModalWidget();
+        if (waitingForGone_) {
+            if (modal == answered_ && answered_ != nullptr && answered_->isVisible()) return;
+            waitingForGone_ = false;
+            baseline_ = modal;
+        }
+        if (modal == nullptr || modal == baseline_ || !modal->isVisible()) return;
+        seen_.push_back(QString::fromLatin1(modal->metaObject()->className()));
+        answered_ = modal;
+        waitingForGone_ = true;
+        const Step step = steps_[next_++];
+        step(modal);
+    }
+
+    static void CloseAllModals() {
+        for (int guard = 0; guard < 20; ++guard) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                dialog->done(-1);
+            } else {
+                modal->hide();
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    int deadlineMs_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    QPointer<QWidget> baseline_;
+    QPointer<QWidget> answered_;
+    bool waitingForGone_ = false;
+    bool timedOut_ = false;
+    std::vector<QString> seen_;
+};
+
+// Clicks the button of a QMessageBox whose text is `text` (はい, いいえ, OK).
+inline bool ClickMessageBoxButton(QWidget* modal, const QString& text) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return false;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ends a modal QDialog with `result`.
+inline ModalScript::Step CloseWith(int result) {
+    return [result](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->done(result);
+    };
+}
+
+// ---------------------------------------------------------------------------
+// Kit folders
+
+// A temporary program folder. Paths given to it are kit paths relative to
+// the program folder ("system\Image\bg.jpg"); folders are made as needed.
+class TempKit {
+  public:
+    TempKit() {
+        const std::optional<Text> kit = KitPathFromNative(dir_.path().toStdString());
+        if (kit) {
+            folder_.path = *kit;
+            AddTrailingBackslash(folder_.path);
+        }
+    }
+
+    bool isValid() const { return dir_.isValid() && !folder_.path.empty(); }
+    const ProgramFolder& folder() const { return folder_; }
+    QString nativePath(const QString& relativeSlashPath) const {
+        return dir_.filePath(relativeSlashPath);
+    }
+    // The kit path of `relativeSlashPath` ("system/Image/bg.jpg").
+    Text KitPath(const QString& relativeSlashPath) const {
+        QString relative = relativeSlashPath;
+        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QByteArray utf8 = relative.toUtf8();
+        return folder_.path +
+               Sjis(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    }
+
+    // Writes `image` as a JPEG (Qt's own encoder, so the decoder under test
+    // meets a file it did not write) and returns its kit path.
+    Text WriteJpeg(const QString& relativeSlashPath, const QImage& image, int quality = 95) const {
+        MakeFolderFor(relativeSlashPath);
+        image.save(nativePath(relativeSlashPath), "JPEG", quality);
+        return KitPath(relativeSlashPath);
+    }
+
+    Text WriteBytes(const QString& relativeSlashPath, const QByteArray& bytes) const {
+        MakeFolderFor(relativeSlashPath);
+        QFile file(nativePath(relativeSlashPath));
+        if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+        return KitPath(relativeSlashPath);
+    }
+
+  private:
+    void MakeFolderFor(const QString& relativeSlashPath) const {
+        const QFileInfo info(nativePath(relativeSlashPath));
+        QDir().mkpath(info.absolutePath());
+    }
+
+    QTemporaryDir dir_;
+    ProgramFolder folder_;
+};
+
+}  // namespace teishutsu::test
