@@ -193,8 +193,11 @@ void ZipArchive::AddFiles(const Text& masks, std::uint32_t searchAttributes) {
                     record.kind = ItemFailureKind::kNoKitName;
                     record.sourcePath = entry.sourcePath;
                     record.storedName = entry.storedName;
-                    const auto nativeFolder = NativePath(searchFolder.empty() ? "." : searchFolder);
-                    record.nativePath = nativeFolder.value_or(".") + "/" + found.nativeName;
+                    std::string nativeFolder =
+                        NativePath(searchFolder.empty() ? "." : searchFolder).value_or(".");
+                    if (nativeFolder.size() > 1 && nativeFolder.back() == '/')
+                        nativeFolder.pop_back();
+                    record.nativePath = nativeFolder + "/" + found.nativeName;
                     record.reason = "File name has no Shift_JIS form";
                     if (onFailure_) onFailure_(record);
                 }

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""Reads an archive with Python's zipfile, an independent reader.
+
+zip_check.py ARCHIVE [--password PW] [--sources DIR]...
+
+Prints one line per entry, tab-separated: name (decoded as cp932, printed in
+UTF-8), flag bits, compression method, create version, create system, extract
+version, external attributes, CRC-32, compressed size, file size, and whether
+the decrypted bytes equal the file DIR/<name> in one of the DIRs ("same",
+"differs", "-" without --sources). The last line is "testzip=" and the first bad name, or "None".
+Exits 1 when the archive cannot be read.
+"""
+import argparse
+import pathlib
+import sys
+import zipfile
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("archive")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--sources", action="append")
+    args = parser.parse_args()
+    password = args.password.encode("cp932") if args.password else None
+    try:
+        with zipfile.ZipFile(args.archive, metadata_encoding="cp932") as archive:
+            if password:
+                archive.setpassword(password)
+            for info in archive.infolist():
+                same = "-"
+                if args.sources is not None:
+                    data = archive.read(info)
+                    parts = info.filename.split("\\")
+                    found = [pathlib.Path(folder, *parts) for folder in args.sources]
+                    same = "same" if any(f.is_file() and f.read_bytes() == data
+                                         for f in found) else "differs"
+                print("\t".join(str(v) for v in (
+                    info.filename, info.flag_bits, info.compress_type, info.create_version,
+                    info.create_system, info.extract_version, info.external_attr, info.CRC,
+                    info.compress_size, info.file_size, same)))
+            print(f"testzip={archive.testzip()}")
+    except Exception as error:  # any failure of the reader is a failed check
+        print(f"error: {error!r}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

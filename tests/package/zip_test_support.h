@@ -1,0 +1,250 @@
+// Shared by the archive tests: a temporary folder, files in it, and the
+// independent readers (Python's zipfile, Info-ZIP unzip, 7-Zip) run on an
+// archive.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "common/kit_path.h"
+#include "platform/file_system.h"
+
+namespace teishutsu::testing {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "teishutsu-zip-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+    // The folder as a kit path, without a trailing "\".
+    Text kit() const { return *KitPathFromNative(path_.string()); }
+    Text kit(const std::string& utf8Relative) const {
+        return *KitPathFromNative((path_ / utf8Relative).string());
+    }
+
+  private:
+    fs::path path_;
+};
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::string RandomBytes(std::size_t sizeBytes, std::uint32_t seed) {
+    std::string bytes(sizeBytes, '\0');
+    std::uint32_t state = seed;
+    for (char& c : bytes) {
+        state = state * 1664525U + 1013904223U;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+inline std::string TextBytes(std::size_t sizeBytes) {
+    std::string text;
+    for (int line = 0; text.size() < sizeBytes; ++line) {
+        text +=
+            "line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog\r\n";
+    }
+    text.resize(sizeBytes);
+    return text;
+}
+
+inline std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+inline CommandResult Run(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, count);
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// 7-Zip's program: "7z" where the full package installs it, "7zz" otherwise.
+inline std::string SevenZip() {
+    for (const char* name : {"7z", "7zz", "7za"}) {
+        if (Run(std::string("command -v ") + name).exitCode == 0) return name;
+    }
+    return "7z";
+}
+
+// An independent model of the traditional cipher of the application note,
+// on zlib's CRC table, to check what the writer's engine produced.
+class ReferenceCipher {
+  public:
+    explicit ReferenceCipher(const std::string& password) {
+        for (const char c : password) Update(static_cast<std::uint8_t>(c));
+    }
+    std::uint8_t Decrypt(std::uint8_t cipher) {
+        const auto plain = static_cast<std::uint8_t>(cipher ^ StreamByte());
+        Update(plain);
+        return plain;
+    }
+    std::uint8_t Encrypt(std::uint8_t plain) {
+        const auto cipher = static_cast<std::uint8_t>(plain ^ StreamByte());
+        Update(plain);
+        return cipher;
+    }
+    std::string Decrypt(const std::string& cipher) {
+        std::string plain = cipher;
+        for (char& c : plain) c = static_cast<char>(Decrypt(static_cast<std::uint8_t>(c)));
+        return plain;
+    }
+    std::uint32_t k0 = 0x12345678, k1 = 0x23456789, k2 = 0x34567890;
+
+  private:
+    static std::uint32_t Crc(std::uint32_t c, std::uint8_t b) {
+        return static_cast<std::uint32_t>(get_crc_table()[(c ^ b) & 0xFF]) ^ (c >> 8);
+    }
+    void Update(std::uint8_t b) {
+        k0 = Crc(k0, b);
+        k1 = (k1 + (k0 & 0xFF)) * 134775813U + 1U;
+        k2 = Crc(k2, static_cast<std::uint8_t>(k1 >> 24));
+    }
+    std::uint8_t StreamByte() const {
+        const std::uint32_t t = (k2 & 0xFFFF) | 2;
+        return static_cast<std::uint8_t>((t * (t ^ 1)) >> 8);
+    }
+};
+
+// zlib's raw inflate of a whole Deflate stream, or nothing when it is not one.
+inline std::optional<std::string> Inflate(const std::string& deflated) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) return std::nullopt;
+    std::string out;
+    std::string buffer(65536, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(deflated.data()));
+    stream.avail_in = static_cast<uInt>(deflated.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer.data(), buffer.size() - stream.avail_out);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0) break;
+    }
+    const bool complete = status == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    if (!complete) return std::nullopt;
+    return out;
+}
+
+// What Python's zipfile reads back for one entry.
+struct PythonEntry {
+    std::string name;  // UTF-8
+    unsigned flags = 0, method = 0, createVersion = 0, createSystem = 0, extractVersion = 0;
+    std::uint32_t externalAttributes = 0, crc = 0;
+    std::uint64_t compressedSize = 0, fileSize = 0;
+    std::string sameAsSource;  // "same", "differs" or "-"
+};
+
+struct PythonReading {
+    int exitCode = -1;
+    std::vector<PythonEntry> entries;
+    std::string testzip;
+    std::string output;
+};
+
+inline PythonReading ReadWithPython(const fs::path& archive, const std::string& password,
+                                    const std::vector<fs::path>& sources = {}) {
+    std::string command = "python3 " +
+                          Quote(std::string(TEISHUTSU_TEST_DATA_DIR) + "/zip_check.py") + " " +
+                          Quote(archive.string());
+    if (!password.empty()) command += " --password " + Quote(password);
+    for (const fs::path& folder : sources) command += " --sources " + Quote(folder.string());
+    const CommandResult run = Run(command);
+    PythonReading reading;
+    reading.exitCode = run.exitCode;
+    reading.output = run.output;
+    std::istringstream lines(run.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("testzip=", 0) == 0) {
+            reading.testzip = line.substr(8);
+            continue;
+        }
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) fields.push_back(cell);
+        if (fields.size() != 11) continue;
+        PythonEntry entry;
+        entry.name = fields[0];
+        entry.flags = static_cast<unsigned>(std::stoul(fields[1]));
+        entry.method = static_cast<unsigned>(std::stoul(fields[2]));
+        entry.createVersion = static_cast<unsigned>(std::stoul(fields[3]));
+        entry.createSystem = static_cast<unsigned>(std::stoul(fields[4]));
+        entry.extractVersion = static_cast<unsigned>(std::stoul(fields[5]));
+        entry.externalAttributes = static_cast<std::uint32_t>(std::stoul(fields[6]));
+        entry.crc = static_cast<std::uint32_t>(std::stoul(fields[7]));
+        entry.compressedSize = std::stoull(fields[8]);
+        entry.fileSize = std::stoull(fields[9]);
+        entry.sameAsSource = fields[10];
+        reading.entries.push_back(entry);
+    }
+    return reading;
+}
+
+// Info-ZIP's and 7-Zip's full tests of every entry, with the password.
+inline void ExpectReadersAccept(const fs::path& archive, const std::string& password) {
+    const std::string file = Quote(archive.string());
+    const CommandResult unzip = Run(
+        "unzip -t " + (password.empty() ? std::string() : "-P " + Quote(password) + " ") + file);
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+    const CommandResult sevenZip = Run(SevenZip() + " t -p" + Quote(password) + " " + file);
+    EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.output;
+}
+
+}  // namespace teishutsu::testing
