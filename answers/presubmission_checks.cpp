@@ -1,0 +1,103 @@
+#include "answers/presubmission_checks.h"
+
+#include <algorithm>
+
+#include "answers/answer_survey.h"
+#include "common/messages.h"
+#include "common/program_settings.h"
+#include "platform/cp932.h"
+
+namespace teishutsu {
+namespace {
+
+Text SystemIniValue(const ProgramFolder& folder, const char* keyUtf8) {
+    return ReadIniString(folder, "system\\system.ini", Sjis("基本情報"), Sjis(keyUtf8));
+}
+
+// Parts 1 to 部数, at most the five slots.
+int SurveyedPartCount(const ProgramFolder& folder) {
+    return std::min(ReadPartCount(folder), kPartSlots);
+}
+
+}  // namespace
+
+BlockingAnswerFile FindBlockingAnswerFile(const ProgramFolder& folder,
+                                          const AnswerServices& services) {
+    std::optional<PracticalFolderListing> listing;
+    for (int n = 1; n <= SurveyedPartCount(folder); ++n) {
+        if (ReadPartConfig(folder, n).kind != "2") continue;
+        if (!listing) listing = ListPracticalFolder(folder);
+        const std::vector<Text> candidates = WithoutExcludedFiles(folder, n, listing->paths);
+        // Every candidate is read, whatever its time: a file saved before the
+        // exam start is not listed, yet being open it would still be lost.
+        const std::vector<AnswerFileTime> times =
+            ReadAnswerFileTimes(candidates, services.openFiles);
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (!times[i]) return {BlockingFileKind::kHeldOpen, candidates[i], {}};
+        }
+    }
+    if (listing && !listing->unconvertible.empty()) {
+        return {BlockingFileKind::kNameWithoutSjis, {}, listing->unconvertible.front()};
+    }
+    return {};
+}
+
+Text BlockingFileMessage(BlockingFileKind kind) {
+    switch (kind) {
+        case BlockingFileKind::kHeldOpen:
+            return messages::AnswerFileOpen();
+        case BlockingFileKind::kNameWithoutSjis:
+            return messages::AnswerNameWithoutSjis();
+        case BlockingFileKind::kNone:
+            break;
+    }
+    return {};
+}
+
+Text OfficeDisplayName(const Text& app) {
+    if (app == "Excel.Application") return "Excel";
+    if (app == "Word.Application") return "Word";
+    if (app == "PowerPoint.Application") return "PowerPoint";
+    if (app == "Access.Application") return "Access";
+    return {};
+}
+
+bool IsAutomationServerRunning(const ProgramFolder& folder, const Text& app,
+                               const RunningApps& runningApps) {
+    return runningApps.AnyRunning(OfficeProcessNames(folder, app));
+}
+
+bool OfficeApplicationBlocks(const ProgramFolder& folder, const AnswerServices& services) {
+    const Text app = SystemIniValue(folder, "APP");
+    const Text windowClass = SystemIniValue(folder, "APP検索名");
+    // The window system speaks UTF-8; a class name that is not valid CP932
+    // names no window.
+    const auto nativeClass = Utf8FromCp932(windowClass);
+    if (nativeClass && services.windows.HasWindowOfClass(*nativeClass)) {
+        return IsAutomationServerRunning(folder, app, services.runningApps);
+    }
+    // PowerPoint can run as an automation server with no window of the
+    // class the kit names; it still holds the presentation.
+    if (app == "PowerPoint.Application") {
+        return IsAutomationServerRunning(folder, app, services.runningApps);
+    }
+    return false;
+}
+
+Text OfficeApplicationMessage(const ProgramFolder& folder) {
+    return messages::OfficeApplicationRunning(OfficeDisplayName(SystemIniValue(folder, "APP")));
+}
+
+bool IsCheckBoxMode(const ProgramFolder& folder) {
+    for (int n = 1; n <= SurveyedPartCount(folder); ++n) {
+        const PartConfig config = ReadPartConfig(folder, n);
+        if (config.kind == "2" && config.examType == "3") return true;
+    }
+    return false;
+}
+
+bool ConfirmationBoxesPass(bool checkBoxMode, const std::array<bool, 3>& ticked) {
+    return !checkBoxMode || std::all_of(ticked.begin(), ticked.end(), [](bool t) { return t; });
+}
+
+}  // namespace teishutsu

@@ -1,0 +1,79 @@
+// The checks that run before the hand-over to the submission file, without
+// their message boxes and dialogs: the screen asks these questions, shows
+// the message a failed check gives, and stops.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "answers/answer_services.h"
+#include "common/kit_ini.h"
+#include "common/text.h"
+
+namespace teishutsu {
+
+// ---------------------------------------------------------------------------
+// Open answer files
+
+enum class BlockingFileKind {
+    kNone,
+    kHeldOpen,         // an answer file is Unreadable: open elsewhere, or cannot be opened
+    kNameWithoutSjis,  // a name below the practical folder has no Shift_JIS form
+};
+
+struct BlockingAnswerFile {
+    BlockingFileKind kind = BlockingFileKind::kNone;
+    Text path;               // kHeldOpen: the file's kit path
+    std::string nativePath;  // kNameWithoutSjis: the native path (UTF-8)
+};
+
+// The search of CheckOpenFiles. For each practical part from 1 to 部数 (at
+// most 5), every answer candidate of the part (the practical folder less
+// the part's update_check.ini exclusions, whatever its update time) is read
+// with ReadAnswerFileTime; the first Unreadable one, in part and list order,
+// is the answer. Failing that, the first name without a Shift_JIS form, as
+// soon as there is a practical part. kNone when nothing blocks.
+BlockingAnswerFile FindBlockingAnswerFile(const ProgramFolder& folder,
+                                          const AnswerServices& services);
+
+// The coded message for a finding ("E11…", CP932); empty for kNone. After
+// showing it the screen refreshes its survey and stops.
+Text BlockingFileMessage(BlockingFileKind kind);
+
+// ---------------------------------------------------------------------------
+// The office application
+
+// The display name of an APP value: "Excel", "Word", "PowerPoint", "Access",
+// or empty for any other value.
+Text OfficeDisplayName(const Text& app);
+
+// Whether the automation server `app` runs: a process of the names the
+// program settings give for that APP value (common/program_settings.h).
+bool IsAutomationServerRunning(const ProgramFolder& folder, const Text& app,
+                               const RunningApps& runningApps);
+
+// The decision of CheckOfficeApplication: true when the exam's office
+// application (APP and APP検索名 of system\system.ini) runs and the
+// hand-over must stop. A window of class APP検索名 together with a running
+// APP counts; for "PowerPoint.Application" a running PowerPoint counts even
+// without such a window.
+bool OfficeApplicationBlocks(const ProgramFolder& folder, const AnswerServices& services);
+
+// The message to show when it blocks ("E11…" with the display name of APP;
+// Word's version asks to close its documents first).
+Text OfficeApplicationMessage(const ProgramFolder& folder);
+
+// ---------------------------------------------------------------------------
+// The confirmation boxes
+
+// Check-box mode: some part from 1 to 部数 (at most 5) has 試験区分 "2" and
+// 受験タイプ "3".
+bool IsCheckBoxMode(const ProgramFolder& folder);
+
+// The rule of CheckConfirmationBoxes: true when the mode needs no ticks or
+// all three boxes (Check1Chk, Check2Chk, Check3Chk) are ticked. The screen
+// ticks and hides Check1Chk itself when the exam has no knowledge part.
+bool ConfirmationBoxesPass(bool checkBoxMode, const std::array<bool, 3>& ticked);
+
+}  // namespace teishutsu

@@ -1,0 +1,130 @@
+// jkp-survey KIT_FOLDER: runs the answer file survey on a kit and prints its
+// result as one JSON object (texts in UTF-8):
+//
+// {"partCount":N,"checkMode":B,"lastPracticalPart":N,"parts":[{"number":1,
+//  "shown":B,"kind":"knowledge"|"practical"|"other","title":"…","fileCount":N,
+//  "needsConfirmation":B,"notice":"none"|"standard"|"listedOnly",
+//  "lines":[{"text":"…","color":"#000000"|"#FF0000"}]}, …five parts…]}
+//
+// Exit status 0 on success, 1 when the folder cannot be named in CP932, 2 for
+// a wrong command line.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "answers/answer_survey.h"
+#include "common/kit_path.h"
+#include "platform/cp932.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+std::string JsonString(std::string_view utf8) {
+    std::string json = "\"";
+    for (const char c : utf8) {
+        switch (c) {
+            case '"':
+                json += "\\\"";
+                break;
+            case '\\':
+                json += "\\\\";
+                break;
+            case '\n':
+                json += "\\n";
+                break;
+            case '\r':
+                json += "\\r";
+                break;
+            case '\t':
+                json += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                    json += escaped;
+                } else {
+                    json += c;
+                }
+        }
+    }
+    return json + "\"";
+}
+
+const char* Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+const char* KindName(PartKind kind) {
+    switch (kind) {
+        case PartKind::kKnowledge:
+            return "knowledge";
+        case PartKind::kPractical:
+            return "practical";
+        case PartKind::kOther:
+            break;
+    }
+    return "other";
+}
+
+const char* NoticeName(NotSavedNotice notice) {
+    switch (notice) {
+        case NotSavedNotice::kStandard:
+            return "standard";
+        case NotSavedNotice::kListedOnly:
+            return "listedOnly";
+        case NotSavedNotice::kNone:
+            break;
+    }
+    return "none";
+}
+
+std::string SurveyJson(const AnswerSurvey& survey) {
+    std::string json = "{\"partCount\":" + std::to_string(survey.partCount) +
+                       ",\"checkMode\":" + Bool(survey.checkMode) +
+                       ",\"lastPracticalPart\":" + std::to_string(survey.lastPracticalPart) +
+                       ",\"parts\":[";
+    for (const PartSurvey& part : survey.parts) {
+        if (part.number > 1) json += ",";
+        json += "{\"number\":" + std::to_string(part.number) + ",\"shown\":" + Bool(part.shown) +
+                ",\"kind\":\"" + KindName(part.kind) +
+                "\",\"title\":" + JsonString(Utf8ForDisplay(part.title)) +
+                ",\"fileCount\":" + std::to_string(part.fileCount) +
+                ",\"needsConfirmation\":" + Bool(part.needsConfirmation) + ",\"notice\":\"" +
+                NoticeName(part.notice) + "\",\"lines\":[";
+        for (std::size_t i = 0; i < part.lines.size(); ++i) {
+            const SurveyLine& line = part.lines[i];
+            if (i > 0) json += ",";
+            // A name without a CP932 form is shown as it is on disk.
+            const std::string text =
+                line.nativeText.empty() ? Utf8ForDisplay(line.text) : line.nativeText;
+            json += "{\"text\":" + JsonString(text) + ",\"color\":\"" + line.colour + "\"}";
+        }
+        json += "]}";
+    }
+    return json + "]}";
+}
+
+}  // namespace
+}  // namespace teishutsu
+
+int main(int argc, char** argv) {
+    using namespace teishutsu;
+    if (argc != 2) {
+        std::fputs("usage: jkp-survey KIT_FOLDER\n", stderr);
+        return 2;
+    }
+    auto kitFolder = KitPathFromNative(argv[1]);
+    if (!kitFolder) {
+        std::fprintf(stderr, "jkp-survey: the folder name has no Shift_JIS form: %s\n", argv[1]);
+        return 1;
+    }
+    ProgramFolder folder{*kitFolder};
+    AddTrailingBackslash(folder.path);
+    const SystemAnswerServices system;
+    const std::string json = SurveyJson(SurveyAnswerFiles(folder, system.services()));
+    std::fputs(json.c_str(), stdout);
+    std::fputs("\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
