@@ -1,0 +1,224 @@
+// The controls of the confirmation screen at their designed places, sizes,
+// fonts and colours. Positions are relative to each control's panel; what
+// depends on the exam's mode is set later by PrepareScreen.
+#include <QCheckBox>
+#include <QCursor>
+#include <QString>
+
+#include "screens/app_fonts.h"
+#include "screens/design_pictures.h"
+#include "screens/kit_widgets.h"
+#include "screens/qt_text.h"
+#include "screens/tsif0050.h"
+#include "screens/tsif0050_part_list.h"
+
+namespace teishutsu {
+namespace {
+
+constexpr int kPartAreaLeft = 64;
+constexpr int kPartAreaWidth = 593;
+
+const QColor kPartPanelGrey{0xD9, 0xD9, 0xD9};
+const QColor kHeadingPink{0xF5, 0xE4, 0xE3};
+const QColor kInstructionBlue{0x25, 0x40, 0x61};
+
+QCheckBox* AddCheckBox(QWidget* parent, const QString& objectName, const QString& caption,
+                       QRect geometry) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(objectName);
+    box->setGeometry(geometry);
+    return box;
+}
+
+}  // namespace
+
+void TfrmTSIF0050::BuildHeader() {
+    Panel1 =
+        AddPanel(this, QStringLiteral("Panel1"), QRect(0, 0, kClientWidth, tsif0050::kHeaderHeight),
+                 QColor::fromRgb(kBodyColour));
+    SetAlign(Panel1, Align::kTop);
+
+    TRImg = AddPicture(Panel1, QStringLiteral("TRImg"), QRect(190, 0, 530, 122));
+    SetAnchors(TRImg, kAnchorLeft | kAnchorTop | kAnchorRight);
+    TLImg = AddPicture(Panel1, QStringLiteral("TLImg"), QRect(0, 0, 196, 70));
+    SetPicture(*TLImg, LogoPicture());
+    TitleLbl = AddLabel(Panel1, QStringLiteral("TitleLbl"), QString(), QPoint(225, 9),
+                        DesignFont(kMeiryo, 17), Qt::white);
+
+    ButtonLook end;
+    end.caption = Ui("閉じる");
+    end.gradBegin = kGreyBegin;
+    end.gradEnd = kGreyEnd;
+    end.font = DesignFont(kMsPGothic, 13);
+    end.captionTop = 7;
+    EndBtn = AddButton(Panel1, QStringLiteral("EndBtn"), QRect(608, 8, 83, 28), end);
+    connect(EndBtn, &TplButton::OnClick, this, &TfrmTSIF0050::EndBtnClick);
+
+    AddHeaderDragControls({TRImg, TLImg, TitleLbl});
+}
+
+void TfrmTSIF0050::BuildFooter() {
+    Panel4 = AddPanel(
+        this, QStringLiteral("Panel4"),
+        QRect(0, kClientHeight - tsif0050::kFooterHeight, kClientWidth, tsif0050::kFooterHeight),
+        Qt::white);
+    SetAlign(Panel4, Align::kBottom);
+    BImg = AddPicture(Panel4, QStringLiteral("BImg"), QRect(-1, -25, 870, 85));
+
+    ButtonLook look;
+    look.gradBegin = kBlueBegin;
+    look.gradEnd = kBlueEnd;
+    look.font = DesignFont(kMsPGothic, 12, true);
+    look.captionTop = 9;
+    look.caption = Ui("< 戻る");
+    look.modalResult = 2;
+    BackBtn = AddButton(Panel4, QStringLiteral("BackBtn"), QRect(31, 19, 79, 28), look);
+    look.caption = Ui("提出用ファイル作成 >");
+    look.modalResult = 0;
+    NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(551, 18, 154, 28), look);
+    connect(NextBtn, &TplButton::OnClick, this, &TfrmTSIF0050::NextBtnClick);
+}
+
+void TfrmTSIF0050::BuildBody() {
+    Panel2 = AddPanel(this, QStringLiteral("Panel2"),
+                      QRect(0, tsif0050::kHeaderHeight, kClientWidth,
+                            kClientHeight - tsif0050::kHeaderHeight - tsif0050::kFooterHeight),
+                      QColor::fromRgb(kBodyColour));
+    SetAlign(Panel2, Align::kClient);
+
+    TejunImg = AddPicture(Panel2, QStringLiteral("TejunImg"), QRect(16, 20, 683, 59));
+
+    const QFont design = DesignFont(kMeiryo, 15, true);
+    for (std::size_t i = 0; i < Midashi.size(); ++i) {
+        // Midashi4Lbl and Midashi5Lbl warn: red.
+        const QColor colour = (i == 3 || i == 4) ? QColor(Qt::red) : kInstructionBlue;
+        Midashi[i] = AddLabel(Panel2, QStringLiteral("Midashi%1Lbl").arg(i + 1), QString(),
+                              QPoint(0, 0), design, colour);
+        Midashi[i]->hide();
+    }
+
+    BuildPartPanels();
+    BuildCautionPanel();
+    BuildChecks();
+    BuildRefreshBar();
+}
+
+void TfrmTSIF0050::BuildPartPanels() {
+    BuPnl = AddPanel(Panel2, QStringLiteral("BuPnl"),
+                     QRect(kPartAreaLeft, 200, kPartAreaWidth, tsif0050::kPartAreaDesignedHeight),
+                     QColor::fromRgb(kBodyColour));
+    const QFont listFont = font();
+    const QFont noticeFont = DesignFont(kMsPGothic, 11, true);
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        PartPanel& part = parts_[i];
+        part.panel = AddPanel(BuPnl, QStringLiteral("Bu%1Pnl").arg(number),
+                              QRect(0, tsif0050::kPartPanelStep * static_cast<int>(i),
+                                    kPartAreaWidth, tsif0050::kPartPanelHeight),
+                              kPartPanelGrey);
+
+        // The heading cell: a panel caption, centred.
+        part.heading = new QLabel(part.panel);
+        part.heading->setObjectName(QStringLiteral("BuMidashi%1Pnl").arg(number));
+        part.heading->setTextFormat(Qt::PlainText);
+        part.heading->setAlignment(Qt::AlignCenter);
+        part.heading->setAutoFillBackground(true);
+        QPalette palette = part.heading->palette();
+        palette.setColor(QPalette::Window, kHeadingPink);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        part.heading->setPalette(palette);
+        part.heading->setGeometry(1, 1, 121, tsif0050::kPartPanelHeight - 2);
+
+        part.main = AddPanel(part.panel, QStringLiteral("BuMain%1SBox").arg(number),
+                             QRect(123, 1, tsif0050::kListWidth, tsif0050::kPartPanelHeight - 2),
+                             QColor::fromRgb(kBodyColour));
+
+        part.list = new PartListBox(part.main);
+        part.list->setObjectName(QStringLiteral("Bu%1List").arg(number));
+        part.list->setHintText(QString::number(number));
+        part.list->setFont(listFont);
+        QPalette listPalette = part.list->palette();
+        listPalette.setColor(QPalette::Base, QColor::fromRgb(kBodyColour));
+        listPalette.setColor(QPalette::Window, QColor::fromRgb(kBodyColour));
+        part.list->setPalette(listPalette);
+        part.list->setGeometry(part.main->rect());
+        SetAlign(part.list, Align::kClient);
+        part.list->SetDrawItem(
+            [this](PartListBox& list, QPainter& painter, int index, const QRect& rect) {
+                ListDrawItem(list, painter, index, rect);
+            });
+
+        part.noticeFirst = AddLabel(part.main, QStringLiteral("BuNotice%1aLbl").arg(number),
+                                    QString(), QPoint(6, 15), noticeFont, Qt::red);
+        part.noticeSecond = AddLabel(part.main, QStringLiteral("BuNotice%1bLbl").arg(number),
+                                     QString(), QPoint(6, 28), noticeFont, Qt::red);
+        part.noticeFirst->hide();
+        part.noticeSecond->hide();
+        // The notice lies over the list, whose lines under it are empty.
+        part.noticeFirst->raise();
+        part.noticeSecond->raise();
+    }
+}
+
+void TfrmTSIF0050::BuildCautionPanel() {
+    TyuiPnl = AddPanel(Panel2, QStringLiteral("TyuiPnl"),
+                       QRect(kPartAreaLeft, 462, kPartAreaWidth, tsif0050::kCautionHeight),
+                       QColor::fromRgb(kBodyColour));
+    Image1 = AddPicture(TyuiPnl, QStringLiteral("Image1"), QRect(21, -11, 556, 169));
+    SetPicture(*Image1, CautionPicture());
+
+    ButtonLook look;
+    look.caption = Ui("再確認");
+    look.gradBegin = kGreyBegin;
+    look.gradEnd = kGreyEnd;
+    look.font = DesignFont(kMsPGothic, 12, true);
+    KakuninBtn = AddButton(TyuiPnl, QStringLiteral("KakuninBtn"), QRect(393, 76, 113, 28), look);
+    connect(KakuninBtn, &TplButton::OnClick, this, &TfrmTSIF0050::KakuninBtnClick);
+}
+
+void TfrmTSIF0050::BuildChecks() {
+    const QSize boxSize(643, 17);
+    Check1Chk = AddCheckBox(Panel2, QStringLiteral("Check1Chk"),
+                            QStringFromText(CheckCaption(kCheck1Chk)), QRect(QPoint(), boxSize));
+    Check2Chk = AddCheckBox(Panel2, QStringLiteral("Check2Chk"),
+                            QStringFromText(CheckCaption(kCheck2Chk)), QRect(QPoint(), boxSize));
+    Check3Chk = AddCheckBox(Panel2, QStringLiteral("Check3Chk"),
+                            QStringFromText(CheckCaption(kCheck3Chk)), QRect(QPoint(), boxSize));
+
+    QFont linkFont = DesignFont(kMeiryo, 13);
+    linkFont.setUnderline(true);
+    Check2Lbl = AddLabel(Panel2, QStringLiteral("Check2Lbl"),
+                         QStringFromText(CheckCaption(kCheck2Lbl)), QPoint(), linkFont, Qt::red);
+    Check2Lbl->setCursor(Qt::PointingHandCursor);
+    Check3Lbl = AddLabel(Panel2, QStringLiteral("Check3Lbl"),
+                         QStringFromText(CheckCaption(kCheck3Lbl)), QPoint(), font());
+    Check2Lbl->installEventFilter(this);
+    Check3Lbl->installEventFilter(this);
+
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Check1Chk, Check2Chk, Check3Chk, Check2Lbl, Check3Lbl}) {
+        control->hide();
+    }
+}
+
+void TfrmTSIF0050::BuildRefreshBar() {
+    KakuninPnl = AddPanel(Panel2, QStringLiteral("KakuninPnl"), QRect(0, 439, 713, 40),
+                          QColor::fromRgb(kBodyColour));
+    ButtonLook look;
+    look.caption = Ui("表示の更新");
+    look.gradBegin = kGreyBegin;
+    look.gradEnd = kGreyEnd;
+    look.font = DesignFont(kMsPGothic, 12, true);
+    Kakunin2Btn = AddButton(KakuninPnl, QStringLiteral("Kakunin2Btn"), QRect(62, 2, 125, 28), look);
+    connect(Kakunin2Btn, &TplButton::OnClick, this, &TfrmTSIF0050::KakuninBtnClick);
+
+    const QFont noteFont = DesignFont(kMsPGothic, 12);
+    StaticText1 = AddLabel(KakuninPnl, QStringLiteral("StaticText1"),
+                           Ui("※[実技問題]の欄に表示されていないファイルは、"), QPoint(380, 7),
+                           noteFont, Qt::red);
+    StaticText2 = AddLabel(KakuninPnl, QStringLiteral("StaticText2"),
+                           Ui("採点の対象とはなりません。"), QPoint(392, 22), noteFont, Qt::red);
+    KakuninPnl->hide();
+}
+
+}  // namespace teishutsu
