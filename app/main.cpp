@@ -1,13 +1,62 @@
-// Until the screens exist the program shows a plain window that says so.
+// The program entry: one copy per user, the program folder found from the
+// program file, the registration screen as main window, the event loop.
 #include <QApplication>
-#include <QLabel>
+#include <QMessageBox>
+
+#include "app/program_folder.h"
+#include "app/stand_ins.h"
+#include "platform/instance_lock.h"
+#include "screens/app_fonts.h"
+#include "screens/qt_text.h"
+#include "screens/screen_services.h"
+#include "screens/tsmain_screen.h"
+
+namespace teishutsu {
+namespace {
+
+RegistrationFlow MakeFlow(const ScreenServices& services) {
+    RegistrationFlow flow;
+    flow.runConfirmation = RunConfirmationStandIn;
+    flow.buildSubmission = [messages = services.messages](QWidget* owner, const Text&,
+                                                          const Text&) {
+        return BuildSubmissionStandIn(*messages, owner);
+    };
+    flow.runCompletion = [folder = services.folder](QWidget* owner, const Text& fileName) {
+        RunCompletionStandIn(owner, folder, fileName);
+    };
+    return flow;
+}
+
+}  // namespace
+}  // namespace teishutsu
 
 int main(int argc, char* argv[]) {
+    using namespace teishutsu;
+
+    // Before any window or log line: a second copy ends at once and silently.
+    // The lock is held until the process ends.
+    const InstanceLock lock = InstanceLock::TryAcquireDefault();
+    if (lock.state() == InstanceLock::State::kHeldElsewhere) return 0;
+
     QApplication application(argc, argv);
-    QLabel placeholder(QStringLiteral("teishutsu: the screens are not built yet."));
-    placeholder.setWindowTitle(QStringLiteral("認定試験実施プログラム [提出用ファイル作成]"));
-    placeholder.setMinimumSize(480, 120);
-    placeholder.setAlignment(Qt::AlignCenter);
-    placeholder.show();
-    return QApplication::exec();
+    InstallJapaneseFonts();
+
+    const std::optional<ProgramFolder> folder = FindProgramFolder();
+    if (!folder) {
+        QMessageBox::critical(
+            nullptr, Ui("エラー"),
+            Ui("プログラムのフォルダを特定できません。\n"
+               "フォルダ名に Shift_JIS で表せない文字がないか確認してください。"));
+        return 1;
+    }
+
+    SystemScreenServices services(*folder);
+    TfrmTSMain screen(services.Get(), MakeFlow(services.Get()));
+    // The program ends when the registration screen closes, not when the last
+    // window disappears: the screen hides itself while the later screens run.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&screen, &TfrmTSMain::Closed, &application, &QCoreApplication::quit);
+    screen.show();
+    QApplication::exec();
+    return 0;
 }

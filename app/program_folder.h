@@ -1,0 +1,19 @@
+// Where the program runs from: the folder of the program file, so that a
+// copy of the program file in any kit folder runs on that kit.
+#pragma once
+
+#include <optional>
+
+#include "common/kit_ini.h"
+
+namespace teishutsu {
+
+// The folder of the running program file (from /proc/self/exe) in kit form
+// with its trailing "\", or nothing when it cannot be read or its name has
+// no CP932 form (the kit's paths could not be built then).
+std::optional<ProgramFolder> FindProgramFolder();
+
+// The same for a given native path of a program file.
+std::optional<ProgramFolder> ProgramFolderOf(const std::string& nativeProgramPath);
+
+}  // namespace teishutsu

@@ -1,0 +1,36 @@
+// The program binary itself: one copy at a time, and the kit found from the
+// program file.
+#include "program_runner.h"
+
+namespace teishutsu::app_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Program, ASecondCopyEndsAtOnceAndAKilledFirstFreesTheWay) {
+    ProgramRunner runner;
+    ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;
+
+    const pid_t first = runner.Start("offscreen");
+    // The log in the kit's own system folder shows it found the kit from
+    // its program file, although it was started elsewhere.
+    ASSERT_TRUE(ProgramRunner::WaitUntil([&] { return runner.StartLines() == 1; }, 20s))
+        << runner.Output(0);
+
+    const auto started = Clock::now();
+    const pid_t second = runner.Start("offscreen");
+    EXPECT_EQ(runner.WaitExit(second, 1s), 0);
+    EXPECT_LT(Clock::now() - started, 1s);
+    EXPECT_EQ(runner.Output(1), "");    // nothing shown, nothing said
+    EXPECT_EQ(runner.StartLines(), 1);  // and nothing logged
+    EXPECT_EQ(runner.WaitExit(first, 0ms), std::nullopt) << "the first copy went on running";
+
+    runner.Kill(first);
+    const pid_t third = runner.Start("offscreen");
+    EXPECT_TRUE(ProgramRunner::WaitUntil([&] { return runner.StartLines() == 2; }, 20s))
+        << runner.Output(2);
+    EXPECT_EQ(runner.WaitExit(third, 0ms), std::nullopt);
+}
+
+}  // namespace
+}  // namespace teishutsu::app_test
