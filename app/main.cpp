@@ -3,20 +3,25 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "answers/answer_services.h"
 #include "app/program_folder.h"
 #include "app/stand_ins.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
 #include "screens/qt_text.h"
 #include "screens/screen_services.h"
+#include "screens/tsif0050.h"
 #include "screens/tsmain_screen.h"
 
 namespace teishutsu {
 namespace {
 
-RegistrationFlow MakeFlow(const ScreenServices& services) {
+RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& answers) {
     RegistrationFlow flow;
-    flow.runConfirmation = RunConfirmationStandIn;
+    flow.runConfirmation = [confirmation = ConfirmationServices{services, answers}](
+                               QWidget* owner, const ConfirmationRequest& request) {
+        return RunConfirmationScreen(owner, request, confirmation);
+    };
     flow.buildSubmission = [messages = services.messages](QWidget* owner, const Text&,
                                                           const Text&) {
         return BuildSubmissionStandIn(*messages, owner);
@@ -51,7 +56,8 @@ int main(int argc, char* argv[]) {
     }
 
     SystemScreenServices services(*folder);
-    TfrmTSMain screen(services.Get(), MakeFlow(services.Get()));
+    const SystemAnswerServices answers;
+    TfrmTSMain screen(services.Get(), MakeFlow(services.Get(), answers.services()));
     // The program ends when the registration screen closes, not when the last
     // window disappears: the screen hides itself while the later screens run.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -24,28 +24,6 @@ QPushButton* AddResultButton(QDialog& dialog, QDialogButtonBox& box, const QStri
 
 }  // namespace
 
-int RunConfirmationStandIn(QWidget* owner, const ConfirmationRequest& request) {
-    QDialog dialog(owner);
-    dialog.setWindowTitle(Ui("提出内容の確認"));
-    auto* layout = new QVBoxLayout(&dialog);
-    const QString entry =
-        Ui("会場コード: ") + QStringFromText(request.KaiCd) + Ui("\n受験番号: ") +
-        QStringFromText(request.JuBan) + Ui("\n氏名: ") + QStringFromText(request.Sei) + Ui(" ") +
-        QStringFromText(request.Mei) + Ui("\n生年月日: ") + QStringFromText(request.BirthYear) +
-        Ui("/") + QStringFromText(request.BirthMonth) + Ui("/") +
-        QStringFromText(request.BirthDay) + Ui("\n性別: ") + QStringFromText(request.Seibetu);
-    auto* text = new QLabel(entry, &dialog);
-    text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    AddResultButton(dialog, *buttons, Ui("< 戻る"), kConfirmationBack);
-    AddResultButton(dialog, *buttons, Ui("閉じる"), kConfirmationEnd);
-    AddResultButton(dialog, *buttons, Ui("提出用ファイル作成 >"), kConfirmationBuild)
-        ->setDefault(true);
-    layout->addWidget(buttons);
-    return dialog.exec();
-}
-
 Text BuildSubmissionStandIn(MessagePresenter& presenter, QWidget* owner) {
     ShowCodedMessage(presenter, MessageOwner(owner), messages::CompressionError(),
                      Sjis("提出用ファイルの作成はこの版の組み込みにまだ含まれていません。"));

@@ -1,7 +1,6 @@
 // Stand-ins for the steps the registration screen leads to, used until the
-// real confirmation screen, package step and completion screens are wired
-// in main(). Each keeps the contract of RegistrationFlow, so the program runs
-// end to end; delete a stand-in once its real step is wired.
+// real package step and completion screens are wired in main(). Each keeps the contract of
+// RegistrationFlow, so the program runs end to end; delete a stand-in once its real step is wired.
 #pragma once
 
 #include "common/coded_message.h"
@@ -12,10 +11,6 @@
 class QWidget;
 
 namespace teishutsu {
-
-// A plain dialog over `owner` with the entry and the buttons
-// "提出用ファイル作成 >" (6), "< 戻る" (2) and "閉じる" (7).
-int RunConfirmationStandIn(QWidget* owner, const ConfirmationRequest& request);
 
 // Reports "E11圧縮エラー" with a detail saying that the package step is not
 // built in, and returns no file name.
