@@ -49,6 +49,11 @@ void ZipWriter::CloseArchive() {
     if (!fileName_.empty()) SetFileName(Text());
 }
 
+void ZipWriter::DiscardArchive() {
+    archive_.reset();
+    fileName_.clear();
+}
+
 void ZipWriter::OnItemFailure(const ItemFailureRecord& record) {
     if (record.lost) failedItems_.push_back(record);
     if (ItemFailure) ItemFailure(record);

@@ -86,6 +86,11 @@ class ZipWriter {
     // Same as SetFileName("") when a file name is set.
     void CloseArchive();
 
+    // Closes the open archive without saving it: unsaved additions are
+    // dropped and the archive file stays as it is on the disk. For a caller
+    // that gives up on a build and must not write what it no longer wants.
+    void DiscardArchive();
+
     // The open archive, or nothing.
     const ZipArchive* Archive() const { return archive_.get(); }
 
