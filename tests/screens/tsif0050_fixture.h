@@ -105,8 +105,9 @@ class ConfirmationTest : public ::testing::Test {
     }
 
     ConfirmationServices Services() {
+        const RunningApps& running = runningApps_ != nullptr ? *runningApps_ : answers_.runningApps;
         return {ScreenServices{kit_.folder(), &messages_, &metrics_, &fonts_, &clock_},
-                answers_.services()};
+                AnswerServices{answers_.openFiles, answers_.windows, running}};
     }
 
     // Creates the screen with the registration screen's size and shows it
@@ -170,6 +171,7 @@ class ConfirmationTest : public ::testing::Test {
     FakeInstalledFonts fonts_;
     FixedClock clock_{LocalTime{}};
     FakeAnswerServices answers_;
+    const RunningApps* runningApps_ = nullptr;  // the fake's unless a test sets one
     std::unique_ptr<TfrmTSIF0050> screen_;
 };
 
