@@ -1,0 +1,76 @@
+// screen-sample: shows the kit's sample screen, or saves pictures of it.
+//   screen-sample [--kit FOLDER] [--grab FILE.png] [--pictures FILE.png]
+//                 [--tall] [--topmost]
+// --kit      the kit folder whose system/Image textures paint the bands
+//            (default: the demo kit of the source tree)
+// --grab     saves the screen as it paints itself (through its shape) and ends
+// --pictures saves a sheet of the design's pictures and ends
+// --tall     the screen grows by 120 pixels after it is shown
+// --topmost  the screen is kept on top
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPainter>
+#include <QTimer>
+#include <cstdio>
+
+#include "common/kit_path.h"
+#include "platform/file_system.h"
+#include "screens/app_fonts.h"
+#include "screens/sample/sample_screen.h"
+
+int main(int argc, char* argv[]) {
+    using namespace teishutsu;
+    QApplication application(argc, argv);
+    InstallJapaneseFonts();
+
+    QCommandLineParser parser;
+    const QCommandLineOption kitOption(QStringLiteral("kit"), QStringLiteral("kit folder"),
+                                       QStringLiteral("folder"),
+                                       QStringLiteral(TEISHUTSU_DEMO_KIT_DIR));
+    const QCommandLineOption grabOption(QStringLiteral("grab"), QStringLiteral("save the screen"),
+                                        QStringLiteral("file"));
+    const QCommandLineOption picturesOption(
+        QStringLiteral("pictures"), QStringLiteral("save the pictures"), QStringLiteral("file"));
+    const QCommandLineOption tallOption(QStringLiteral("tall"), QStringLiteral("grow after show"));
+    const QCommandLineOption topmostOption(QStringLiteral("topmost"),
+                                           QStringLiteral("keep on top"));
+    parser.addOptions({kitOption, grabOption, picturesOption, tallOption, topmostOption});
+    parser.addHelpOption();
+    parser.process(application);
+
+    if (parser.isSet(picturesOption)) {
+        return DesignPictureSheet().save(parser.value(picturesOption)) ? 0 : 1;
+    }
+
+    const std::optional<Text> kit =
+        KitPathFromNative(QDir(parser.value(kitOption)).absolutePath().toStdString());
+    if (!kit) {
+        std::fprintf(stderr, "screen-sample: the kit folder has no Shift_JIS name\n");
+        return 1;
+    }
+    ProgramFolder folder{*kit};
+    AddTrailingBackslash(folder.path);
+
+    SampleScreen screen(folder);
+    screen.setKeptOnTop(parser.isSet(topmostOption));
+    QObject::connect(screen.EndBtn, &TplButton::OnClick, &screen,
+                     [&screen] { screen.setModalResult(7); });
+    if (parser.isSet(tallOption)) {
+        QTimer::singleShot(300, &screen,
+                           [&screen] { screen.resize(screen.width(), screen.height() + 120); });
+    }
+    if (parser.isSet(grabOption)) {
+        const QString file = parser.value(grabOption);
+        QTimer::singleShot(200, &screen, [&screen, file] {
+            QImage shaped(screen.size(), QImage::Format_ARGB32);
+            shaped.fill(Qt::transparent);
+            QPainter painter(&shaped);
+            painter.setClipRegion(screen.mask());
+            painter.drawPixmap(0, 0, screen.grab());
+            painter.end();
+            screen.done(shaped.save(file) ? 0 : 1);
+        });
+    }
+    return screen.exec();
+}
