@@ -6,8 +6,6 @@
 namespace teishutsu::tsmain_test {
 namespace {
 
-::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 TEST_F(TsMainTest, EachCheckShowsItsMessageAndFocusesTheField) {
     struct Case {
         const char* name;

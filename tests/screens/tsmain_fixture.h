@@ -5,7 +5,6 @@
 
 #include <unistd.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -30,27 +29,12 @@
 #include "platform/file_system.h"
 #include "screens/app_fonts.h"
 #include "screens/qt_text.h"
+#include "screens/screen_test_harness.h"
 #include "screens/tsmain_screen.h"
 
 namespace teishutsu::tsmain_test {
 
 namespace fs = std::filesystem;
-
-// One QApplication for the whole test program, made before the first test.
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "tsmain_test";
-        static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
-        InstallJapaneseFonts();
-    }
-    void TearDown() override { application_.reset(); }
-
-  private:
-    std::unique_ptr<QApplication> application_;
-};
 
 // What the fake flow was given, and what it answers.
 struct FlowRecord {
@@ -86,6 +70,7 @@ inline const char* const kSystemIni =
 class TsMainTest : public ::testing::Test {
   public:
     void SetUp() override {
+        test::TestApplication();
         std::string pattern = (fs::temp_directory_path() / "teishutsu-tsmain-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;

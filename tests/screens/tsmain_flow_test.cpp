@@ -7,8 +7,6 @@
 namespace teishutsu::tsmain_test {
 namespace {
 
-::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 const char* const kQuitQuestion =
     "受験プログラムを終了します。\r\n本当に終了する場合は「はい」を\r\n"
     "前の画面に戻る場合は「いいえ」を押してください。";

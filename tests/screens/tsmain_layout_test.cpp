@@ -11,8 +11,6 @@
 namespace teishutsu::tsmain_test {
 namespace {
 
-::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 // A picture file in system\Image\: the left `redWidth` columns red, the rest
 // pure white.
 void WritePicture(const fs::path& path, int width, int height, int redWidth, const char* format) {
