@@ -89,7 +89,10 @@ const char* const kStateUpdated = "更新日時：";
 const char* const kStateRename = "名前に使用できない文字があります。名前を変更してください";
 
 Text FileLine(const Text& relativePath, const Text& state) {
-    return Sjis("　・") + relativePath + Sjis(" （") + state + Sjis("）");
+    static const Text bullet = Sjis("　・");
+    static const Text open = Sjis(" （");
+    static const Text close = Sjis("）");
+    return bullet + relativePath + open + state + close;
 }
 
 // What one run has learned so far; the practical parts share it, since they
@@ -142,7 +145,8 @@ void SurveyPracticalPart(PracticalRun& run, const PartConfig& config, PartSurvey
             // start are the examinee's answers, and an empty start lists none.
             const Text& start = run.ExamStart();
             if (start.empty() || !(formatted > start)) continue;
-            state = Sjis(kStateUpdated) + formatted;
+            static const Text updated = Sjis(kStateUpdated);
+            state = updated + formatted;
         }
         const Text relative = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
         part.lines.push_back(Line(FileLine(relative, state)));
@@ -261,13 +265,12 @@ std::vector<AnswerFileTime> ReadAnswerFileTimes(const std::vector<Text>& paths,
                                                 const OpenFileProbe& probe) {
     std::vector<AnswerFileTime> times;
     times.reserve(paths.size());
-    const std::vector<FileHold> holds = probe.Probe(paths);
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (const ProbedFile& file : probe.Examine(paths)) {
         AnswerFileTime time;
-        if (holds[i] == FileHold::kFree) {
-            time = LastWriteLocalTime(paths[i]);
+        if (file.hold == FileHold::kFree && file.lastWrite) {
+            time = file.lastWrite;
             // The precision of the file dates the kit compares with.
-            if (time) time->second -= time->second % 2;
+            time->second -= time->second % 2;
         }
         times.push_back(time);
     }

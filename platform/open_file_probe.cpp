@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/file_system.h"
@@ -88,29 +90,106 @@ FileKeySet FilesOpenInOtherProcesses() {
     return keys;
 }
 
-bool Exists(const std::string& nativePath) {
-    struct stat info {};
-    return ::lstat(nativePath.c_str(), &info) == 0;
-}
+// Where one file of a batch is opened: relative to its folder's descriptor
+// by its bare name, or, for a folder that cannot be opened, by its path.
+struct FileLocation {
+    int folderFd;
+    std::string openName;
+    std::string name;
+};
 
-// The lock files an office program keeps beside a document it has open.
-bool OfficeLockFileBeside(const std::string& nativePath) {
-    const std::size_t slash = nativePath.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : nativePath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
-    return Exists(folder + ".~lock." + name + "#") || Exists(folder + "~$" + name);
-}
+// The folders of one batch: a descriptor of the folder the last file was
+// in, and the lock files of every folder met, each folder read once. Files
+// of one folder mostly come one after the other in a sorted list, but the
+// order of a locale may interleave folders, so the lock files are kept per
+// folder for the whole batch.
+class FolderCursor {
+  public:
+    FolderCursor() = default;
+    FolderCursor(const FolderCursor&) = delete;
+    FolderCursor& operator=(const FolderCursor&) = delete;
+    ~FolderCursor() { CloseFolder(); }
 
-int OpenForProbe(const std::string& nativePath) {
+    FileLocation MoveTo(const std::string& nativePath) {
+        const std::size_t slash = nativePath.find_last_of('/');
+        const std::string folder =
+            slash == std::string::npos ? "./" : nativePath.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
+        if (folder != folder_) {
+            CloseFolder();
+            folder_ = folder;
+            folderFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (folderFd_ < 0) return {AT_FDCWD, nativePath, std::move(name)};
+        return {folderFd_, name, name};
+    }
+
+    // True when an office lock file for the file `name` of the current
+    // folder stands beside it.
+    bool LockFileFor(const std::string& name) {
+        const std::string libreOffice = ".~lock." + name + "#";
+        const std::string office = "~$" + name;
+        if (folderFd_ < 0) {
+            // A folder that cannot be read is asked name by name.
+            struct stat info {};
+            return ::lstat((folder_ + libreOffice).c_str(), &info) == 0 ||
+                   ::lstat((folder_ + office).c_str(), &info) == 0;
+        }
+        auto [found, isNew] = lockFiles_.try_emplace(folder_);
+        if (isNew) found->second = ReadLockFiles();
+        const auto& locks = found->second;
+        return !locks.empty() && (locks.contains(libreOffice) || locks.contains(office));
+    }
+
+  private:
+    std::unordered_set<std::string> ReadLockFiles() const {
+        std::unordered_set<std::string> locks;
+        // A descriptor of its own: closedir closes the one it reads.
+        const int listFd = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listFd < 0) return locks;
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listFd), ::closedir);
+        if (!dir) {
+            ::close(listFd);
+            return locks;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name.starts_with(".~lock.") || name.starts_with("~$")) locks.emplace(name);
+        }
+        return locks;
+    }
+
+    void CloseFolder() {
+        if (folderFd_ >= 0) ::close(folderFd_);
+        folderFd_ = -1;
+    }
+
+    std::string folder_;
+    int folderFd_ = -1;
+    std::unordered_map<std::string, std::unordered_set<std::string>> lockFiles_;
+};
+
+int OpenForProbe(int folderFd, const std::string& name) {
     // O_NONBLOCK: a file under another process's lease (Samba's oplocks are
     // leases) fails at once with EWOULDBLOCK instead of waiting for the
     // lease to be broken. O_NOATIME keeps the probe from touching the access
     // time; only the owner may ask for it, so EPERM means try without.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(nativePath.c_str(), flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(nativePath.c_str(), flags);
+    int fd = ::openat(folderFd, name.c_str(), flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(folderFd, name.c_str(), flags);
     return fd;
+}
+
+std::optional<LocalTime> LocalTimeOf(const timespec& time) {
+    std::tm local{};
+    if (::localtime_r(&time.tv_sec, &local) == nullptr) return std::nullopt;
+    return LocalTime{local.tm_year + 1900,
+                     local.tm_mon + 1,
+                     local.tm_mday,
+                     local.tm_hour,
+                     local.tm_min,
+                     local.tm_sec,
+                     0};
 }
 
 enum class LeaseAnswer { kFree, kHeld, kRefused };
@@ -132,30 +211,34 @@ SystemOpenFileProbe::SystemOpenFileProbe(Method method) : method_(method) {
     if (method_ == Method::kLeaseFirst) IgnoreLeaseBreakSignal();
 }
 
-std::vector<FileHold> SystemOpenFileProbe::Probe(const std::vector<Text>& paths) const {
+std::vector<FileHold> OpenFileProbe::Probe(const std::vector<Text>& paths) const {
     std::vector<FileHold> holds;
     holds.reserve(paths.size());
+    for (const ProbedFile& file : Examine(paths)) holds.push_back(file.hold);
+    return holds;
+}
+
+std::vector<ProbedFile> SystemOpenFileProbe::Examine(const std::vector<Text>& paths) const {
+    std::vector<ProbedFile> files(paths.size());
     std::optional<FileKeySet> openElsewhere;
-    for (const Text& path : paths) {
-        const auto native = NativePath(path);
-        if (!native) {
-            holds.push_back(FileHold::kCannotOpen);
+    FolderCursor cursor;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ProbedFile& file = files[i];
+        const auto native = NativePath(paths[i]);
+        if (!native) continue;
+        const FileLocation location = cursor.MoveTo(*native);
+        if (cursor.LockFileFor(location.name)) {
+            file.hold = FileHold::kHeldElsewhere;
             continue;
         }
-        if (OfficeLockFileBeside(*native)) {
-            holds.push_back(FileHold::kHeldElsewhere);
-            continue;
-        }
-        const int fd = OpenForProbe(*native);
+        const int fd = OpenForProbe(location.folderFd, location.openName);
         if (fd < 0) {
-            holds.push_back(errno == EWOULDBLOCK ? FileHold::kHeldElsewhere
-                                                 : FileHold::kCannotOpen);
+            if (errno == EWOULDBLOCK) file.hold = FileHold::kHeldElsewhere;
             continue;
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
             ::close(fd);
-            holds.push_back(FileHold::kCannotOpen);
             continue;
         }
         LeaseAnswer lease = LeaseAnswer::kRefused;
@@ -166,24 +249,34 @@ std::vector<FileHold> SystemOpenFileProbe::Probe(const std::vector<Text>& paths)
             lease = openElsewhere->contains(FileKey{info.st_dev, info.st_ino}) ? LeaseAnswer::kHeld
                                                                                : LeaseAnswer::kFree;
         }
-        holds.push_back(lease == LeaseAnswer::kHeld ? FileHold::kHeldElsewhere : FileHold::kFree);
+        if (lease == LeaseAnswer::kHeld) {
+            file.hold = FileHold::kHeldElsewhere;
+            continue;
+        }
+        file.lastWrite = LocalTimeOf(info.st_mtim);
+        if (file.lastWrite) file.hold = FileHold::kFree;
     }
-    return holds;
+    return files;
 }
 
-std::vector<FileHold> FakeOpenFileProbe::Probe(const std::vector<Text>& paths) const {
-    std::vector<FileHold> holds;
-    holds.reserve(paths.size());
+std::vector<ProbedFile> FakeOpenFileProbe::Examine(const std::vector<Text>& paths) const {
+    std::vector<ProbedFile> files;
+    files.reserve(paths.size());
     for (const Text& path : paths) {
         ++probedPathCount_;
         const auto found = holds_.find(path);
+        ProbedFile file;
         if (found != holds_.end()) {
-            holds.push_back(found->second);
+            file.hold = found->second;
         } else {
-            holds.push_back(FileExists(path) ? FileHold::kFree : FileHold::kCannotOpen);
+            file.lastWrite = LastWriteLocalTime(path);
+            file.hold = file.lastWrite ? FileHold::kFree : FileHold::kCannotOpen;
         }
+        if (file.hold == FileHold::kFree && !file.lastWrite)
+            file.lastWrite = LastWriteLocalTime(path);
+        files.push_back(file);
     }
-    return holds;
+    return files;
 }
 
 }  // namespace teishutsu

@@ -13,13 +13,18 @@
 //    the descriptors of every other process are looked up in /proc/*/fd.
 //    That look is taken once per batch, so its cost does not grow with the
 //    number of files.
+//
+// A file costs five system calls (open, two fcntl, fstat, close) beside its
+// folder's, which is opened and read once per batch for its lock files.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "common/text.h"
+#include "platform/clock.h"
 
 namespace teishutsu {
 
@@ -29,15 +34,25 @@ enum class FileHold {
     kCannotOpen,     // missing, not a regular file, or not readable by this process
 };
 
+// What the exclusive open of one file tells.
+struct ProbedFile {
+    FileHold hold = FileHold::kCannotOpen;
+    // The last-write time in local time, whole seconds, read from the file
+    // while it was open; set whenever `hold` is kFree.
+    std::optional<LocalTime> lastWrite;
+};
+
 class OpenFileProbe {
   public:
     virtual ~OpenFileProbe() = default;
 
     // One answer per path (full kit paths), in the order given. The probe
     // holds no descriptor of any of the files when it returns.
-    virtual std::vector<FileHold> Probe(const std::vector<Text>& paths) const = 0;
+    virtual std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const = 0;
 
-    FileHold ProbeOne(const Text& path) const { return Probe({path}).front(); }
+    // The holds alone.
+    std::vector<FileHold> Probe(const std::vector<Text>& paths) const;
+    FileHold ProbeOne(const Text& path) const { return Examine({path}).front().hold; }
 };
 
 // The real probe.
@@ -54,20 +69,21 @@ class SystemOpenFileProbe final : public OpenFileProbe {
     // to be ignored unless the program has a handler of its own for it.
     explicit SystemOpenFileProbe(Method method = Method::kLeaseFirst);
 
-    std::vector<FileHold> Probe(const std::vector<Text>& paths) const override;
+    std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const override;
 
   private:
     Method method_;
 };
 
-// A probe for tests and screens: every path answers kFree when the file
-// exists and kCannotOpen when it does not, unless a hold was set for it.
+// A probe for tests and screens: every path answers kFree with the file's
+// time when the file exists and kCannotOpen when it does not, unless a hold
+// was set for it.
 class FakeOpenFileProbe final : public OpenFileProbe {
   public:
     void Set(const Text& path, FileHold hold) { holds_[path] = hold; }
     void Clear(const Text& path) { holds_.erase(path); }
 
-    std::vector<FileHold> Probe(const std::vector<Text>& paths) const override;
+    std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const override;
 
     // How many paths were asked about, over the life of the probe.
     std::size_t probedPathCount() const { return probedPathCount_; }

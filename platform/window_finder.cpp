@@ -80,8 +80,8 @@ class XSession {
             if (::xcb_ewmh_get_client_list_reply(&ewmh_,
                                                  ::xcb_ewmh_get_client_list(&ewmh_, screenNumber_),
                                                  &clients, nullptr) != 0) {
-                std::vector<xcb_window_t> windows(clients.windows,
-                                                  clients.windows + clients.windows_len);
+                std::vector<xcb_window_t> windows(clients.windows_len);
+                std::copy_n(clients.windows, clients.windows_len, windows.begin());
                 ::xcb_ewmh_get_windows_reply_wipe(&clients);
                 if (!windows.empty()) return windows;
             }
