@@ -40,8 +40,7 @@ void PagedBuffer::Write(const std::uint8_t* data, std::size_t sizeBytes) {
 
 std::size_t PagedBuffer::Read(std::uint8_t* buffer, std::size_t capacityBytes) {
     const std::uint64_t available = sizeBytes_ - position_;
-    std::size_t remaining =
-        static_cast<std::size_t>(std::min<std::uint64_t>(capacityBytes, available));
+    auto remaining = static_cast<std::size_t>(std::min<std::uint64_t>(capacityBytes, available));
     const std::size_t total = remaining;
     while (remaining > 0) {
         const std::uint64_t page = position_ / kPageSizeBytes;

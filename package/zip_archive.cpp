@@ -26,7 +26,7 @@ const char* const kFileTooBig = "File size is too big for archive type";
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 constexpr std::size_t kStoreChunkBytes = 8192;
-constexpr std::size_t kCopyChunkBytes = 64 * 1024;
+constexpr std::size_t kCopyChunkBytes = std::size_t{64} * 1024;
 
 Text FileLayerText(const char* what, const Text& path, int errorNumber) {
     return Text(what) + " \"" + path + "\". " + SystemErrorText(errorNumber);
@@ -90,10 +90,10 @@ bool IsAdmitted(std::uint32_t attributes, std::uint32_t searchAttributes) {
 
 }  // namespace
 
-ZipArchive::ZipArchive(Text fileName, const ZipSettings& settings, RandomSource& random,
+ZipArchive::ZipArchive(Text fileName, ZipSettings settings, RandomSource& random,
                        ItemFailureHandler onFailure)
     : fileName_(std::move(fileName)),
-      settings_(settings),
+      settings_(std::move(settings)),
       random_(random),
       onFailure_(std::move(onFailure)) {
     settings_.baseDirectory.clear();

@@ -105,7 +105,7 @@ class ZipArchive {
     const std::string& Comment() const { return comment_; }
 
   private:
-    ZipArchive(Text fileName, const ZipSettings& settings, RandomSource& random,
+    ZipArchive(Text fileName, ZipSettings settings, RandomSource& random,
                ItemFailureHandler onFailure);
 
     Text WorkingFolder() const;

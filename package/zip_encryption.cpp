@@ -98,7 +98,7 @@ EncryptStream::EncryptStream(ByteSink& target, std::string_view password, std::u
 void EncryptStream::Write(const std::uint8_t* data, std::size_t sizeBytes) {
     // Large writes are encrypted piece by piece, so the scratch buffer stays
     // small whatever the caller hands over.
-    constexpr std::size_t kMaxPieceBytes = 64 * 1024;
+    constexpr std::size_t kMaxPieceBytes = std::size_t{64} * 1024;
     while (sizeBytes > 0) {
         const std::size_t piece = std::min(sizeBytes, kMaxPieceBytes);
         if (scratch_.size() < piece) scratch_.resize(piece);

@@ -116,7 +116,7 @@ std::optional<FoundEndRecord> FindEndRecord(FileHandle& file, std::uint64_t file
     // Candidates start at 0 .. fileSize - 22; they are scanned from the last
     // one down, a block at a time, each block read with the 21 bytes after it
     // so that a record across the block boundary is seen whole.
-    constexpr std::uint64_t kBlockBytes = 64 * 1024;
+    constexpr std::uint64_t kBlockBytes = std::uint64_t{64} * 1024;
     std::vector<std::uint8_t> window;
     std::uint64_t candidatesEnd = fileSizeBytes - kEndRecordBytes + 1;
     while (candidatesEnd > 0) {

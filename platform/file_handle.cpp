@@ -41,7 +41,7 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
     auto native = NativePath(path);
     if (!native) {
         errno = EINVAL;
-        return FileHandle();
+        return {};
     }
     int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
@@ -72,12 +72,12 @@ FileHandle FileHandle::CreateTemporary(const Text& folder, const std::string& pr
     auto native = NativePath(path);
     if (!native) {
         errno = EINVAL;
-        return FileHandle();
+        return {};
     }
     std::vector<char> name(native->begin(), native->end());
     name.push_back('\0');
     const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
-    if (descriptor < 0) return FileHandle();
+    if (descriptor < 0) return {};
     const std::string created(name.data());
     path = KitPathFromNative(created).value_or(path);
     // The data lives on in the open descriptor; only the name goes.
@@ -85,6 +85,8 @@ FileHandle FileHandle::CreateTemporary(const Text& folder, const std::string& pr
     return FileHandle(descriptor);
 }
 
+// The handle is const-free on purpose: these change the file behind it.
+// NOLINTBEGIN(readability-make-member-function-const)
 std::optional<std::size_t> FileHandle::Read(void* buffer, std::size_t capacityBytes) {
     for (;;) {
         const ssize_t count = ::read(descriptor_, buffer, capacityBytes);
@@ -153,6 +155,7 @@ bool FileHandle::SyncData() {
 bool FileHandle::Sync() {
     return ::fsync(descriptor_) == 0;
 }
+// NOLINTEND(readability-make-member-function-const)
 
 std::optional<FileHandle::Info> FileHandle::Stat() const {
     struct stat status {};
