@@ -7,6 +7,7 @@
 #include "common/kit_ini.h"
 #include "common/text.h"
 #include "platform/clock.h"
+#include "platform/open_file_probe.h"
 
 namespace teishutsu {
 
@@ -25,6 +26,12 @@ struct SubmissionResult {
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
                                         const Clock& clock = SystemClock());
+
+// The same with the probe that tells whether a source is held open by
+// another program (the one above uses SystemOpenFileProbe); tests pass a fake.
+SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
+                                        const Text& venueCode, const Text& examineeNumber,
+                                        const Clock& clock, const OpenFileProbe& probe);
 
 // AssembleSubmissionFile, and on failure the coded message "E11圧縮エラー" with
 // the error text as its detail. Returns the file name, or empty after a failure.

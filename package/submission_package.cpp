@@ -1,0 +1,351 @@
+// The package step, in the order of its work:
+//
+//  1. the password, the key and the final name (nothing is written yet);
+//  2. the plan: which file goes in under which name, from which base
+//     directory, the practical folder collected (and logged) once per
+//     practical part; names without a Shift_JIS form and files held open by
+//     another program stop the build here, before anything is written;
+//  3. the archive: a leftover system\temp.zip removed, the temporary archive
+//     opened, the plan added, saved and closed;
+//  4. the checks: every planned file is in the archive (a file the writer
+//     could not read is a failed build, never a silently shorter archive),
+//     no source was taken by another program meanwhile, and the file read
+//     back decrypts and inflates to what was written;
+//  5. the hand-over: temp.zip flushed, renamed to the final name without
+//     replacing anything, and the folder flushed, so a ".jkp" name only ever
+//     names a complete file.
+#include "package/submission_package.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/error.h"
+#include "common/int_or_default.h"
+#include "common/kit_path.h"
+#include "common/messages.h"
+#include "common/program_settings.h"
+#include "package/practical_files.h"
+#include "package/submission_name.h"
+#include "package/submission_verify.h"
+#include "package/zip_names.h"
+#include "package/zip_writer.h"
+#include "platform/file_handle.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+const char* const kSystemIni = "system\\system.ini";
+const char* const kTemporaryArchive = "system\\temp.zip";
+
+// One AddFiles call of the plan.
+struct PlannedFile {
+    Text baseDirectory;  // as the writer is given it, with its trailing "\"
+    Text name;           // relative to it: the name the entry is stored under
+    Text sourcePath;     // full kit path
+    Text shownPath;      // relative to the program folder, for messages
+};
+
+Text Bullet(const Text& line) {
+    return Sjis("・") + line;
+}
+
+// The mask that finds exactly `name`. The writer splits masks at ";" and
+// trims blanks around each, which would lose a file named "a;b.xlsx" or
+// " memo.txt": such characters of the file's own name become "?", which
+// matches them and nothing that is not also in the plan.
+Text MaskFor(const Text& name) {
+    const std::size_t last = LastSeparator(name);
+    const std::size_t nameStart = last == Text::npos ? 0 : last + 1;
+    Text mask = name;
+    for (std::size_t i = nameStart; i < mask.size(); i += CharacterWidthAt(mask, i)) {
+        if (mask[i] == ';') mask[i] = '?';
+    }
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    for (std::size_t i = mask.size(); i > nameStart && isBlank(mask[i - 1]); --i) mask[i - 1] = '?';
+    for (std::size_t i = nameStart; i < mask.size() && isBlank(mask[i]); ++i) mask[i] = '?';
+    return mask;
+}
+
+Text ReasonFor(const ItemFailureRecord& record) {
+    switch (record.kind) {
+        case ItemFailureKind::kDuplicateName:
+            return Sjis("大文字と小文字だけが違う名前のファイルが、ほかにあります");
+        case ItemFailureKind::kNotFound:
+            return Sjis("作成中にファイルが見つからなくなりました");
+        case ItemFailureKind::kCannotOpen:
+            return Sjis("ファイルを開けません（") + record.reason + Sjis("）");
+        case ItemFailureKind::kReadError:
+            return Sjis("ファイルを読み込めません（") + record.reason + Sjis("）");
+        case ItemFailureKind::kTooLarge:
+            return Sjis("ファイルが大きすぎます（4 GB 未満にしてください）");
+        case ItemFailureKind::kNoKitName:
+            return Sjis("名前に Shift_JIS で表せない文字があります");
+    }
+    return record.reason;
+}
+
+class SubmissionBuild {
+  public:
+    SubmissionBuild(ZipWriter& writer, const ProgramFolder& folder, const Clock& clock,
+                    const OpenFileProbe& probe)
+        : writer_(writer), folder_(folder), clock_(clock), probe_(probe) {}
+
+    Text Run(const Text& venueCode, const Text& examineeNumber) {
+        const std::int32_t partCount =
+            IntOrDefault(ReadIniString(folder_, kSystemIni, Sjis("基本情報"), Sjis("部数")), 0);
+
+        const std::optional<Text> password = ArchivePassword(folder_);
+        if (!password) {
+            throw Error(
+                Sjis("提出用ファイルのパスワードが設定されていません。プログラムの設定ファイル ") +
+                kProgramSettingsFile + Sjis(" の [Archive] に Password を設定してください。"));
+        }
+        writer_.SetPassword(*password);
+
+        const Text temporary = folder_.Join(kTemporaryArchive);
+        const Text key = SubmissionKey(folder_, partCount);
+        ChosenName chosen = ChooseSubmissionFileName(folder_, venueCode, examineeNumber, key);
+
+        Plan(partCount);
+        RefuseUnconvertibleNames();
+        RefuseHeldFiles(
+            Sjis("次のファイルがほかのプログラムで開かれています。ファイルを保存して閉じてから、"
+                 "もう一度作成してください。"));
+
+        RemoveLeftover(temporary);
+        const std::vector<ExpectedEntry> written = WriteArchive(temporary);
+
+        RefuseHeldFiles(
+            Sjis("次のファイルが、提出用ファイルの作成中にほかのプログラムで開かれました。"
+                 "ファイルを保存して閉じてから、もう一度作成してください。"));
+        VerifyArchive(temporary, *password, written);
+        if (!SyncPath(temporary)) {
+            throw Error(Sjis("提出用ファイルをディスクに書き込めません（") + temporary +
+                        Sjis("）。") + SystemErrorText(errno));
+        }
+
+        // A name taken since it was chosen (another copy of the kit's
+        // programs, a file restored by hand) moves the counter on rather
+        // than replacing anything.
+        for (;;) {
+            const Text final = folder_.Join(chosen.fileName);
+            if (RenameNoReplace(temporary, final)) break;
+            const int error = errno;
+            if (error != EEXIST) {
+                temporaryIsOurs_ = false;  // complete and checked: kept for the proctor
+                throw Error(Sjis("提出用ファイルの名前を ") + chosen.fileName +
+                            Sjis(" に変更できません（") + kTemporaryArchive + Sjis("）。") +
+                            SystemErrorText(error));
+            }
+            chosen = ChooseSubmissionFileName(folder_, venueCode, examineeNumber, key,
+                                              chosen.counter + 1);
+        }
+        temporaryIsOurs_ = false;
+        // The file is complete on the disk already; what this adds is that
+        // its new name survives a power cut too. A folder that cannot be
+        // flushed leaves a complete file behind either way.
+        SyncPath(folder_.path);
+        SyncPath(folder_.Join("system\\"));
+        return chosen.fileName;
+    }
+
+    // After a failure: nothing of this build's archive is written any more,
+    // and a temporary archive it made that is not known to be complete is
+    // removed, so that it cannot be mistaken for a submission.
+    void Abandon() {
+        writer_.DiscardArchive();
+        if (temporaryIsOurs_) RemoveFile(folder_.Join(kTemporaryArchive));
+        temporaryIsOurs_ = false;
+    }
+
+  private:
+    void Add(const Text& baseDirectory, const Text& name, const Text& shownPath) {
+        plan_.push_back({baseDirectory, name, baseDirectory + name, shownPath});
+    }
+
+    // The files in the order they are added, each system file only when it
+    // exists; the practical folder is collected once per practical part.
+    void Plan(std::int32_t partCount) {
+        const Text system = folder_.Join("system\\");
+        for (const char* name : {"system.ini", "shiken.ini", "log.txt"}) {
+            if (FileExists(system + name)) Add(system, name, Text("system\\") + name);
+        }
+        const Text practical = folder_.Join(Sjis("実技用"));
+        for (std::int32_t n = 1; n <= partCount; ++n) {
+            const Text part = std::to_string(n) + "\\";
+            const Text kind = ReadIniString(folder_, "system\\" + part + "setup.ini",
+                                            Sjis("基本情報"), Sjis("試験区分"));
+            if (kind == "1") {
+                if (FileExists(system + part + "a.csv")) {
+                    Add(system, part + "a.csv", "system\\" + part + "a.csv");
+                }
+            } else {
+                std::vector<Text> files;
+                CollectPracticalFiles(folder_, practical, files, &unconvertible_, clock_);
+                for (const Text& path : files) {
+                    const Text relative = path.substr(folder_.path.size());
+                    Add(folder_.path, relative, relative);
+                }
+            }
+            for (const char* name : {"log.txt", "cpu.txt"}) {
+                if (FileExists(system + part + name)) {
+                    Add(system, part + name, "system\\" + part + name);
+                }
+            }
+        }
+    }
+
+    void RefuseUnconvertibleNames() {
+        if (unconvertible_.empty()) return;
+        std::vector<std::string> names = unconvertible_;
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        const std::string root = NativePath(folder_.path).value_or(std::string());
+        Text detail = Sjis(
+            "次のファイルまたはフォルダーの名前に、Shift_JIS で表せない文字があります。"
+            "名前を変更してから、もう一度作成してください。");
+        for (const std::string& native : names) {
+            const std::string shown =
+                native.starts_with(root) ? native.substr(root.size()) : native;
+            detail += "\r\n" + Bullet(zip::LossyCp932(shown));
+        }
+        throw Error(detail);
+    }
+
+    void RefuseHeldFiles(const Text& message) {
+        std::vector<Text> paths;
+        std::vector<const PlannedFile*> files;
+        std::unordered_set<Text> seen;
+        for (const PlannedFile& file : plan_) {
+            if (seen.insert(file.sourcePath).second) {
+                paths.push_back(file.sourcePath);
+                files.push_back(&file);
+            }
+        }
+        if (paths.empty()) return;
+        const std::vector<FileHold> holds = probe_.Probe(paths);
+        Text detail;
+        for (std::size_t i = 0; i < holds.size() && i < files.size(); ++i) {
+            if (holds[i] == FileHold::kHeldElsewhere)
+                detail += "\r\n" + Bullet(files[i]->shownPath);
+        }
+        if (!detail.empty()) throw Error(message + detail);
+    }
+
+    void RemoveLeftover(const Text& temporary) {
+        if (!FileExists(temporary) && !DirectoryExists(temporary)) return;
+        if (!RemoveFile(temporary)) {
+            throw Error(Sjis("前回の作成で残った ") + kTemporaryArchive +
+                        Sjis(" を削除できません。") + SystemErrorText(errno));
+        }
+    }
+
+    std::vector<ExpectedEntry> WriteArchive(const Text& temporary) {
+        writer_.SetFileName(temporary);
+        temporaryIsOurs_ = true;
+        const Text* base = nullptr;
+        for (const PlannedFile& file : plan_) {
+            if (base == nullptr || *base != file.baseDirectory) {
+                writer_.SetBaseDirectory(file.baseDirectory);
+                base = &file.baseDirectory;
+            }
+            writer_.AddFiles(MaskFor(file.name), ZipWriter::kAllAttributes);
+        }
+        writer_.Save();
+
+        std::vector<ExpectedEntry> written;
+        std::unordered_set<Text> stored;
+        if (const ZipArchive* archive = writer_.Archive()) {
+            for (const ZipEntry& entry : archive->Entries()) {
+                written.push_back({entry.storedName, entry.crc32, entry.uncompressedSizeBytes});
+                stored.insert(entry.storedName);
+            }
+        }
+        RefuseMissingFiles(stored);
+        writer_.CloseArchive();
+        return written;
+    }
+
+    // Every file of the plan must have its entry. What the writer reported
+    // for a file says why it has none.
+    void RefuseMissingFiles(const std::unordered_set<Text>& stored) {
+        std::unordered_map<Text, const ItemFailureRecord*> failures;
+        for (const ItemFailureRecord& record : writer_.FailedItems()) {
+            failures.emplace(record.sourcePath, &record);
+        }
+        Text detail;
+        std::unordered_set<Text> reported;
+        for (const PlannedFile& file : plan_) {
+            if (stored.count(file.name) != 0 || !reported.insert(file.name).second) continue;
+            const auto failure = failures.find(zip::ExpandPath(file.sourcePath, ""));
+            const Text reason = failure != failures.end()
+                                    ? ReasonFor(*failure->second)
+                                    : Sjis("提出用ファイルに追加できませんでした");
+            detail += "\r\n" + Bullet(file.shownPath) + Sjis("：") + reason;
+        }
+        if (detail.empty()) return;
+        throw Error(
+            Sjis("次のファイルを提出用ファイルに入れられませんでした。原因を取り除いてから、"
+                 "もう一度作成してください。") +
+            detail);
+    }
+
+    ZipWriter& writer_;
+    const ProgramFolder& folder_;
+    const Clock& clock_;
+    const OpenFileProbe& probe_;
+    std::vector<PlannedFile> plan_;
+    std::vector<std::string> unconvertible_;
+    bool temporaryIsOurs_ = false;
+};
+
+}  // namespace
+
+SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
+                                        const Text& venueCode, const Text& examineeNumber,
+                                        const Clock& clock, const OpenFileProbe& probe) {
+    SubmissionResult result;
+    SubmissionBuild build(writer, folder, clock, probe);
+    try {
+        result.fileName = build.Run(venueCode, examineeNumber);
+        return result;
+    } catch (const Error& error) {
+        result.errorText = error.text();
+    } catch (const std::bad_alloc&) {
+        result.errorText = Sjis("メモリが足りません。");
+    } catch (const std::exception& error) {
+        result.errorText = error.what();
+    }
+    try {
+        build.Abandon();
+    } catch (...) {
+        // The failure already being reported is the one that matters.
+    }
+    return result;
+}
+
+SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
+                                        const Text& venueCode, const Text& examineeNumber,
+                                        const Clock& clock) {
+    const SystemOpenFileProbe probe;
+    return AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock, probe);
+}
+
+Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
+                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
+                         const Clock& clock) {
+    const SubmissionResult result =
+        AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock);
+    if (!result.succeeded()) {
+        ShowCodedMessage(presenter, owner, messages::CompressionError(), result.errorText);
+    }
+    return result.fileName;
+}
+
+}  // namespace teishutsu

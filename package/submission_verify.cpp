@@ -1,0 +1,354 @@
+#include "package/submission_verify.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "platform/file_handle.h"
+
+namespace teishutsu {
+namespace {
+
+// Record layouts of the ZIP application note, section 4.3.
+constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
+constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
+constexpr std::uint32_t kCentralRecordSignature = 0x02014B50;
+constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
+constexpr std::size_t kLocalHeaderBytes = 30;
+constexpr std::size_t kCentralRecordBytes = 46;
+constexpr std::size_t kEndRecordBytes = 22;
+constexpr std::size_t kMaxCommentBytes = 0xFFFF;
+constexpr std::size_t kEncryptionHeaderBytes = 12;
+
+constexpr std::uint16_t kFlagEncrypted = 0x0001;
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+// Strong encryption and the masked central directory: what this reader (and
+// the receiving side) cannot open.
+constexpr std::uint16_t kFlagsNotReadable = 0x0040 | 0x2000;
+
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+[[noreturn]] void Fail(const Text& storedName, const char* utf8What) {
+    Text text = Sjis("作成した提出用ファイルを読み直して確かめられませんでした");
+    if (!storedName.empty()) text += Sjis("（") + storedName + Sjis("）");
+    throw Error(text + Sjis("：") + Sjis(utf8What));
+}
+
+// The traditional decryption of the application note (section 6.1), kept
+// apart from the writer's engine so that the two cannot share a fault.
+class Decipher {
+  public:
+    explicit Decipher(std::string_view password) {
+        for (const char c : password) Update(static_cast<std::uint8_t>(c));
+    }
+    void Decrypt(std::uint8_t* data, std::size_t sizeBytes) {
+        for (std::size_t i = 0; i < sizeBytes; ++i) {
+            const std::uint32_t t = (key2_ & 0xFFFFU) | 2U;
+            data[i] = static_cast<std::uint8_t>(data[i] ^ ((t * (t ^ 1U)) >> 8));
+            Update(data[i]);
+        }
+    }
+
+  private:
+    static std::uint32_t CrcStep(std::uint32_t crc, std::uint8_t byte) {
+        return static_cast<std::uint32_t>(table_[(crc ^ byte) & 0xFFU]) ^ (crc >> 8);
+    }
+    void Update(std::uint8_t plain) {
+        key0_ = CrcStep(key0_, plain);
+        key1_ = (key1_ + (key0_ & 0xFFU)) * 134775813U + 1U;
+        key2_ = CrcStep(key2_, static_cast<std::uint8_t>(key1_ >> 24));
+    }
+
+    static inline const z_crc_t* const table_ = get_crc_table();
+    std::uint32_t key0_ = 0x12345678;
+    std::uint32_t key1_ = 0x23456789;
+    std::uint32_t key2_ = 0x34567890;
+};
+
+struct CentralRecord {
+    std::uint16_t versionNeeded = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint16_t dosTime = 0;
+    std::uint16_t dosDate = 0;
+    std::uint32_t crc32 = 0;
+    std::uint32_t compressedSizeBytes = 0;
+    std::uint32_t uncompressedSizeBytes = 0;
+    std::uint32_t localHeaderOffset = 0;
+    Text name;
+};
+
+class ArchiveReader {
+  public:
+    ArchiveReader(const Text& path, const Text& password) : password_(password) {
+        file_ = FileHandle::Open(path, FileHandle::Mode::kRead);
+        if (!file_.IsOpen()) Fail({}, "ファイルを開けません。");
+        const auto info = file_.Stat();
+        if (!info) Fail({}, "ファイルの大きさを読めません。");
+        sizeBytes_ = info->sizeBytes;
+    }
+
+    std::vector<ReadBackEntry> ReadAll() {
+        const std::vector<CentralRecord> records = ReadDirectory();
+        std::vector<ReadBackEntry> entries;
+        entries.reserve(records.size());
+        std::uint64_t previousEnd = 0;
+        for (const CentralRecord& record : records) {
+            if (record.localHeaderOffset < previousEnd)
+                Fail(record.name, "データが重なっています。");
+            previousEnd = ReadEntry(record);
+            entries.push_back({record.name, record.method, (record.flags & kFlagEncrypted) != 0,
+                               record.crc32, record.compressedSizeBytes,
+                               record.uncompressedSizeBytes});
+        }
+        if (previousEnd > directoryOffset_) Fail({}, "データが中央ディレクトリに重なっています。");
+        return entries;
+    }
+
+  private:
+    void ReadAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes, const Text& name) {
+        if (offset > sizeBytes_ || sizeBytes > sizeBytes_ - offset ||
+            !file_.ReadExactAt(offset, buffer, sizeBytes)) {
+            Fail(name, "ファイルが途中で切れています。");
+        }
+    }
+
+    std::vector<CentralRecord> ReadDirectory() {
+        if (sizeBytes_ < kEndRecordBytes) Fail({}, "ZIP 形式のファイルではありません。");
+        // The end record is the last thing in the file, followed only by its
+        // comment: a candidate counts only when its comment ends the file.
+        const std::size_t tailBytes = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeBytes_, kEndRecordBytes + kMaxCommentBytes));
+        std::vector<std::uint8_t> tail(tailBytes);
+        const std::uint64_t tailOffset = sizeBytes_ - tailBytes;
+        ReadAt(tailOffset, tail.data(), tail.size(), {});
+        std::size_t end = tailBytes;
+        for (std::size_t at = tailBytes - kEndRecordBytes + 1; at-- > 0;) {
+            if (Le32(&tail[at]) == kEndRecordSignature &&
+                at + kEndRecordBytes + Le16(&tail[at + 20]) == tailBytes) {
+                end = at;
+                break;
+            }
+        }
+        if (end == tailBytes) Fail({}, "終端レコードがありません。");
+        const std::uint8_t* record = &tail[end];
+        const std::uint16_t entriesOnDisk = Le16(record + 8);
+        const std::uint16_t totalEntries = Le16(record + 10);
+        const std::uint32_t directoryBytes = Le32(record + 12);
+        directoryOffset_ = Le32(record + 16);
+        if (Le16(record + 4) != 0 || Le16(record + 6) != 0 || entriesOnDisk != totalEntries) {
+            Fail({}, "複数のディスクに分かれた形式です。");
+        }
+        if (static_cast<std::uint64_t>(directoryOffset_) + directoryBytes != tailOffset + end) {
+            Fail({}, "中央ディレクトリの位置が終端レコードと合いません。");
+        }
+
+        std::vector<std::uint8_t> directory(directoryBytes);
+        ReadAt(directoryOffset_, directory.data(), directory.size(), {});
+        std::vector<CentralRecord> records;
+        records.reserve(totalEntries);
+        std::size_t at = 0;
+        for (std::uint32_t i = 0; i < totalEntries; ++i) {
+            if (directory.size() - at < kCentralRecordBytes ||
+                Le32(&directory[at]) != kCentralRecordSignature) {
+                Fail({}, "中央ディレクトリのレコードが壊れています。");
+            }
+            const std::uint8_t* p = &directory[at];
+            CentralRecord entry;
+            entry.versionNeeded = Le16(p + 6);
+            entry.flags = Le16(p + 8);
+            entry.method = Le16(p + 10);
+            entry.dosTime = Le16(p + 12);
+            entry.dosDate = Le16(p + 14);
+            entry.crc32 = Le32(p + 16);
+            entry.compressedSizeBytes = Le32(p + 20);
+            entry.uncompressedSizeBytes = Le32(p + 24);
+            const std::size_t nameBytes = Le16(p + 28);
+            const std::size_t variableBytes = nameBytes + Le16(p + 30) + Le16(p + 32);
+            if (Le16(p + 34) != 0) Fail({}, "複数のディスクに分かれた形式です。");
+            entry.localHeaderOffset = Le32(p + 42);
+            if (directory.size() - at - kCentralRecordBytes < variableBytes) {
+                Fail({}, "中央ディレクトリのレコードが壊れています。");
+            }
+            entry.name.assign(reinterpret_cast<const char*>(p + kCentralRecordBytes), nameBytes);
+            at += kCentralRecordBytes + variableBytes;
+            records.push_back(std::move(entry));
+        }
+        if (at != directory.size()) Fail({}, "中央ディレクトリの大きさが合いません。");
+        return records;
+    }
+
+    // Checks the entry's local header and decodes its data; returns the
+    // offset just past its data descriptor (or its data).
+    std::uint64_t ReadEntry(const CentralRecord& record) {
+        const Text& name = record.name;
+        std::array<std::uint8_t, kLocalHeaderBytes> local{};
+        ReadAt(record.localHeaderOffset, local.data(), local.size(), name);
+        if (Le32(local.data()) != kLocalHeaderSignature)
+            Fail(name, "ローカルヘッダーがありません。");
+        const std::size_t nameBytes = Le16(&local[26]);
+        const std::size_t extraBytes = Le16(&local[28]);
+        Text localName(nameBytes, '\0');
+        ReadAt(record.localHeaderOffset + kLocalHeaderBytes, localName.data(), nameBytes, name);
+        if (localName != name || Le16(&local[4]) != record.versionNeeded ||
+            Le16(&local[6]) != record.flags || Le16(&local[8]) != record.method ||
+            Le16(&local[10]) != record.dosTime || Le16(&local[12]) != record.dosDate) {
+            Fail(name, "ローカルヘッダーが中央ディレクトリと合いません。");
+        }
+        const bool descriptor = (record.flags & kFlagDataDescriptor) != 0;
+        const std::uint32_t localCrc = Le32(&local[14]);
+        const std::uint32_t localCompressed = Le32(&local[18]);
+        const std::uint32_t localUncompressed = Le32(&local[22]);
+        const bool localMatches = localCrc == record.crc32 &&
+                                  localCompressed == record.compressedSizeBytes &&
+                                  localUncompressed == record.uncompressedSizeBytes;
+        // With a data descriptor the local fields may be left zero.
+        const bool localZero = localCrc == 0 && localCompressed == 0 && localUncompressed == 0;
+        if (!localMatches && !(descriptor && localZero)) {
+            Fail(name, "ローカルヘッダーの CRC または大きさが中央ディレクトリと合いません。");
+        }
+        if ((record.flags & kFlagsNotReadable) != 0) Fail(name, "読めない暗号化の形式です。");
+
+        const std::uint64_t dataOffset = static_cast<std::uint64_t>(record.localHeaderOffset) +
+                                         kLocalHeaderBytes + nameBytes + extraBytes;
+        std::uint64_t end = dataOffset + record.compressedSizeBytes;
+        if (end > directoryOffset_) Fail(name, "データが中央ディレクトリに重なっています。");
+        DecodeData(record, dataOffset);
+
+        if (descriptor) {
+            std::array<std::uint8_t, 16> tail{};
+            const std::size_t available = static_cast<std::size_t>(
+                std::min<std::uint64_t>(tail.size(), directoryOffset_ - end));
+            ReadAt(end, tail.data(), available, name);
+            // The signature of the descriptor is optional (application note 4.3.9.3).
+            const std::size_t skip =
+                (available >= 16 && Le32(tail.data()) == kDataDescriptorSignature) ? 4 : 0;
+            if (available < skip + 12 || Le32(&tail[skip]) != record.crc32 ||
+                Le32(&tail[skip + 4]) != record.compressedSizeBytes ||
+                Le32(&tail[skip + 8]) != record.uncompressedSizeBytes) {
+                Fail(name, "データ記述子が中央ディレクトリと合いません。");
+            }
+            end += skip + 12;
+        }
+        return end;
+    }
+
+    void DecodeData(const CentralRecord& record, std::uint64_t offset) {
+        const Text& name = record.name;
+        std::uint64_t remaining = record.compressedSizeBytes;
+        std::vector<std::uint8_t> chunk(kChunkBytes);
+        std::optional<Decipher> decipher;
+        if ((record.flags & kFlagEncrypted) != 0) {
+            if (password_.empty()) Fail(name, "暗号化されていますが、パスワードがありません。");
+            if (remaining < kEncryptionHeaderBytes) Fail(name, "暗号化ヘッダーが足りません。");
+            decipher.emplace(password_);
+            std::array<std::uint8_t, kEncryptionHeaderBytes> header{};
+            ReadAt(offset, header.data(), header.size(), name);
+            decipher->Decrypt(header.data(), header.size());
+            // With a data descriptor the check byte is the high byte of the
+            // time; otherwise that of the CRC (application note 6.1.6).
+            const auto check = static_cast<std::uint8_t>((record.flags & kFlagDataDescriptor) != 0
+                                                             ? record.dosTime >> 8
+                                                             : record.crc32 >> 24);
+            if (header[kEncryptionHeaderBytes - 1] != check) {
+                Fail(name, "パスワードの確認バイトが合いません。");
+            }
+            offset += kEncryptionHeaderBytes;
+            remaining -= kEncryptionHeaderBytes;
+        }
+
+        uLong crc = crc32(0L, Z_NULL, 0);
+        std::uint64_t outBytes = 0;
+        if (record.method == kMethodStored) {
+            while (remaining > 0) {
+                const auto piece =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
+                ReadAt(offset, chunk.data(), piece, name);
+                if (decipher) decipher->Decrypt(chunk.data(), piece);
+                crc = crc32(crc, chunk.data(), static_cast<uInt>(piece));
+                outBytes += piece;
+                offset += piece;
+                remaining -= piece;
+            }
+        } else if (record.method == kMethodDeflated) {
+            z_stream stream{};
+            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail(name, "zlib を初期化できません。");
+            std::vector<std::uint8_t> out(kChunkBytes);
+            int status = Z_OK;
+            for (;;) {
+                if (stream.avail_in == 0 && remaining > 0) {
+                    const auto piece =
+                        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
+                    ReadAt(offset, chunk.data(), piece, name);
+                    if (decipher) decipher->Decrypt(chunk.data(), piece);
+                    offset += piece;
+                    remaining -= piece;
+                    stream.next_in = chunk.data();
+                    stream.avail_in = static_cast<uInt>(piece);
+                }
+                stream.next_out = out.data();
+                stream.avail_out = static_cast<uInt>(out.size());
+                status = inflate(&stream, Z_NO_FLUSH);
+                const std::size_t produced = out.size() - stream.avail_out;
+                crc = crc32(crc, out.data(), static_cast<uInt>(produced));
+                outBytes += produced;
+                // Z_BUF_ERROR: no progress is possible, the input ended early.
+                if (status != Z_OK) break;
+            }
+            const bool complete = status == Z_STREAM_END && stream.avail_in == 0 && remaining == 0;
+            inflateEnd(&stream);
+            if (!complete) Fail(name, "圧縮データを最後まで展開できません。");
+        } else {
+            Fail(name, "知らない圧縮方式です。");
+        }
+        if (outBytes != record.uncompressedSizeBytes) Fail(name, "展開した大きさが合いません。");
+        if (static_cast<std::uint32_t>(crc) != record.crc32) Fail(name, "CRC-32 が合いません。");
+    }
+
+    FileHandle file_;
+    std::uint64_t sizeBytes_ = 0;
+    std::uint32_t directoryOffset_ = 0;
+    const Text& password_;
+};
+
+}  // namespace
+
+std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password) {
+    return ArchiveReader(archivePath, password).ReadAll();
+}
+
+void VerifyArchive(const Text& archivePath, const Text& password,
+                   const std::vector<ExpectedEntry>& expected) {
+    const std::vector<ReadBackEntry> entries = ReadBackArchive(archivePath, password);
+    if (entries.size() != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ReadBackEntry& entry = entries[i];
+        const ExpectedEntry& wanted = expected[i];
+        if (entry.storedName != wanted.storedName)
+            Fail(wanted.storedName, "項目の名前または順序が違います。");
+        if (entry.crc32 != wanted.crc32 ||
+            entry.uncompressedSizeBytes != wanted.uncompressedSizeBytes) {
+            Fail(entry.storedName, "CRC-32 または大きさが書き込んだ値と違います。");
+        }
+        if (!password.empty() && !entry.encrypted) Fail(entry.storedName, "暗号化されていません。");
+    }
+}
+
+}  // namespace teishutsu

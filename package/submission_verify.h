@@ -1,0 +1,49 @@
+// Reading a finished submission file back before it is handed over: every
+// entry found through the central directory, its local header checked
+// against its record, its data decrypted with the password and inflated by
+// zlib, and its CRC-32 and size compared with what the writer recorded.
+//
+// The reader shares no code with the writer (its own record parsing, its own
+// cipher on zlib's CRC table, zlib's inflate), so a fault in the writer, the
+// encoder or the encryption shows up here instead of at the receiving side.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/text.h"
+
+namespace teishutsu {
+
+// One entry as read back.
+struct ReadBackEntry {
+    Text storedName;
+    std::uint16_t method = 0;
+    bool encrypted = false;
+    std::uint32_t crc32 = 0;  // of the decoded data, equal to the record's
+    std::uint32_t compressedSizeBytes = 0;
+    std::uint32_t uncompressedSizeBytes = 0;
+};
+
+// Reads and decodes every entry of the archive at `archivePath` (a kit
+// path). Raises an Error (CP932, naming the entry and what is wrong; never
+// the password) when the file is not a complete one-disk archive, a record
+// is inconsistent or out of bounds, an entry is encrypted and `password`
+// empty, the password's check byte does not match, the data does not
+// inflate to its end, or the CRC-32 or a size differs from the records.
+std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password);
+
+// What the writer says it wrote for one entry.
+struct ExpectedEntry {
+    Text storedName;
+    std::uint32_t crc32 = 0;
+    std::uint32_t uncompressedSizeBytes = 0;
+};
+
+// ReadBackArchive, then the entries must be exactly `expected`, in order,
+// with their CRC-32 and sizes, every one of them encrypted when `password`
+// is not empty. Raises an Error otherwise.
+void VerifyArchive(const Text& archivePath, const Text& password,
+                   const std::vector<ExpectedEntry>& expected);
+
+}  // namespace teishutsu
