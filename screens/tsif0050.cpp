@@ -47,12 +47,16 @@ void SetTextColour(QWidget& widget, QColor colour) {
 
 // A survey line as the list shows it: a name without a Shift_JIS form is
 // drawn as it is on disk, never with the question marks of its CP932 text.
+// Sub-folders are separated with "/" as on the examinee's desktop (after the
+// conversion a "\\" can only be a separator: the second byte of 表 or ソ
+// belongs to its character).
 QString LineText(const SurveyLine& line) {
-    if (!line.nativeText.empty()) {
-        return QString::fromUtf8(line.nativeText.data(),
-                                 static_cast<qsizetype>(line.nativeText.size()));
-    }
-    return QStringFromText(line.text);
+    QString text = line.nativeText.empty()
+                       ? QStringFromText(line.text)
+                       : QString::fromUtf8(line.nativeText.data(),
+                                           static_cast<qsizetype>(line.nativeText.size()));
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return text;
 }
 
 }  // namespace

@@ -161,6 +161,7 @@ TEST_F(ConfirmationTest, TwoPartsInPlainMode) {
     WriteExam({Knowledge(), Practical()});
     SaveAnswer(QStringLiteral("売上集計表.xlsx"));
     SaveAnswer(QStringLiteral("古い表.xlsx"), 1600000000);  // 2020: before the exam started
+    SaveAnswer(QStringLiteral("表/ソ.xlsx"));  // 0x5C as a second byte, then a separator
     TfrmTSIF0050& screen = Open();
 
     EXPECT_TRUE(Part(1)->isVisible());
@@ -168,14 +169,15 @@ TEST_F(ConfirmationTest, TwoPartsInPlainMode) {
     for (int hidden = 3; hidden <= 5; ++hidden) EXPECT_FALSE(Part(hidden)->isVisible()) << hidden;
     EXPECT_EQ(Find("BuMidashi1Pnl")->property("text").toString(), Q("知識試験"));
     EXPECT_EQ(Lines(1), QStringList({QString(), Q("　　受験済み")}));
-    ASSERT_EQ(Lines(2).size(), 3);
+    ASSERT_EQ(Lines(2).size(), 4);
     EXPECT_TRUE(Lines(2)[2].startsWith(Q("　・売上集計表.xlsx （更新日時：")));
+    EXPECT_TRUE(Lines(2)[3].startsWith(Q("　・表/ソ.xlsx （更新日時：")));
 
-    // One file: a panel of 18 + 18 + 18 + 5, and 5 more in the part area.
+    // Two files: a panel of 18 + 18 + 2 x 18 + 5, and 5 more in the part area.
     EXPECT_EQ(Part(1)->height(), 52);
-    EXPECT_EQ(Part(2)->height(), 59);
-    EXPECT_EQ(Find("BuPnl")->height(), 256 - 3 * 52 + (59 - 52) + 5);
-    EXPECT_EQ(Find("BuMain2SBox")->height(), 57);
+    EXPECT_EQ(Part(2)->height(), 77);
+    EXPECT_EQ(Find("BuPnl")->height(), 256 - 3 * 52 + (77 - 52) + 5);
+    EXPECT_EQ(Find("BuMain2SBox")->height(), 75);
     // The caution panel sits at the bottom of the client panel, the window
     // is centred on the 1024 x 738 desktop.
     EXPECT_EQ(Find("TyuiPnl")->y(), screen.height() - 70 - 54 - 163 - 1);
