@@ -50,8 +50,13 @@ TEST_F(AppFontsTest, PointSizesConvertAtNinetySixDotsPerInch) {
 
 TEST_F(AppFontsTest, SubstitutesDoNotCountAsInstalled) {
     const QtInstalledFonts fonts;
-    EXPECT_TRUE(fonts.IsInstalled(QStringLiteral("IPAPGothic")));
-    EXPECT_EQ(fonts.IsInstalled(kMeiryo), QFontDatabase::families().contains(kMeiryo));
+    // fontconfig names a family in the user's language.
+    EXPECT_TRUE(fonts.IsInstalled(QStringLiteral("IPAPGothic")) ||
+                fonts.IsInstalled(QStringLiteral("IPA Pゴシック")));
+    const QStringList listed = QFontDatabase::families();
+    EXPECT_EQ(fonts.IsInstalled(kMeiryo),
+              listed.contains(kMeiryo) || listed.contains(QStringLiteral("Meiryo")))
+        << "the substitution InstallJapaneseFonts made does not count";
     const FakeInstalledFonts withMeiryo({kMeiryo, kMsPGothic});
     const FakeInstalledFonts without({kMsPGothic});
     EXPECT_TRUE(withMeiryo.IsInstalled(kMeiryo));

@@ -21,13 +21,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -46,56 +49,37 @@ namespace teishutsu::test {
 // ---------------------------------------------------------------------------
 // The application
 
-// The test program's QApplication, made at the first call. Offscreen
-// (QT_QPA_PLATFORM as CMake sets it) unless UseXcbDisplay() ran before.
+inline QApplication*& ApplicationSlot() {
+    static QApplication* application = nullptr;
+    return application;
+}
+
+// The test program's QApplication, made at the first call. Offscreen unless
+// an XcbEnvironment moved the program onto its own X server first.
 inline QApplication& TestApplication() {
     static int argc = 1;
     static char name[] = "screen-test";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: widgets of static fixtures may outlive main().
-    static QApplication* application = [] {
-        auto* made = new QApplication(argc, argv);
+    QApplication*& application = ApplicationSlot();
+    if (application == nullptr) {
+        // Offscreen unless a test program asked for its own X server: a
+        // DISPLAY inherited from the test run must not put windows there.
+        if (qgetenv("QT_QPA_PLATFORM") != "xcb") qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = new QApplication(argc, argv);
         InstallJapaneseFonts();
-        return made;
-    }();
+    }
     return *application;
 }
 
-// A private X server for tests that need what only a real X server shows
-// (window shapes, stacking). Each program gets its own, so that a window
-// manager started by one test never meets another program's windows.
-class XvfbServer {
+// A child process the harness starts and always ends.
+class HelperProcess {
   public:
-    // Starts `Xvfb -displayfd` with a 1280 x 1024 screen; display() is empty
-    // when Xvfb is missing or does not start.
-    XvfbServer() {
-        process_.setProgram(QStringLiteral("Xvfb"));
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        process_.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
-                               QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                               QStringLiteral("tcp")});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
-        process_.start();
-        ::close(fds[1]);
-        if (!process_.waitForStarted(5000)) {
-            ::close(fds[0]);
-            return;
-        }
-        std::string number;
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) display_ = QStringLiteral(":") + QString::fromStdString(number);
-    }
-    ~XvfbServer() { Stop(); }
-    XvfbServer(const XvfbServer&) = delete;
-    XvfbServer& operator=(const XvfbServer&) = delete;
+    HelperProcess() = default;
+    ~HelperProcess() { Stop(); }
+    HelperProcess(const HelperProcess&) = delete;
+    HelperProcess& operator=(const HelperProcess&) = delete;
 
-    const QString& display() const { return display_; }
-
+    QProcess& process() { return process_; }
     void Stop() {
         if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();
@@ -105,19 +89,125 @@ class XvfbServer {
 
   private:
     QProcess process_;
-    QString display_;
 };
 
-// Moves the test program onto its own Xvfb (before TestApplication() makes
-// the application). False when no X server could be started: the caller
-// skips.
-inline bool UseXcbDisplay() {
-    static XvfbServer* server = new XvfbServer();
-    if (server->display().isEmpty()) return false;
-    qputenv("DISPLAY", server->display().toUtf8());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    return true;
-}
+// A private X server (and, when asked, the openbox window manager on it) for
+// the tests of what only a real X server shows: window shapes, stacking, the
+// window system's own move. Each test program gets its own server, so a
+// window manager started for one program never meets another program's
+// windows. Register it before main():
+//   static auto* const kXcb = ::testing::AddGlobalTestEnvironment(
+//       new teishutsu::test::XcbEnvironment(/*windowManager=*/true));
+// and begin each test with `if (!kXcb->available()) GTEST_SKIP() << kXcb->why();`.
+class XcbEnvironment : public ::testing::Environment {
+  public:
+    explicit XcbEnvironment(bool windowManager) : windowManager_(windowManager) {}
+
+    bool available() const { return available_; }
+    const std::string& why() const { return why_; }
+    const QString& display() const { return display_; }
+
+    // Runs `program` against the private display and waits for it.
+    bool Run(const QString& program, const QStringList& arguments, int timeoutMs = 10000) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForStarted(3000)) return false;
+        // The application must keep handling its events meanwhile.
+        QElapsedTimer timer;
+        timer.start();
+        while (process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            process.waitForFinished(5);
+        }
+        return process.state() == QProcess::NotRunning && process.exitCode() == 0;
+    }
+
+    void SetUp() override {
+        if (!StartServer()) {
+            why_ = "Xvfb could not be started";
+            return;
+        }
+        if (windowManager_ && !StartWindowManager()) {
+            why_ = "openbox could not be started";
+            return;
+        }
+        qputenv("DISPLAY", display_.toUtf8());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        TestApplication();
+        available_ = QGuiApplication::platformName() == QStringLiteral("xcb");
+        if (!available_) why_ = "no xcb platform";
+    }
+
+    void TearDown() override {
+        // The application leaves the server before the server goes.
+        delete ApplicationSlot();
+        ApplicationSlot() = nullptr;
+        openbox_.Stop();
+        server_.Stop();
+    }
+
+  private:
+    bool StartServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        QProcess& process = server_.process();
+        process.setProgram(QStringLiteral("Xvfb"));
+        process.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
+                              QStringLiteral("-screen"), QStringLiteral("0"),
+                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+        process.start();
+        ::close(fds[1]);
+        if (!process.waitForStarted(5000)) {
+            ::close(fds[0]);
+            return false;
+        }
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        ::close(fds[0]);
+        if (number.empty()) return false;
+        display_ = QStringLiteral(":") + QString::fromStdString(number);
+        return true;
+    }
+
+    bool StartWindowManager() {
+        QProcess& process = openbox_.process();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        process.setProcessEnvironment(environment);
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!process.waitForStarted(5000)) return false;
+        // Ready once it announces itself on the root window.
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            probe.waitForFinished(2000);
+            if (probe.readAllStandardOutput().contains("window id")) return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    bool windowManager_;
+    HelperProcess server_;
+    HelperProcess openbox_;
+    QString display_;
+    bool available_ = false;
+    std::string why_;
+};
 
 // ---------------------------------------------------------------------------
 // Events and pictures
