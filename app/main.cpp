@@ -8,6 +8,7 @@
 #include "app/stand_ins.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
+#include "screens/jpst0020.h"
 #include "screens/qt_text.h"
 #include "screens/screen_services.h"
 #include "screens/tsif0050.h"
@@ -26,8 +27,9 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
                                                           const Text&) {
         return BuildSubmissionStandIn(*messages, owner);
     };
-    flow.runCompletion = [folder = services.folder](QWidget* owner, const Text& fileName) {
-        RunCompletionStandIn(owner, folder, fileName);
+    flow.runCompletion = [services, windows = &answers.windows](QWidget* owner,
+                                                                const Text& fileName) {
+        RunCompletionScreens(owner, fileName, services, *windows);
     };
     return flow;
 }
