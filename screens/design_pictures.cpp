@@ -117,8 +117,8 @@ QPixmap LogoPicture() {
     line.setColorAt(0.0, kDarkGreen);
     line.setColorAt(0.9, kDarkGreen);
     line.setColorAt(1.0, QColor(0x00, 0x64, 0x00, 0));
-    p.fillRect(0, 0, kWidth, 2, line);
-    p.fillRect(0, 0, 2, kHeight, kDarkGreen);
+    p.fillRect(0, 0, kWidth, 1, line);
+    p.fillRect(0, 0, 1, kHeight, kDarkGreen);
     p.setRenderHint(QPainter::Antialiasing, true);
 
     // The mark: a green disc holding a sheet with a tick.

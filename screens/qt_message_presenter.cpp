@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -112,6 +113,7 @@ QMessageBox* BuildMessageBox(QWidget* owner, const MessageBoxRequest& request) {
     for (const ButtonSpec& spec : ButtonsOf(request.buttons)) {
         QPushButton* button = box->addButton(spec.standard);
         button->setText(QString::fromUtf8(spec.text));
+        button->setIcon(QIcon());  // some styles put pictures on standard buttons
         button->setProperty(kAnswerProperty, spec.answer);
         added.push_back(button);
     }

@@ -7,6 +7,7 @@
 // --pictures saves a sheet of the design's pictures and ends
 // --tall     the screen grows by 120 pixels after it is shown
 // --topmost  the screen is kept on top
+// --message  shows the coded message box with this text over the screen
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -14,9 +15,12 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "common/coded_message.h"
 #include "common/kit_path.h"
 #include "platform/file_system.h"
 #include "screens/app_fonts.h"
+#include "screens/qt_message_presenter.h"
+#include "screens/qt_text.h"
 #include "screens/sample/sample_screen.h"
 
 int main(int argc, char* argv[]) {
@@ -35,7 +39,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption tallOption(QStringLiteral("tall"), QStringLiteral("grow after show"));
     const QCommandLineOption topmostOption(QStringLiteral("topmost"),
                                            QStringLiteral("keep on top"));
-    parser.addOptions({kitOption, grabOption, picturesOption, tallOption, topmostOption});
+    const QCommandLineOption messageOption(
+        QStringLiteral("message"), QStringLiteral("coded message to show"), QStringLiteral("text"));
+    parser.addOptions(
+        {kitOption, grabOption, picturesOption, tallOption, topmostOption, messageOption});
     parser.addHelpOption();
     parser.process(application);
 
@@ -59,6 +66,14 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(tallOption)) {
         QTimer::singleShot(300, &screen,
                            [&screen] { screen.resize(screen.width(), screen.height() + 120); });
+    }
+    QtMessagePresenter presenter;
+    if (parser.isSet(messageOption)) {
+        const std::optional<Text> coded = TextFromQString(parser.value(messageOption));
+        QTimer::singleShot(300, &screen, [&screen, &presenter, coded] {
+            ShowCodedMessage(presenter, MessageOwner(&screen), coded.value_or(Text()),
+                             Sjis("詳細: \\server\\実技用\\表.xlsx"));
+        });
     }
     if (parser.isSet(grabOption)) {
         const QString file = parser.value(grabOption);
