@@ -48,11 +48,17 @@ struct PlannedFile {
     Text baseDirectory;  // as the writer is given it, with its trailing "\"
     Text name;           // relative to it: the name the entry is stored under
     Text sourcePath;     // full kit path
-    Text shownPath;      // relative to the program folder, for messages
+    Text shownPath;      // below the program folder as the examinee sees it
 };
 
 Text Bullet(const Text& line) {
     return Sjis("・") + line;
+}
+
+// A path below the program folder as the examinee's file manager shows it.
+Text Shown(const Text& relativePath) {
+    const auto native = NativePath(relativePath);
+    return native ? zip::LossyCp932(*native) : relativePath;
 }
 
 // The mask that finds exactly `name`. The writer splits masks at ";" and
@@ -165,8 +171,8 @@ class SubmissionBuild {
     }
 
   private:
-    void Add(const Text& baseDirectory, const Text& name, const Text& shownPath) {
-        plan_.push_back({baseDirectory, name, baseDirectory + name, shownPath});
+    void Add(const Text& baseDirectory, const Text& name, const Text& relativePath) {
+        plan_.push_back({baseDirectory, name, baseDirectory + name, Shown(relativePath)});
     }
 
     // The files in the order they are added, each system file only when it

@@ -1,0 +1,341 @@
+#include "package/submission_package.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "answers/survey_kit.h"
+#include "common/scripted_presenter.h"
+#include "package/zip_writer.h"
+#include "platform/cp932.h"
+#include "platform/open_file_probe.h"
+#include "zip_test_support.h"
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ExpectReadersAccept;
+using testing::ReadFile;
+using testing::ReadWithPython;
+using testing::WriteFile;
+using testing_kit::SurveyKit;
+
+const std::string kPassword = "pack!Test#7";
+const LocalTime kNow{2024, 6, 1, 11, 0, 0, 0};
+
+// A kit in a temporary folder, built part by part, and the builds run on it.
+class PackageTest : public ::testing::Test {
+  protected:
+    PackageTest() {
+        Password(kPassword);
+        kit_.SystemIni(
+            "部数=0\r\n固有キー=K7Q2M9\r\n試験コード=HK\r\n級コード=02\r\nバージョン=2019\r\n"
+            "OS=W10\r\nパターン=A\r\n");
+        kit_.WriteCp932("system/shiken.ini", "[試験情報]\r\n試験日=20240601\r\n");
+        kit_.WriteCp932("system/log.txt", "以下のログを検出しました。\r\n\r\n");
+    }
+
+    void Password(const std::string& value) const {
+        kit_.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=" + value + "\r\n");
+    }
+    void Parts(int count) const {
+        const std::string ini = ReadFile(kit_.root() / "system/system.ini");
+        std::string text = Utf8ForDisplay(ini);
+        const std::size_t at = text.find("部数=");
+        text.replace(at, text.find("\r\n", at) - at, "部数=" + std::to_string(count));
+        kit_.WriteCp932("system/system.ini", text);
+    }
+    void Part(int n, const std::string& kind, const std::string& add = "") const {
+        kit_.WriteCp932(fs::path("system") / std::to_string(n) / "setup.ini",
+                        "[基本情報]\r\n試験区分=" + kind + "\r\n[試験時間]\r\nadd=" + add + "\r\n");
+    }
+    void PartFile(int n, const std::string& name, const std::string& content = "x") const {
+        WriteFile(kit_.root() / "system" / std::to_string(n) / name, content);
+    }
+    fs::path Answer(const std::string& relative, const std::string& content = "answer") const {
+        WriteFile(kit_.practical() / relative, content);
+        return kit_.practical() / relative;
+    }
+
+    SubmissionResult Build(const std::string& venue = "12345", const std::string& number = "101") {
+        ZipWriter writer(random_);
+        return AssembleSubmissionFile(writer, kit_.folder(), *Cp932FromUtf8(venue),
+                                      *Cp932FromUtf8(number), clock_, probe_);
+    }
+
+    // The .jkp files of the program folder, UTF-8 names, sorted.
+    std::vector<std::string> Submissions() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(kit_.root())) {
+            if (entry.path().extension() == ".jkp") names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path Temporary() const { return kit_.root() / "system" / "temp.zip"; }
+
+    // The stored names (UTF-8, in order); every entry equal to its source.
+    std::vector<std::string> Entries(const SubmissionResult& result) const {
+        const fs::path file = kit_.root() / *NativePath(result.fileName);
+        const auto reading = ReadWithPython(file, kPassword, {kit_.root() / "system", kit_.root()});
+        EXPECT_EQ(reading.exitCode, 0) << reading.output;
+        EXPECT_EQ(reading.testzip, "None");
+        std::vector<std::string> names;
+        for (const auto& entry : reading.entries) {
+            EXPECT_EQ(entry.sameAsSource, "same") << entry.name;
+            EXPECT_EQ(entry.flags & 1U, 1U) << entry.name << " is not encrypted";
+            names.push_back(entry.name);
+        }
+        return names;
+    }
+
+    std::string Detail(const SubmissionResult& result) const {
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_EQ(result.errorText.find(kPassword), std::string::npos);
+        return Utf8ForDisplay(result.errorText);
+    }
+
+    // After a failure: no submission file, no temporary archive.
+    void ExpectNothingLeft() const {
+        EXPECT_TRUE(Submissions().empty());
+        EXPECT_FALSE(fs::exists(Temporary()));
+    }
+
+    SurveyKit kit_;
+    SeededRandomSource random_{1};
+    FixedClock clock_{kNow};
+    FakeOpenFileProbe probe_;
+};
+
+TEST_F(PackageTest, EntriesInTheirOrderWithTheirBaseDirectoriesAndStoredNames) {
+    Parts(3);
+    Part(1, "1");
+    PartFile(1, "a.csv");
+    PartFile(1, "log.txt");
+    PartFile(1, "cpu.txt");
+    Part(2, "2");
+    PartFile(2, "log.txt");
+    Part(3, "1");  // a knowledge part without a.csv: its logs only
+    PartFile(3, "cpu.txt");
+    Answer("売上集計表.xlsx");
+    Answer("site/css/style.css");
+    Answer(".hidden/inside.txt");
+    Answer(".~lock.売上集計表.xlsx#");
+
+    const SubmissionResult result = Build();
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    EXPECT_EQ(Utf8ForDisplay(result.fileName),
+              "12345_HK_02_2019_W10_A_20240601_101［K7Q2M9］(1).jkp");
+    EXPECT_EQ(Submissions(), std::vector<std::string>{Utf8ForDisplay(result.fileName)});
+    EXPECT_FALSE(fs::exists(Temporary()));
+
+    std::vector<std::string> names = Entries(result);
+    ASSERT_EQ(names.size(), 11U);
+    // The practical files come in listing order: compare them as a set.
+    std::sort(names.begin() + 6, names.begin() + 9);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"system.ini", "shiken.ini", "log.txt", "1\\a.csv",
+                                        "1\\log.txt", "1\\cpu.txt", "実技用\\.hidden\\inside.txt",
+                                        "実技用\\site\\css\\style.css", "実技用\\売上集計表.xlsx",
+                                        "2\\log.txt", "3\\cpu.txt"}));
+    ExpectReadersAccept(kit_.root() / *NativePath(result.fileName), kPassword);
+
+    // The stored log already holds this build's lines, the hidden file's too.
+    const std::string log = Utf8ForDisplay(ReadFile(kit_.root() / "system/log.txt"));
+    for (const char* name :
+         {"売上集計表.xlsx", "style.css", "inside.txt", ".~lock.売上集計表.xlsx#"}) {
+        EXPECT_NE(log.find(std::string("\tTSMain：実技フォルダファイル名：") + name + "\r\n"),
+                  std::string::npos)
+            << name;
+    }
+}
+
+TEST_F(PackageTest, WithoutPartsOnlyTheSystemFilesAndTheKeyUnmarked) {
+    Part(1, "2", "10");
+    Answer("a.xlsx");
+    const SubmissionResult result = Build();
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    EXPECT_NE(Utf8ForDisplay(result.fileName).find("［K7Q2M9］(1).jkp"), std::string::npos);
+    EXPECT_EQ(Entries(result), (std::vector<std::string>{"system.ini", "shiken.ini", "log.txt"}));
+}
+
+TEST_F(PackageTest, TwoPracticalPartsStoreEachFileOnceAndAddedTimeMarksTheKey) {
+    Parts(3);
+    Part(1, "2");
+    Part(2, "1", "10");
+    // Part 3 has no setup.ini: every kind but "1" is practical here.
+    Answer("a.xlsx");
+    Answer("data/b.csv");
+    const SubmissionResult result = Build();
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    EXPECT_NE(Utf8ForDisplay(result.fileName).find("［T7Q2M］(1).jkp"), std::string::npos);
+    std::vector<std::string> names = Entries(result);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "shiken.ini", "system.ini",
+                                               "実技用\\a.xlsx", "実技用\\data\\b.csv"}));
+    // Offered once per practical part, so logged twice.
+    const std::string log = Utf8ForDisplay(ReadFile(kit_.root() / "system/log.txt"));
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = log.find("ファイル名：a.xlsx", at)) != std::string::npos; ++at) {
+        ++count;
+    }
+    EXPECT_EQ(count, 2U);
+}
+
+TEST_F(PackageTest, TheCounterSkipsTakenNamesAndEarlierFilesStayUntouched) {
+    const SubmissionResult first = Build();
+    ASSERT_TRUE(first.succeeded());
+    const std::string firstBytes = ReadFile(kit_.root() / *NativePath(first.fileName));
+    const SubmissionResult second = Build();
+    ASSERT_TRUE(second.succeeded());
+    EXPECT_NE(Utf8ForDisplay(second.fileName).find("(2).jkp"), std::string::npos);
+    EXPECT_EQ(ReadFile(kit_.root() / *NativePath(first.fileName)), firstBytes);
+
+    // A name that appears between the choice and the rename (here a
+    // dangling link, which no existence test sees) moves the counter on.
+    const std::string third = Utf8ForDisplay(second.fileName)
+                                  .replace(Utf8ForDisplay(second.fileName).find("(2)"), 3, "(3)");
+    fs::create_symlink("nowhere", kit_.root() / third);
+    const SubmissionResult fourth = Build();
+    ASSERT_TRUE(fourth.succeeded()) << Utf8ForDisplay(fourth.errorText);
+    EXPECT_NE(Utf8ForDisplay(fourth.fileName).find("(4).jkp"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(kit_.root() / third));
+}
+
+TEST_F(PackageTest, ALeftoverTemporaryArchiveIsReplaced) {
+    Parts(1);
+    Part(1, "2");
+    Answer("a.xlsx", "new answer");
+    // Complete with an entry of the same name and one of its own, damaged,
+    // and empty: each is removed first, so only this build's entries count.
+    {
+        SeededRandomSource random(5);
+        ZipWriter old(random);
+        old.SetFileName(*KitPathFromNative(Temporary().string()));
+        WriteFile(kit_.root() / "old" / "a.xlsx", "old answer");
+        WriteFile(kit_.root() / "old" / "stale.txt", "stale");
+        old.SetBaseDirectory(*KitPathFromNative((kit_.root() / "old").string()));
+        old.AddFiles("a.xlsx");
+        old.AddFiles("stale.txt");
+        old.Save();
+        old.CloseArchive();
+    }
+    const std::string complete = ReadFile(Temporary());
+    for (const std::string& leftover :
+         {complete, complete.substr(0, complete.size() / 2), std::string()}) {
+        WriteFile(Temporary(), leftover);
+        const SubmissionResult result = Build();
+        ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+        EXPECT_EQ(Entries(result), (std::vector<std::string>{"system.ini", "shiken.ini", "log.txt",
+                                                             "実技用\\a.xlsx"}));
+        fs::remove(kit_.root() / *NativePath(result.fileName));
+    }
+}
+
+TEST_F(PackageTest, WithoutAPasswordNothingIsWritten) {
+    for (const std::string& ini : {std::string("[Archive]\r\nPassword=\r\n"), std::string()}) {
+        kit_.WriteCp932("teishutsu.ini", ini);
+        const std::string detail = Detail(Build());
+        EXPECT_NE(detail.find("パスワードが設定されていません"), std::string::npos) << detail;
+        ExpectNothingLeft();
+    }
+    fs::remove(kit_.root() / "teishutsu.ini");
+    EXPECT_NE(Detail(Build()).find("teishutsu.ini"), std::string::npos);
+    ExpectNothingLeft();
+    Password(kPassword);
+    EXPECT_TRUE(Build().succeeded());
+}
+
+TEST_F(PackageTest, FilesHeldOpenOrWithoutAShiftJisNameStopTheBuildBeforeAnythingIsWritten) {
+    Parts(1);
+    Part(1, "2");
+    const fs::path held = Answer("問題2/売上.xlsx");
+    Answer("free.xlsx");
+    probe_.Set(*KitPathFromNative(held.string()), FileHold::kHeldElsewhere);
+    std::string detail = Detail(Build());
+    EXPECT_NE(detail.find("ほかのプログラムで開かれています"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx"), std::string::npos) << detail;
+    EXPECT_EQ(detail.find("free.xlsx"), std::string::npos) << detail;
+    ExpectNothingLeft();
+    probe_.Clear(*KitPathFromNative(held.string()));
+
+    Answer("café/menu.txt");
+    Answer("naïve.txt");
+    detail = Detail(Build());
+    EXPECT_NE(detail.find("Shift_JIS で表せない文字"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("・実技用/caf?"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("・実技用/na?ve.txt"), std::string::npos) << detail;
+    ExpectNothingLeft();
+
+    fs::remove_all(kit_.practical() / "café");
+    fs::remove(kit_.practical() / "naïve.txt");
+    EXPECT_TRUE(Build().succeeded());
+}
+
+TEST_F(PackageTest, NamesTheMaskSyntaxWouldLoseAreStored) {
+    Parts(1);
+    Part(1, "2");
+    Answer("a;b.xlsx");
+    Answer(" lead.txt");
+    Answer("trail.txt ");
+    Answer("star*.txt");
+    const SubmissionResult result = Build();
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    std::vector<std::string> names = Entries(result);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "shiken.ini", "system.ini",
+                                               "実技用\\ lead.txt", "実技用\\a;b.xlsx",
+                                               "実技用\\star*.txt", "実技用\\trail.txt "}));
+}
+
+TEST_F(PackageTest, FilesTheArchiveCannotHoldAreAFailureNamingThem) {
+    Parts(1);
+    Part(1, "2");
+    // Two names a case-insensitive archive cannot tell apart: the second is
+    // a different file that would be missing.
+    Answer("Report.xlsx", "one");
+    Answer("report.xlsx", "two");
+    const std::string detail = Detail(Build());
+    EXPECT_NE(detail.find("提出用ファイルに入れられませんでした"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("大文字と小文字だけが違う"), std::string::npos) << detail;
+    ExpectNothingLeft();
+}
+
+TEST_F(PackageTest, PathChangingEntryTextsAreRefused) {
+    for (const auto& [venue, number] : std::vector<std::pair<std::string, std::string>>{
+             {"..\\..", "101"}, {"12345", "1/01"}, {"12:45", "101"}}) {
+        const std::string detail = Detail(Build(venue, number));
+        EXPECT_NE(detail.find("ファイル名に使えない文字"), std::string::npos) << detail;
+        ExpectNothingLeft();
+    }
+}
+
+TEST(BuildSubmissionFile, AFailureIsShownAsTheCompressionErrorWithItsDetail) {
+    SurveyKit kit;
+    kit.SystemIni("部数=0\r\n");
+    ScriptedPresenter presenter;
+    ZipWriter writer;
+    int owner = 0;
+    EXPECT_EQ(BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, &owner), "");
+    ASSERT_EQ(presenter.shown.size(), 1U);
+    EXPECT_EQ(presenter.owners[0], &owner);
+    const MessageBoxRequest& box = presenter.shown[0];
+    EXPECT_EQ(box.caption, Sjis("エラー"));
+    EXPECT_EQ(box.icon, MessageIcon::kError);
+    EXPECT_EQ(box.message.substr(0, 14), Sjis("圧縮エラー") + "\r\n\r\n");
+    EXPECT_NE(box.message.find(Sjis("パスワード")), std::string::npos);
+
+    kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=" + kPassword + "\r\n");
+    const Text name = BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, &owner);
+    EXPECT_EQ(name, Sjis("12345_______101［］(1).jkp"));
+    EXPECT_EQ(presenter.shown.size(), 1U);
+}
+
+}  // namespace
+}  // namespace teishutsu

@@ -1,0 +1,171 @@
+#include "package/submission_verify.h"
+
+#include <zlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "package/zip_writer.h"
+#include "platform/cp932.h"
+#include "zip_test_support.h"
+
+namespace teishutsu {
+namespace {
+
+using testing::Quote;
+using testing::RandomBytes;
+using testing::ReadFile;
+using testing::TempFolder;
+using testing::TextBytes;
+using testing::WriteFile;
+
+const std::string kPassword = "v3rify!Pw#";
+
+std::uint32_t CrcOf(const std::string& bytes) {
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+std::uint32_t Get32(const std::string& b, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<std::uint8_t>(b[at + i]);
+    return value;
+}
+
+class SubmissionVerifyTest : public ::testing::Test {
+  protected:
+    SubmissionVerifyTest() {
+        sources_ = {
+            {"text.txt", TextBytes(300000)},        // deflated, several inflate chunks
+            {"random.bin", RandomBytes(70000, 7)},  // stored: deflating would not pay
+            {"empty.txt", ""},
+            {Sjis("問題2\\ソート結果.csv"), TextBytes(5000)},
+        };
+        for (const auto& [name, bytes] : sources_) {
+            WriteFile(temp_.path() / "src" / *NativePath(name), bytes);
+        }
+    }
+
+    // An archive of the sources by the writer; its entries as it recorded them.
+    std::vector<ExpectedEntry> Write(const std::string& password) {
+        SeededRandomSource random(42);
+        ZipWriter writer(random);
+        writer.SetPassword(password);
+        writer.SetFileName(Archive());
+        writer.SetBaseDirectory(temp_.kit("src"));
+        for (const auto& source : sources_) writer.AddFiles(source.first);
+        writer.Save();
+        std::vector<ExpectedEntry> expected;
+        for (const ZipEntry& entry : writer.Archive()->Entries()) {
+            expected.push_back({entry.storedName, entry.crc32, entry.uncompressedSizeBytes});
+        }
+        writer.CloseArchive();
+        return expected;
+    }
+
+    Text Archive() const { return temp_.kit("out.zip"); }
+    std::filesystem::path ArchiveFile() const { return temp_.path() / "out.zip"; }
+
+    TempFolder temp_;
+    std::vector<std::pair<Text, std::string>> sources_;
+};
+
+TEST_F(SubmissionVerifyTest, ReadsBackEveryEntryOfTheWritersArchive) {
+    for (const std::string& password : {kPassword, std::string()}) {
+        const std::vector<ExpectedEntry> expected = Write(password);
+        const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), password);
+        ASSERT_EQ(entries.size(), sources_.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].storedName, sources_[i].first);
+            EXPECT_EQ(entries[i].crc32, CrcOf(sources_[i].second));
+            EXPECT_EQ(entries[i].uncompressedSizeBytes, sources_[i].second.size());
+            EXPECT_EQ(entries[i].encrypted, !password.empty());
+        }
+        EXPECT_EQ(entries[0].method, 8);
+        EXPECT_EQ(entries[1].method, 0);
+        EXPECT_NO_THROW(VerifyArchive(Archive(), password, expected));
+        std::filesystem::remove(ArchiveFile());
+    }
+}
+
+// The reader follows the application note, not our writer: an archive of
+// Info-ZIP's own, encrypted, reads back with the CRCs of the sources.
+TEST_F(SubmissionVerifyTest, ReadsAnInfoZipArchive) {
+    const testing::CommandResult made = testing::Run(
+        "cd " + Quote((temp_.path() / "src").string()) + " && zip -q -r -e -P " + Quote(kPassword) +
+        " " + Quote(ArchiveFile().string()) + " text.txt random.bin empty.txt");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), kPassword);
+    ASSERT_EQ(entries.size(), 3U);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].storedName, sources_[i].first);
+        EXPECT_EQ(entries[i].crc32, CrcOf(sources_[i].second));
+    }
+}
+
+TEST_F(SubmissionVerifyTest, DamageAndMismatchesAreFailures) {
+    const std::vector<ExpectedEntry> expected = Write(kPassword);
+    const std::string good = ReadFile(ArchiveFile());
+    const std::size_t end = good.size() - 22;
+    const std::size_t directory = Get32(good, end + 16);
+    const std::size_t firstData = 30 + sources_[0].first.size() + 12;
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } const cases[] = {
+        {"a byte of deflated data", [&](std::string& b) { b[firstData + 1000] ^= 0x40; }},
+        {"a byte of stored data",
+         [&](std::string& b) {
+             const std::size_t second = b.find("random.bin") + 10 + 12;
+             b[second + 5000] ^= 0x01;
+         }},
+        {"the local name", [](std::string& b) { b[30] = 'X'; }},
+        {"the central CRC", [&](std::string& b) { b[directory + 16] ^= 0x01; }},
+        {"the central size", [&](std::string& b) { b[directory + 24] ^= 0x01; }},
+        {"a cut end record", [](std::string& b) { b.pop_back(); }},
+        {"the file cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
+        {"an empty file", [](std::string& b) { b.clear(); }},
+        {"the entry count", [&](std::string& b) { b[end + 10] ^= 0x01; }},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        c.damage(bytes);
+        WriteFile(ArchiveFile(), bytes);
+        EXPECT_THROW(ReadBackArchive(Archive(), kPassword), Error) << c.what;
+    }
+
+    WriteFile(ArchiveFile(), good);
+    EXPECT_THROW(ReadBackArchive(Archive(), "wrong password"), Error);
+    EXPECT_THROW(ReadBackArchive(Archive(), ""), Error);
+
+    std::vector<ExpectedEntry> fewer(expected.begin(), expected.end() - 1);
+    std::vector<ExpectedEntry> renamed = expected;
+    renamed[2].storedName = "other.txt";
+    std::vector<ExpectedEntry> otherCrc = expected;
+    otherCrc[0].crc32 ^= 1;
+    std::vector<ExpectedEntry> otherSize = expected;
+    otherSize[3].uncompressedSizeBytes += 1;
+    for (const auto* wanted : {&fewer, &renamed, &otherCrc, &otherSize}) {
+        EXPECT_THROW(VerifyArchive(Archive(), kPassword, *wanted), Error);
+    }
+    EXPECT_NO_THROW(VerifyArchive(Archive(), kPassword, expected));
+
+    // An archive without encryption where one was asked for.
+    std::filesystem::remove(ArchiveFile());
+    const std::vector<ExpectedEntry> plain = Write("");
+    try {
+        VerifyArchive(Archive(), kPassword, plain);
+        ADD_FAILURE() << "an unencrypted archive passed";
+    } catch (const Error& error) {
+        EXPECT_NE(error.text().find(Sjis("暗号化されていません")), std::string::npos);
+        EXPECT_EQ(error.text().find(kPassword), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace teishutsu
