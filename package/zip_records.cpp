@@ -160,8 +160,10 @@ std::vector<ZipEntry> ReadCentralDirectory(FileHandle& file, const FoundEndRecor
     // so a damaged count or offset can neither read past the file nor loop.
     const std::uint64_t limit = end.offset;
     std::uint64_t position = record.directoryOffset;
+    if (position > limit) throw Error(kInvalidArchive);
     std::vector<ZipEntry> entries;
-    entries.reserve(record.totalEntries);
+    entries.reserve(
+        std::min<std::uint64_t>(record.totalEntries, (limit - position) / kCentralRecordBytes));
     std::uint8_t fixed[kCentralRecordBytes];
     for (std::uint32_t i = 0; i < record.totalEntries; ++i) {
         if (position + kCentralRecordBytes > limit ||

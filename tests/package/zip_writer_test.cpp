@@ -494,6 +494,38 @@ TEST_F(ZipWriterTest, ReopenedArchiveKeepsItsEntriesAndTakesNewOnes) {
     EXPECT_EQ(Walk(ReadFile(Native("re.zip")), kPassword).size(), 4U);
 }
 
+TEST_F(ZipWriterTest, CarriedEntriesKeepTheirExtraFieldsCommentsAndTheArchiveComment) {
+    // An archive from another writer: an entry with an extra field and a
+    // comment, an archive comment.
+    const auto made = testing::Run(
+        "python3 -c \"import zipfile,sys\nwith zipfile.ZipFile(sys.argv[1],'w') as z:\n"
+        " z.comment=b'kit archive'\n i=zipfile.ZipInfo('old.txt',(2020,1,2,3,4,6))\n"
+        " i.extra=b'\\xfe\\xca\\x02\\x00ab'\n i.comment=b'entry note'\n"
+        " i.compress_type=zipfile.ZIP_DEFLATED\n z.writestr(i,b'old data '*100)\" " +
+        testing::Quote(Native("foreign.zip").string()));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    Put("new.txt", "new data");
+    writer_.SetFileName(Kit("foreign.zip"));
+    EXPECT_EQ(writer_.Archive()->Comment(), "kit archive");
+    writer_.SetBaseDirectory(kit_.kit());
+    writer_.AddFiles("new.txt", 63);
+    writer_.CloseArchive();
+
+    const auto read = testing::Run(
+        "python3 -c \"import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\nprint(z.comment)\n"
+        "for i in z.infolist(): print(i.filename, i.extra.hex(), i.comment, i.date_time, "
+        "z.read(i)[:9])\" " +
+        testing::Quote(Native("foreign.zip").string()));
+    EXPECT_EQ(read.exitCode, 0) << read.output;
+    const std::string carried =
+        "b'kit archive'\n"
+        "old.txt feca02006162 b'entry note' (2020, 1, 2, 3, 4, 6) b'old data '\n"
+        "new.txt  b'' (";
+    EXPECT_EQ(read.output.substr(0, carried.size()), carried) << read.output;
+    EXPECT_NE(read.output.find("b'new data'"), std::string::npos) << read.output;
+    ExpectReadersAccept(Native("foreign.zip"), "");
+}
+
 TEST_F(ZipWriterTest, BestMethodCountsTheEncryptionHeader) {
     // Data whose Deflate stream is a few bytes shorter than itself: kept
     // deflated without a password, but with the 12-byte header it would be
