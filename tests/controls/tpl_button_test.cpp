@@ -393,6 +393,52 @@ TEST_F(TplButtonTest, RoundStylesClipTheWindowAndDrawARoundedOutline) {
     EXPECT_TRUE(button.mask().isEmpty()) << "other styles remove the clipping";
 }
 
+TEST_F(TplButtonTest, FocusMarkIsDrawnOnTheFocusedButtonOnlyWithHasFocus) {
+    QWidget host;
+    host.resize(100, 50);
+    TplButton button(&host);
+    MakePlain(button, QSize(40, 20));
+    host.show();
+    QApplication::setActiveWindow(&host);
+    button.setFocus();
+    ASSERT_TRUE(test::WaitFor([&] { return button.hasFocus(); }));
+
+    // The dotted rectangle 2 pixels in: every other pixel inverted.
+    QImage image = Grab(button);
+    EXPECT_EQ(Hex(image.pixel(2, 2)), "#000000");
+    EXPECT_EQ(Hex(image.pixel(3, 2)), "#FFFFFF");
+    EXPECT_EQ(Hex(image.pixel(20, 2)), "#000000");
+    EXPECT_EQ(Hex(image.pixel(37, 17)), "#000000");
+    EXPECT_EQ(Hex(image.pixel(1, 1)), "#FFFFFF");
+    EXPECT_EQ(Hex(image.pixel(20, 10)), "#FFFFFF");
+
+    // Round styles: a dotted rounded outline in #202020.
+    button.setButtonStyle(TplButtonStyle::bsRoundRectNoFrame);
+    image = Grab(button);
+    EXPECT_EQ(Hex(image.pixel(20, 2)), "#202020");
+    EXPECT_EQ(Hex(image.pixel(21, 2)), "#FFFFFF");
+    EXPECT_EQ(Hex(image.pixel(2, 2)), "#FFFFFF") << "the corner is rounded off";
+
+    button.setHasFocusHandling(false);
+    image = Grab(button);
+    EXPECT_EQ(Hex(image.pixel(20, 2)), "#FFFFFF") << "no mark without HasFocus";
+}
+
+TEST_F(TplButtonTest, ParentColorPaintsTheParentsBackgroundWhenGradationIsOff) {
+    QWidget host;
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor(0xF5, 0xEC, 0xFA));
+    host.setPalette(palette);
+    TplButton button(&host);
+    button.setButtonStyle(TplButtonStyle::bsFlatNoFrame);
+    button.setGradation(false);
+    button.setParentColor(true);
+    EXPECT_EQ(Hex(Grab(button).pixel(5, 5)), "#F5ECFA");
+    button.setColor(QColor(0x10, 0x20, 0x30));
+    EXPECT_FALSE(button.parentColor()) << "an own colour ends ParentColor";
+    EXPECT_EQ(Hex(Grab(button).pixel(5, 5)), "#102030");
+}
+
 TEST_F(TplButtonTest, SettersFollowTheirRules) {
     QWidget host;
     TplButton button(&host);
