@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 
 #include "common/app_log.h"
@@ -61,8 +62,8 @@ QString LineText(const SurveyLine& line) {
 
 }  // namespace
 
-TfrmTSIF0050::TfrmTSIF0050(const ConfirmationServices& services, QWidget* parent)
-    : KitScreen(parent), services_(services) {
+TfrmTSIF0050::TfrmTSIF0050(ConfirmationServices services, QWidget* parent)
+    : KitScreen(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmTSIF0050"));
     setWindowTitle(Ui("認定試験実施プログラム [提出用ファイル作成]"));
     setFont(DesignFont(kMsPGothic, 13));

@@ -50,7 +50,7 @@ class TfrmTSIF0050 : public KitScreen {
     // How long a hint stays up: the refresh button's hint is long.
     static constexpr int kHintHidePauseMs = 120000;
 
-    explicit TfrmTSIF0050(const ConfirmationServices& services, QWidget* parent = nullptr);
+    explicit TfrmTSIF0050(ConfirmationServices services, QWidget* parent = nullptr);
     ~TfrmTSIF0050() override;
 
     // Input fields, set by the caller before showing; cleared at creation.
@@ -81,7 +81,7 @@ class TfrmTSIF0050 : public KitScreen {
     void PrepareScreen();
     void LayoutPartPanels();
     void ShowProcedureImage(const Text& path);
-    void UpdateHorizontalExtent(PartListBox& list);
+    static void UpdateHorizontalExtent(PartListBox& list);
 
     // The pre-submission checks of the submit button, in their order.
     bool CheckOpenFiles();

@@ -1,6 +1,7 @@
 #include "screens/tsif0060.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/kit_ini.h"
 #include "screens/app_fonts.h"
@@ -17,10 +18,24 @@ constexpr int kClientHeight = 209;
 constexpr int kHeaderHeight = 57;
 constexpr int kFooterHeight = 54;
 
+struct PlacedLine {
+    QLabel* label;
+    int top;
+};
+
+void ShowLines(const QFont& font, int left, std::initializer_list<PlacedLine> lines) {
+    for (const PlacedLine& line : lines) {
+        line.label->setFont(font);
+        SetLabelText(*line.label, line.label->text());  // sized for the new font
+        line.label->move(left, line.top);
+        line.label->show();
+    }
+}
+
 }  // namespace
 
-TfrmTSIF0060::TfrmTSIF0060(const ScreenServices& services, QWidget* parent)
-    : KitScreen(parent), services_(services) {
+TfrmTSIF0060::TfrmTSIF0060(ScreenServices services, QWidget* parent)
+    : KitScreen(parent), services_(std::move(services)) {
     setObjectName(QStringLiteral("frmTSIF0060"));
     SetDesignedClientSize(kClientWidth, kClientHeight);
     setFont(DesignFont(kMsPGothic, 12));
@@ -94,14 +109,7 @@ void TfrmTSIF0060::FormShow() {
         SetLabelText(*Tisiki1Lbl, noProblemDisplay ? Ui("知識問題が受理されていません。")
                                                    : Ui("知識試験が受理されていません。"));
         const QFont font = meiryo ? DesignFontPt(kMeiryo, 11) : DesignFontPt(kMsPGothic, 13);
-        const int tops[] = {24, 53};
-        int line = 0;
-        for (QLabel* label : {Tisiki1Lbl, Tisiki2Lbl}) {
-            label->setFont(font);
-            SetLabelText(*label, label->text());
-            label->move(48, tops[line++]);
-            label->show();
-        }
+        ShowLines(font, 48, {{Tisiki1Lbl, 24}, {Tisiki2Lbl, 53}});
     } else if (kind == "2") {
         SetLabelText(*Zitugi1Lbl,
                      noProblemDisplay
@@ -113,14 +121,8 @@ void TfrmTSIF0060::FormShow() {
             SetLabelText(*Zitugi4Lbl, Ui("このまま「提出用ファイル」を作成してもよろしいですか？"));
         }
         const QFont font = meiryo ? DesignFontPt(kMeiryo, 10) : DesignFontPt(kMsPGothic, 11);
-        const int tops[] = {10, 28, 46, 72};
-        int line = 0;
-        for (QLabel* label : {Zitugi1Lbl, Zitugi2Lbl, Zitugi3Lbl, Zitugi4Lbl}) {
-            label->setFont(font);
-            SetLabelText(*label, label->text());
-            label->move(42, tops[line++]);
-            label->show();
-        }
+        ShowLines(font, 42,
+                  {{Zitugi1Lbl, 10}, {Zitugi2Lbl, 28}, {Zitugi3Lbl, 46}, {Zitugi4Lbl, 72}});
     }
     // Any other kind leaves only the title and the two buttons.
 

@@ -19,7 +19,7 @@ class TfrmTSIF0060 : public KitScreen {
     Q_OBJECT
 
   public:
-    explicit TfrmTSIF0060(const ScreenServices& services, QWidget* parent = nullptr);
+    explicit TfrmTSIF0060(ScreenServices services, QWidget* parent = nullptr);
 
     // The decimal number "1" to "5" of the part to warn about, set before
     // showing; cleared at creation.

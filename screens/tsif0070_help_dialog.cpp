@@ -1,6 +1,7 @@
 #include "screens/tsif0070_help_dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "screens/app_fonts.h"
 #include "screens/backdrop.h"
@@ -19,9 +20,8 @@ constexpr int kLineHeight = 18;
 
 }  // namespace
 
-HelpDialog::HelpDialog(const HelpDialogDesign& design, const ScreenServices& services,
-                       QWidget* parent)
-    : KitScreen(parent), services_(services) {
+HelpDialog::HelpDialog(const HelpDialogDesign& design, ScreenServices services, QWidget* parent)
+    : KitScreen(parent), services_(std::move(services)) {
     setObjectName(design.objectName);
     const int width = design.clientSize.width();
     const int height = design.clientSize.height();

@@ -40,8 +40,7 @@ class HelpDialog : public KitScreen {
     Q_OBJECT
 
   public:
-    HelpDialog(const HelpDialogDesign& design, const ScreenServices& services,
-               QWidget* parent = nullptr);
+    HelpDialog(const HelpDialogDesign& design, ScreenServices services, QWidget* parent = nullptr);
 
   protected:
     void FormShow() override;
