@@ -5,10 +5,12 @@
 
 #include "answers/answer_services.h"
 #include "app/program_folder.h"
-#include "app/stand_ins.h"
+#include "package/submission_package.h"
+#include "package/zip_writer.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
 #include "screens/jpst0020.h"
+#include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
 #include "screens/screen_services.h"
 #include "screens/tsif0050.h"
@@ -17,15 +19,19 @@
 namespace teishutsu {
 namespace {
 
-RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& answers) {
+// The steps after the registration screen. `writer` is the registration
+// screen's archive writer and lives as long as the screen.
+RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& answers,
+                          ZipWriter& writer) {
     RegistrationFlow flow;
     flow.runConfirmation = [confirmation = ConfirmationServices{services, answers}](
                                QWidget* owner, const ConfirmationRequest& request) {
         return RunConfirmationScreen(owner, request, confirmation);
     };
-    flow.buildSubmission = [messages = services.messages](QWidget* owner, const Text&,
-                                                          const Text&) {
-        return BuildSubmissionStandIn(*messages, owner);
+    flow.buildSubmission = [services, &writer](QWidget* owner, const Text& venueCode,
+                                               const Text& examineeNumber) {
+        return BuildSubmissionFile(writer, services.folder, venueCode, examineeNumber,
+                                   *services.messages, MessageOwner(owner), *services.clock);
     };
     flow.runCompletion = [services, windows = &answers.windows](QWidget* owner,
                                                                 const Text& fileName) {
@@ -59,7 +65,8 @@ int main(int argc, char* argv[]) {
 
     SystemScreenServices services(*folder);
     const SystemAnswerServices answers;
-    TfrmTSMain screen(services.Get(), MakeFlow(services.Get(), answers.services()));
+    ZipWriter writer;
+    TfrmTSMain screen(services.Get(), MakeFlow(services.Get(), answers.services(), writer));
     // The program ends when the registration screen closes, not when the last
     // window disappears: the screen hides itself while the later screens run.
     QApplication::setQuitOnLastWindowClosed(false);
