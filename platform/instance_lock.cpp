@@ -29,23 +29,23 @@ std::string FallbackInstanceLockPath() {
 InstanceLock InstanceLock::TryAcquire(const std::string& nativePath) {
     // Read-only is enough for flock, and the file is never written.
     const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return InstanceLock(State::kUnavailable, -1);
+    if (fd < 0) return {State::kUnavailable, -1};
 
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid()) {
         ::close(fd);
-        return InstanceLock(State::kUnavailable, -1);
+        return {State::kUnavailable, -1};
     }
 
     int result = 0;
     do {
         result = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    if (result == 0) return InstanceLock(State::kAcquired, fd);
+    if (result == 0) return {State::kAcquired, fd};
 
     const State state = (errno == EWOULDBLOCK) ? State::kHeldElsewhere : State::kUnavailable;
     ::close(fd);
-    return InstanceLock(state, -1);
+    return {state, -1};
 }
 
 InstanceLock InstanceLock::TryAcquireDefault() {

@@ -43,8 +43,8 @@ class ShowAgainGuard {
 
 }  // namespace
 
-TfrmTSMain::TfrmTSMain(const ScreenServices& services, RegistrationFlow flow, QWidget* parent)
-    : KitScreen(parent), services_(services), flow_(std::move(flow)) {
+TfrmTSMain::TfrmTSMain(ScreenServices services, RegistrationFlow flow, QWidget* parent)
+    : KitScreen(parent), services_(std::move(services)), flow_(std::move(flow)) {
     setObjectName(QStringLiteral("frmTSMain"));
     setWindowTitle(Ui("認定試験実施プログラム [提出用ファイル作成]"));
     setFont(DesignFont(kMsPGothic, 13));

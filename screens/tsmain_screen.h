@@ -37,7 +37,7 @@ class TfrmTSMain : public KitScreen {
     static constexpr int kClientWidth = 720;
     static constexpr int kClientHeight = 648;
 
-    TfrmTSMain(const ScreenServices& services, RegistrationFlow flow, QWidget* parent = nullptr);
+    TfrmTSMain(ScreenServices services, RegistrationFlow flow, QWidget* parent = nullptr);
     ~TfrmTSMain() override;
 
     // How SaveEntry waits between its write attempts; tests pass one that
