@@ -184,22 +184,7 @@ void ZipArchive::AddFiles(const Text& masks, std::uint32_t searchAttributes) {
             if (!IsAdmitted(found.attributes, searchAttributes)) continue;
             if (!found.hasKitName) {
                 if (zip::WildcardMatchUtf8(utf8Pattern, found.nativeName)) {
-                    ZipEntry entry;
-                    entry.sourcePath = zip::ExpandPath(
-                        zip::JoinPath(searchFolder, zip::LossyCp932(found.nativeName)), current);
-                    entry.storedName = zip::StoredNameFor(
-                        folderPart + zip::LossyCp932(found.nativeName), settings_.storeOptions);
-                    ItemFailureRecord record;
-                    record.kind = ItemFailureKind::kNoKitName;
-                    record.sourcePath = entry.sourcePath;
-                    record.storedName = entry.storedName;
-                    std::string nativeFolder =
-                        NativePath(searchFolder.empty() ? "." : searchFolder).value_or(".");
-                    if (nativeFolder.size() > 1 && nativeFolder.back() == '/')
-                        nativeFolder.pop_back();
-                    record.nativePath = nativeFolder + "/" + found.nativeName;
-                    record.reason = "File name has no Shift_JIS form";
-                    if (onFailure_) onFailure_(record);
+                    ReportNoKitName(searchFolder, folderPart, found.nativeName, current);
                 }
                 continue;
             }
@@ -207,6 +192,20 @@ void ZipArchive::AddFiles(const Text& masks, std::uint32_t searchAttributes) {
             AddFound(folderPart + found.name, (found.attributes & attr::kDirectory) != 0, current);
         }
     }
+}
+
+void ZipArchive::ReportNoKitName(const Text& searchFolder, const Text& folderPart,
+                                 const std::string& nativeName, const Text& currentFolder) {
+    // The kit form stands in "?" for what CP932 cannot say; the native path
+    // names the file exactly.
+    const Text kitName = zip::LossyCp932(nativeName);
+    ZipEntry entry;
+    entry.sourcePath = zip::ExpandPath(zip::JoinPath(searchFolder, kitName), currentFolder);
+    entry.storedName = zip::StoredNameFor(folderPart + kitName, settings_.storeOptions);
+    std::string nativeFolder = NativePath(searchFolder.empty() ? "." : searchFolder).value_or(".");
+    if (nativeFolder.size() > 1 && nativeFolder.back() == '/') nativeFolder.pop_back();
+    Report(ItemFailureKind::kNoKitName, entry, "File name has no Shift_JIS form", true,
+           nativeFolder + "/" + nativeName);
 }
 
 void ZipArchive::AddFound(const Text& found, bool isDirectory, const Text& currentFolder) {
@@ -271,12 +270,14 @@ void ZipArchive::RebuildIndex() {
     }
 }
 
-void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost) {
+void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost,
+                        std::string nativePath) {
     ItemFailureRecord record;
     record.kind = kind;
     record.sourcePath = entry.sourcePath;
     record.storedName = entry.storedName;
-    record.nativePath = NativePath(entry.sourcePath).value_or(std::string());
+    record.nativePath = nativePath.empty() ? NativePath(entry.sourcePath).value_or(std::string())
+                                           : std::move(nativePath);
     record.reason = std::move(reason);
     record.lost = lost;
     if (onFailure_) onFailure_(record);

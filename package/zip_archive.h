@@ -113,7 +113,10 @@ class ZipArchive {
     void AddEntry(ZipEntry entry);
     std::size_t FindEntry(const Text& storedName) const;
     void RebuildIndex();
-    void Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost = true);
+    void ReportNoKitName(const Text& searchFolder, const Text& folderPart,
+                         const std::string& nativeName, const Text& currentFolder);
+    void Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost = true,
+                std::string nativePath = std::string());
 
     void CopyUnchanged(const ZipEntry& entry, PagedBuffer& image, std::uint64_t fileSizeBytes);
     bool ProduceAdded(ZipEntry& entry, PagedBuffer& image);

@@ -7,8 +7,8 @@ Prints one line per entry, tab-separated: name (decoded as cp932, printed in
 UTF-8), flag bits, compression method, create version, create system, extract
 version, external attributes, CRC-32, compressed size, file size, and whether
 the decrypted bytes equal the file DIR/<name> in one of the DIRs ("same",
-"differs", "-" without --sources). The last line is "testzip=" and the first bad name, or "None".
-Exits 1 when the archive cannot be read.
+"differs", "-" without --sources). The last line is "testzip=" followed by
+the first bad name or "None". Exits 1 when the archive cannot be read.
 """
 import argparse
 import pathlib
