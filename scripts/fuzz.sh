@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
-scripts/build.sh fuzz
+scripts/build.sh fuzz fuzz_all
 shopt -s nullglob
 targets=(build/fuzz/fuzz/fuzz_*)
 if ((${#targets[@]} == 0)); then
