@@ -61,6 +61,10 @@ class Encoder {
         : source_(source),
           settings_(settings),
           normalLevel_(settings.IsNormalLevel()),
+          goodBytes_(static_cast<std::uint32_t>(std::max(settings.goodMatchLength, 0))),
+          lazyBytes_(static_cast<std::uint32_t>(std::max(settings.lazyLimit, 0))),
+          chainLimit_(static_cast<std::uint32_t>(std::max(settings.chainLimit, 0))),
+          niceBytes_(static_cast<std::uint32_t>(settings.niceMatchLength)),
           writer_(sink) {
         assert((settings.optionBits & (kDeflateAllowFixed | kDeflateAllowDynamic)) != 0);
         assert(settings.niceMatchLength >= deflate::kMinMatchBytes &&
@@ -83,7 +87,10 @@ class Encoder {
     // Makes sure a search at `index` sees a full lookahead unless the source
     // has ended; `index` moves down when the window slides.
     void EnsureLookahead(std::uint32_t& index) {
-        if (sourceEnded_ || finder_.EndIndex() - index >= MatchFinder::kMinLookaheadBytes) return;
+        if (index >= refillIndex_) Refill(index);
+    }
+
+    void Refill(std::uint32_t& index) {
         if (MatchFinder::ShouldSlide(index)) {
             RetainLeavingBytes();
             finder_.Slide();
@@ -92,7 +99,10 @@ class Encoder {
         const std::uint32_t startIndex = finder_.EndIndex();
         const std::size_t added = finder_.Fill(source_);
         crc_ = Crc32(crc_, finder_.Window() + startIndex, added);
-        if (finder_.EndIndex() < MatchFinder::kCapacityBytes) sourceEnded_ = true;
+        // Below a full buffer the source has ended: no refill from now on.
+        refillIndex_ = finder_.EndIndex() < MatchFinder::kCapacityBytes
+                           ? ~std::uint32_t{0}
+                           : finder_.EndIndex() - MatchFinder::kMinLookaheadBytes + 1;
     }
 
     // Hashes the positions [from, to) that have three bytes after them.
@@ -105,12 +115,8 @@ class Encoder {
     Match Search(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes) const {
         const std::uint32_t available = finder_.EndIndex() - index;
         const std::uint32_t maxBytes = std::min<std::uint32_t>(available, deflate::kMaxMatchBytes);
-        const auto limit = static_cast<std::uint32_t>(
-            beatBytes >= static_cast<std::uint32_t>(settings_.goodMatchLength)
-                ? settings_.chainLimit / 4
-                : settings_.chainLimit);
-        Match match = finder_.Find(index, chain, beatBytes, maxBytes, limit,
-                                   static_cast<std::uint32_t>(settings_.niceMatchLength));
+        const std::uint32_t limit = beatBytes >= goodBytes_ ? chainLimit_ / 4 : chainLimit_;
+        Match match = finder_.Find(index, chain, beatBytes, maxBytes, limit, niceBytes_);
         if (match.lengthBytes == deflate::kMinMatchBytes &&
             match.distanceBytes > kTooFarForShortMatch) {
             match = {};
@@ -122,8 +128,6 @@ class Encoder {
         MakeRoom();
         tokens_[tokenCount_++] = deflate::LiteralToken(byte);
         ++litLenCounts_[byte];
-        ++literalCount_;
-        zeroLiteralInBlock_ |= byte == 0;
         blockBytes_ += 1;
         AfterToken();
     }
@@ -147,20 +151,20 @@ class Encoder {
     void AfterToken() {
         if (!textCheckDone_ && blockBytes_ == kTextCheckBytes) {
             textCheckDone_ = true;
-            if (normalLevel_ && !zeroLiteralInBlock_) {
-                settings_.goodMatchLength *= 2;
-                settings_.lazyLimit *= 2;
-                settings_.chainLimit *= 2;
+            if (normalLevel_ && litLenCounts_[0] == 0) {
+                goodBytes_ *= 2;
+                lazyBytes_ *= 2;
+                chainLimit_ *= 2;
             }
         }
-        if (tokenCount_ % kBlockCheckTokens == 0 && matchCount_ < literalCount_) {
+        if (tokenCount_ % kBlockCheckTokens == 0 && 2 * matchCount_ < tokenCount_) {
             std::uint64_t distanceExtraBits = 0;
             for (std::size_t symbol = 0; symbol < deflate::kDistanceSymbols; ++symbol) {
                 distanceExtraBits +=
                     std::uint64_t{distanceCounts_[symbol]} * deflate::kDistanceExtraBits[symbol];
             }
             const std::uint64_t estimateBytes =
-                (13 * matchCount_ + 8 * literalCount_ + distanceExtraBits) / 8;
+                (13 * matchCount_ + 8 * (tokenCount_ - matchCount_) + distanceExtraBits) / 8;
             if (estimateBytes * 2 < blockBytes_) EndBlock(false);
         }
     }
@@ -201,9 +205,7 @@ class Encoder {
         blockStart_ += blockBytes_;
         blockBytes_ = 0;
         tokenCount_ = 0;
-        literalCount_ = 0;
         matchCount_ = 0;
-        zeroLiteralInBlock_ = false;
         retainedBytes_ = 0;
         retainedOverflow_ = false;
         litLenCounts_.fill(0);
@@ -211,10 +213,16 @@ class Encoder {
     }
 
     ByteSource& source_;
-    DeflateSettings settings_;
+    const DeflateSettings settings_;
     const bool normalLevel_;
+    // The limits in force (doubled for text-like data).
+    std::uint32_t goodBytes_;
+    std::uint32_t lazyBytes_;
+    std::uint32_t chainLimit_;
+    const std::uint32_t niceBytes_;
     bool textCheckDone_ = false;
-    bool sourceEnded_ = false;
+    // From this index on a search would lack lookahead, unless the source has ended.
+    std::uint32_t refillIndex_ = 0;
     std::uint32_t crc_ = 0;
 
     MatchFinder finder_;
@@ -224,9 +232,7 @@ class Encoder {
     std::size_t tokenCount_ = 0;
     std::array<std::uint32_t, deflate::kLitLenSymbols> litLenCounts_{};
     std::array<std::uint32_t, deflate::kDistanceSymbols> distanceCounts_{};
-    std::uint64_t literalCount_ = 0;
     std::uint64_t matchCount_ = 0;
-    bool zeroLiteralInBlock_ = false;
     std::uint64_t blockStart_ = 0;  // stream offset of the open block's first byte
     std::uint64_t blockBytes_ = 0;  // source bytes its tokens cover
 
@@ -250,6 +256,7 @@ void Encoder::ParseLazy() {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
         const std::uint32_t chain = finder_.Insert(index);
+        finder_.Prefetch(index + 1);
         const std::uint32_t beatBytes =
             pending.lengthBytes != 0 ? pending.lengthBytes : deflate::kMinMatchBytes - 1;
         const Match found = Search(index, chain, beatBytes);
@@ -257,7 +264,7 @@ void Encoder::ParseLazy() {
             if (pending.lengthBytes != 0) AddLiteral(finder_.Window()[index - 1]);
             pending = found;
             ++index;
-            if (pending.lengthBytes >= static_cast<std::uint32_t>(settings_.lazyLimit)) {
+            if (pending.lengthBytes >= lazyBytes_) {
                 AddMatch(pending);
                 const std::uint32_t end = index - 1 + pending.lengthBytes;
                 InsertRange(index, end);

@@ -81,11 +81,30 @@ class MatchFinder {
         const std::uint32_t position = positionBase_ + index;
         std::uint32_t& head = heads_[Hash(window_.data() + index)];
         const std::uint32_t previous = head;
-        const std::uint32_t distance = position - previous;
-        links_[position & (kWindowBytes - 1)] =
-            static_cast<std::uint16_t>(distance <= kWindowBytes ? distance : 0);
+        const std::uint32_t nearBytes = position - previous;
+        std::uint32_t link = kNoLink | kNoLink << 16;
+        if (nearBytes <= kWindowBytes) {
+            const std::uint32_t farBytes = nearBytes + (links_[previous & kSlotMask] & 0xFFFF);
+            link = nearBytes | (farBytes <= kWindowBytes ? farBytes : kNoLink) << 16;
+        }
+        links_[position & kSlotMask] = link;
         head = position;
         return previous;
+    }
+
+    // Starts loading what the search at `index` will need first, for a
+    // search expected within the next two positions: the head of its chain
+    // and, when that head is already at hand, the newest candidate's bytes and
+    // links. Any index up to EndIndex() will do: the bytes after the end are
+    // padding, and a wrong guess costs only the loads.
+    void Prefetch(std::uint32_t index) const {
+        __builtin_prefetch(&heads_[Hash(window_.data() + index + 1)]);
+        const std::uint32_t candidate = heads_[Hash(window_.data() + index)];
+        const std::uint32_t distance = positionBase_ + index - candidate;
+        if (distance <= kWindowBytes && distance <= index) {
+            __builtin_prefetch(window_.data() + index - distance);
+            __builtin_prefetch(&links_[candidate & kSlotMask]);
+        }
     }
 
     // The longest match for `index` along `chain` (from Insert) that is
@@ -95,32 +114,44 @@ class MatchFinder {
     Match Find(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes,
                std::uint32_t maxBytes, std::uint32_t chainLimit, std::uint32_t niceBytes) const {
         Match best;
-        if (maxBytes <= beatBytes || chainLimit == 0) return best;
-        const std::uint8_t* const scan = window_.data() + index;
         const std::uint32_t position = positionBase_ + index;
+        // Positions are at least kFirstPosition and links at most kNoLink, so
+        // neither a never-set head (0) nor a step back wraps below `lowest`.
+        const std::uint32_t lowest = position - kWindowBytes;
+        std::uint32_t candidate = chain;
+        if (maxBytes <= beatBytes || chainLimit == 0 || candidate < lowest) return best;
+        const std::uint8_t* const scan = window_.data() + index;
+        const std::uint8_t* const window = window_.data();
+        const std::uint32_t base = positionBase_;
         std::uint32_t bestBytes = beatBytes;
         const std::uint16_t scanStart = Load16(scan);
         std::uint16_t scanEnd = Load16(scan + bestBytes - 1);
-        std::uint32_t candidate = chain;
-        for (std::uint32_t remaining = chainLimit;;) {
-            const std::uint32_t distance = position - candidate;
-            if (distance > kWindowBytes) break;
-            assert(distance > 0 && distance <= index);
-            const std::uint8_t* const match = scan - distance;
+        std::uint32_t remaining = chainLimit;
+
+        // True when the walk is over after this candidate.
+        const auto examine = [&](std::uint32_t at) {
+            const std::uint8_t* const match = window + (at - base);
             if (Load16(match + bestBytes - 1) == scanEnd && Load16(match) == scanStart) {
                 const std::uint32_t lengthBytes =
                     2 + CommonBytes(scan + 2, match + 2, maxBytes - 2);
                 if (lengthBytes > bestBytes) {
                     bestBytes = lengthBytes;
-                    best = {lengthBytes, distance};
-                    if (lengthBytes >= niceBytes || lengthBytes >= maxBytes) break;
+                    best = {lengthBytes, position - at};
+                    if (lengthBytes >= niceBytes || lengthBytes >= maxBytes) return true;
                     scanEnd = Load16(scan + bestBytes - 1);
                 }
             }
-            if (--remaining == 0) break;
-            const std::uint32_t link = links_[candidate & (kWindowBytes - 1)];
-            if (link == 0) break;
-            candidate -= link;
+            return --remaining == 0;
+        };
+        // Two candidates per link load: the walk waits on one load per pair.
+        for (;;) {
+            const std::uint32_t link = links_[candidate & kSlotMask];
+            if (examine(candidate)) break;
+            const std::uint32_t next = candidate - (link & 0xFFFF);
+            if (next < lowest || examine(next)) break;
+            const std::uint32_t afterNext = candidate - (link >> 16);
+            if (afterNext < lowest) break;
+            candidate = afterNext;
         }
         return best;
     }
@@ -162,13 +193,18 @@ class MatchFinder {
     }
 
     static constexpr std::uint32_t kFirstPosition = 65536;
+    static constexpr std::uint32_t kNoLink = 0xFFFF;
+    static constexpr std::uint32_t kSlotMask = kWindowBytes - 1;
+    static_assert(kNoLink > kWindowBytes && kFirstPosition > kNoLink);
     static constexpr std::uint32_t kRebaseAbove = 0xF0000000u;
 
     std::uint32_t endIndex_ = 0;
     std::uint64_t windowOffset_ = 0;
     std::uint32_t positionBase_ = kFirstPosition;  // chain position of Window()[0]
     std::array<std::uint32_t, 1u << kHashBits> heads_{};
-    std::array<std::uint16_t, kWindowBytes> links_{};
+    // Per position (modulo the window): the distances back to the previous
+    // and to the second previous position of its chain, 16 bits each.
+    std::array<std::uint32_t, kWindowBytes> links_{};
     // Padding of 16 bytes for the eight-byte loads at the end of a match.
     std::array<std::uint8_t, kCapacityBytes + 16> window_{};
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -45,31 +46,24 @@ class FileSink final : public teishutsu::ByteSink {
 };
 
 struct FileCloser {
-    std::FILE* file = nullptr;
-    ~FileCloser() {
-        if (file != nullptr) std::fclose(file);
-    }
+    void operator()(std::FILE* file) const { std::fclose(file); }
 };
+using File = std::unique_ptr<std::FILE, FileCloser>;
 
 int Run(const std::string& inPath, const std::string& outPath) {
-    FileCloser in{std::fopen(inPath.c_str(), "rb")};
-    if (in.file == nullptr) throw FileError("cannot open", inPath, errno);
-    FileCloser out{std::fopen(outPath.c_str(), "wb")};
-    if (out.file == nullptr) throw FileError("cannot create", outPath, errno);
+    File in(std::fopen(inPath.c_str(), "rb"));
+    if (!in) throw FileError("cannot open", inPath, errno);
+    File out(std::fopen(outPath.c_str(), "wb"));
+    if (!out) throw FileError("cannot create", outPath, errno);
     try {
-        FileSource source(in.file, inPath);
-        FileSink sink(out.file, outPath);
+        FileSource source(in.get(), inPath);
+        FileSink sink(out.get(), outPath);
         const teishutsu::DeflateResult result = teishutsu::DeflateStream(source, sink);
-        std::FILE* closing = out.file;
-        out.file = nullptr;
-        if (std::fclose(closing) != 0) throw FileError("cannot write", outPath, errno);
+        if (std::fclose(out.release()) != 0) throw FileError("cannot write", outPath, errno);
         std::printf("%08x\n", static_cast<unsigned>(result.crc32));
         return 0;
     } catch (...) {
-        if (out.file != nullptr) {
-            std::fclose(out.file);
-            out.file = nullptr;
-        }
+        out.reset();
         std::remove(outPath.c_str());
         throw;
     }

@@ -1,0 +1,41 @@
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "package/deflate_encoder.h"
+
+namespace teishutsu {
+namespace {
+
+TEST(Crc32Test, KnownAnswers) {
+    const std::string digits = "123456789";
+    EXPECT_EQ(Crc32(0, reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()),
+              0xCBF43926u);
+    EXPECT_EQ(Crc32(0, nullptr, 0), 0u);
+    EXPECT_EQ(Crc32(0x12345678, nullptr, 0), 0x12345678u);
+}
+
+// Every length up to a few words and every alignment, whole and continued.
+TEST(Crc32Test, EqualsZlibWholeAndInPieces) {
+    std::mt19937 random(1);
+    std::vector<std::uint8_t> bytes(5000);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        for (const std::size_t size :
+             {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 1000u, 4992u}) {
+            const std::uint8_t* data = bytes.data() + offset;
+            const auto expected =
+                static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size)));
+            EXPECT_EQ(Crc32(0, data, size), expected) << "offset " << offset << " size " << size;
+            const std::size_t cut = size / 3;
+            EXPECT_EQ(Crc32(Crc32(0, data, cut), data + cut, size - cut), expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace teishutsu
