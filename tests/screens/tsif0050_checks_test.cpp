@@ -140,6 +140,55 @@ TEST_F(CheckTest, AnOpenAnswerFileStopsFirstAndTheListsAreRedrawn) {
     EXPECT_EQ(messages_.shown()[0].request.message, messages::AnswerFileOpen().substr(3));
 }
 
+TEST_F(CheckTest, AFileHeldOpenByAnotherProcessIsFound) {
+    WriteExam({Practical()});
+    const Text path = SaveAnswer(QStringLiteral("解答.xlsx"));
+    const SystemOpenFileProbe probe;
+    openFiles_ = &probe;
+    TfrmTSIF0050& screen = Open();
+    ASSERT_EQ(Lines(1).size(), 3);
+
+    // Another process holds the file open for reading, as an office program
+    // holds its document.
+    QProcess holder;
+    holder.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 3<\"$1\"; echo held; exec sleep 30"),
+                  QStringLiteral("sh"), kit_.nativePath(QStringLiteral("実技用/解答.xlsx"))});
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    Button("NextBtn")->Click();
+    holder.kill();
+    holder.waitForFinished(3000);
+    ASSERT_EQ(messages_.shown().size(), 1U);
+    EXPECT_EQ(messages_.shown()[0].request.message, messages::AnswerFileOpen().substr(3));
+    EXPECT_TRUE(Lines(1)[2].contains(QString::fromUtf8("ファイルを保存して閉じてください")));
+    EXPECT_EQ(screen.modalResult(), 0);
+
+    // Let go: the hand-over goes on.
+    messages_.Clear();
+    Button("NextBtn")->Click();
+    EXPECT_TRUE(messages_.shown().empty());
+    EXPECT_EQ(screen.modalResult(), 6);
+}
+
+TEST_F(CheckTest, ANameWithoutAShiftJisFormStopsTheHandOver) {
+    WriteExam({Practical()});
+    SaveAnswer(QStringLiteral("a.xlsx"));
+    // An emoji has no CP932 form: no kit path can name the file.
+    QFile emoji(kit_.nativePath(QString::fromUtf8("実技用/報告書\xF0\x9F\x98\x80.docx")));
+    ASSERT_TRUE(emoji.open(QIODevice::WriteOnly));
+    emoji.write("answer");
+    emoji.close();
+    TfrmTSIF0050& screen = Open();
+    // Listed as it is on disk, never dropped.
+    EXPECT_TRUE(Lines(1)
+                    .join(QLatin1Char('\n'))
+                    .contains(QString::fromUtf8("報告書\xF0\x9F\x98\x80.docx")));
+    Button("NextBtn")->Click();
+    ASSERT_EQ(messages_.shown().size(), 1U);
+    EXPECT_EQ(messages_.shown()[0].request.message, messages::AnswerNameWithoutSjis().substr(3));
+    EXPECT_EQ(screen.modalResult(), 0);
+}
+
 TEST_F(CheckTest, TheRunningOfficeApplicationStopsTheHandOver) {
     struct Case {
         const char* app;

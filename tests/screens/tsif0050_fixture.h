@@ -106,8 +106,9 @@ class ConfirmationTest : public ::testing::Test {
 
     ConfirmationServices Services() {
         const RunningApps& running = runningApps_ != nullptr ? *runningApps_ : answers_.runningApps;
+        const OpenFileProbe& openFiles = openFiles_ != nullptr ? *openFiles_ : answers_.openFiles;
         return {ScreenServices{kit_.folder(), &messages_, &metrics_, &fonts_, &clock_},
-                AnswerServices{answers_.openFiles, answers_.windows, running}};
+                AnswerServices{openFiles, answers_.windows, running}};
     }
 
     // Creates the screen with the registration screen's size and shows it
@@ -171,7 +172,9 @@ class ConfirmationTest : public ::testing::Test {
     FakeInstalledFonts fonts_;
     FixedClock clock_{LocalTime{}};
     FakeAnswerServices answers_;
-    const RunningApps* runningApps_ = nullptr;  // the fake's unless a test sets one
+    // The fakes' unless a test sets real ones.
+    const RunningApps* runningApps_ = nullptr;
+    const OpenFileProbe* openFiles_ = nullptr;
     std::unique_ptr<TfrmTSIF0050> screen_;
 };
 
