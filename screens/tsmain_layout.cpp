@@ -106,10 +106,12 @@ void TfrmTSMain::BuildExamPanel() {
     TejunImg = AddPicture(panel, QStringLiteral("TejunImg"), QRect(16, 20, 683, 59));
     Image5 = AddPicture(panel, QStringLiteral("Image5"), QRect(72, 104, 348, 62));
     SetPicture(*Image5, ExamEndedInstructionPicture());
-    Image1 = AddPicture(panel, QStringLiteral("Image1"), QRect(34, 176, 75, 18));
-    SetPicture(*Image1, ExamInfoHeadingPicture());
+    // Each heading overlaps the top of its frame by a few pixels and lies
+    // above it, so that the frame's line does not cut the heading's text.
     Image4 = AddPicture(panel, QStringLiteral("Image4"), QRect(23, 193, 668, 77));
     SetPicture(*Image4, ExamInfoFramePicture());
+    Image1 = AddPicture(panel, QStringLiteral("Image1"), QRect(34, 176, 75, 18));
+    SetPicture(*Image1, ExamInfoHeadingPicture());
 
     const QFont formFont = DesignFont(kMsPGothic, 13);
     const QFont examNameFont = DesignFont(kMeiryo, 20, true);
@@ -132,11 +134,11 @@ void TfrmTSMain::BuildEntryPanel() {
     SetAlign(Panel3, Align::kBottom);
     QWidget* panel = Panel3;
 
+    JukenshaWakuImg = AddPicture(panel, QStringLiteral("JukenshaWakuImg"), QRect(22, 16, 433, 185));
+    SetPicture(*JukenshaWakuImg, CandidateTableFramePicture());
     JukenshaMidashiImg =
         AddPicture(panel, QStringLiteral("JukenshaMidashiImg"), QRect(33, 2, 97, 19));
     SetPicture(*JukenshaMidashiImg, CandidateInfoHeadingPicture());
-    JukenshaWakuImg = AddPicture(panel, QStringLiteral("JukenshaWakuImg"), QRect(22, 16, 433, 185));
-    SetPicture(*JukenshaWakuImg, CandidateTableFramePicture());
 
     const QFont formFont = DesignFont(kMsPGothic, 13);
     AddLabel(panel, QStringLiteral("Label3"), Ui("会場コード(団体ID)"), QPoint(40, 32), formFont);
