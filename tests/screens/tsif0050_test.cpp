@@ -157,6 +157,30 @@ TEST_F(ConfirmationTest, PlainModeFontsAndTheHeader) {
     EXPECT_NE(LogUtf8().find("TSIF0050：開始"), std::string::npos);
 }
 
+TEST_F(ConfirmationTest, TheGuidePictureIsCentredOnTheScreen) {
+    WriteExam({Knowledge(), Practical()});
+    // (720 - 681) / 2 = 19.5 and (720 - 683) / 2 = 18.5 both go to the even 20
+    // and 18.
+    for (const auto& [width, left] : {std::pair{681, 20}, std::pair{683, 18}}) {
+        QImage picture(width, 59, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        kit_.WriteJpeg(QStringLiteral("system/Image/procedure11.jpg"), picture);
+        Open();
+        QLabel* guide = Label("TejunImg");
+        EXPECT_EQ(guide->pos(), QPoint(left, 20)) << width;
+        EXPECT_EQ(guide->pixmap().width(), width);
+    }
+    // A picture that is not what its name says: the screen still opens and
+    // says why once it is on view.
+    kit_.WriteBytes(QStringLiteral("system/Image/procedure11.jpg"), "not a picture");
+    TfrmTSIF0050& screen = Open();
+    EXPECT_TRUE(screen.isVisible());
+    EXPECT_EQ(Lines(1).size(), 2);
+    ASSERT_EQ(messages_.shown().size(), 1U);
+    EXPECT_EQ(messages_.shown()[0].request.icon, MessageIcon::kError);
+    EXPECT_TRUE(messages_.shown()[0].message.contains(QStringLiteral("JPG")));
+}
+
 TEST_F(ConfirmationTest, TwoPartsInPlainMode) {
     WriteExam({Knowledge(), Practical()});
     SaveAnswer(QStringLiteral("売上集計表.xlsx"));
