@@ -1,0 +1,373 @@
+// jkp-pack run as a program on staged copies of the demo kit: the file it
+// makes opened by readers nobody here wrote, and the faults a real exam room
+// has (files held open or unreadable, leftovers, a read-only folder, a full
+// disk, no password, the process killed), each leaving no ".jkp" name behind.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "package/zip_test_support.h"
+#include "platform/holding_child.h"
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Quote;
+using testing::ReadFile;
+using testing::SevenZip;
+using testing::TempFolder;
+using testing::WriteFile;
+
+// The demo kit's shipped setting (kit/teishutsu.ini).
+const std::string kPassword = "Wq7!rN2$kT9%";
+const std::string kName = "12345_HK_02_2019_W10_A_";  // the demo kit's exam values
+
+// A command through the shell (testing::Run, which a fixture's own Run hides).
+testing::CommandResult Shell(const std::string& command) {
+    return testing::Run(command);
+}
+
+struct ToolRun {
+    int status = -1;  // exit status, or -1 when killed
+    std::string out, err;
+};
+
+struct RunOptions {
+    bool asNobody = false;                      // drop to the user "nobody" (when root)
+    rlim_t fileSizeLimitBytes = RLIM_INFINITY;  // RLIMIT_FSIZE, SIGXFSZ ignored
+};
+
+std::optional<passwd> Nobody() {
+    const passwd* entry = ::getpwnam("nobody");
+    if (entry == nullptr) return std::nullopt;
+    return *entry;
+}
+
+// Starts jkp-pack with its output going to files in `scratch`.
+pid_t Start(const fs::path& scratch, const std::vector<std::string>& arguments,
+            const RunOptions& options) {
+    std::vector<std::string> argv = {TEISHUTSU_BINARY_DIR "/tools/jkp-pack"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::string out = (scratch / "out").string();
+    const std::string err = (scratch / "err").string();
+    const std::optional<passwd> nobody = Nobody();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFd < 0 || errFd < 0 || ::dup2(outFd, 1) < 0 || ::dup2(errFd, 2) < 0) ::_exit(126);
+    if (options.fileSizeLimitBytes != RLIM_INFINITY) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{options.fileSizeLimitBytes, options.fileSizeLimitBytes};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (options.asNobody && ::geteuid() == 0) {
+        if (!nobody || ::setgroups(0, nullptr) != 0 ||
+            ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
+            ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) != 0) {
+            ::_exit(126);
+        }
+    }
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+}
+
+ToolRun Finish(const fs::path& scratch, pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ToolRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(scratch / "out");
+    run.err = ReadFile(scratch / "err");
+    return run;
+}
+
+class JkpPackTest : public ::testing::Test {
+  protected:
+    JkpPackTest() {
+        // Reachable by "nobody" for the tests that drop to it.
+        fs::permissions(temp_.path(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        const auto staged = Shell("bash " + Quote(TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh") +
+                                  " " + Quote(Kit().string()));
+        EXPECT_EQ(staged.exitCode, 0) << staged.output;
+        fs::create_directories(Scratch());
+    }
+
+    fs::path Kit() const { return temp_.path() / "kit"; }
+    fs::path Scratch() const { return temp_.path() / "scratch"; }
+    fs::path Temporary() const { return Kit() / "system" / "temp.zip"; }
+
+    ToolRun Pack(const RunOptions& options = {}) const {
+        return Finish(Scratch(), Start(Scratch(), {Kit().string(), "12345", "101"}, options));
+    }
+
+    std::vector<fs::path> Submissions() const {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(Kit())) {
+            if (entry.path().extension() == ".jkp") files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // A successful run: the name printed, the file there, and its entries as
+    // Python's zipfile reads them, each compared with its source.
+    std::vector<std::string> ExpectBuilt(const ToolRun& run, int counter = 1) const {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string name = kName +
+                                 run.out.substr(kName.size(), run.out.find("_101") - kName.size()) +
+                                 "_101［K7Q2M9］(" + std::to_string(counter) + ").jkp\n";
+        EXPECT_EQ(run.out, name);
+        EXPECT_FALSE(fs::exists(Temporary()));
+        const fs::path file = Kit() / run.out.substr(0, run.out.size() - 1);
+        EXPECT_TRUE(fs::is_regular_file(file));
+        const auto python =
+            Shell("python3 " + Quote(TEISHUTSU_SOURCE_DIR "/tests/package/zip_check.py") + " " +
+                  Quote(file.string()) + " --password " + Quote(kPassword) + " --sources " +
+                  Quote((Kit() / "system").string()) + " --sources " + Quote(Kit().string()));
+        EXPECT_EQ(python.exitCode, 0) << python.output;
+        std::vector<std::string> names;
+        std::size_t at = 0;
+        while (at < python.output.size()) {
+            const std::size_t end = python.output.find('\n', at);
+            const std::string line = python.output.substr(at, end - at);
+            at = end == std::string::npos ? python.output.size() : end + 1;
+            if (line.rfind("testzip=", 0) == 0) {
+                EXPECT_EQ(line, "testzip=None");
+                continue;
+            }
+            const std::size_t tab = line.find('\t');
+            names.push_back(line.substr(0, tab));
+            EXPECT_EQ(line.substr(line.rfind('\t') + 1), "same") << line;
+        }
+        return names;
+    }
+
+    // A failed run: the compression error with a detail holding `phrase`,
+    // no ".jkp" name, and no password anywhere in what was printed.
+    void ExpectFailed(const ToolRun& run, const std::string& phrase) const {
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("圧縮エラー\n\n", 0), 0U) << run.err;
+        EXPECT_NE(run.err.find(phrase), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(kPassword), std::string::npos);
+        EXPECT_TRUE(Submissions().empty());
+    }
+
+    // Hands the kit (or part of it) to "nobody"; false when that user is
+    // missing or the process cannot change owners.
+    bool GiveToNobody(const fs::path& path) const {
+        const auto nobody = Nobody();
+        if (!nobody || ::geteuid() != 0) return false;
+        if (::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return false;
+        if (fs::is_directory(path)) {
+            for (const auto& entry : fs::recursive_directory_iterator(path)) {
+                if (::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    TempFolder temp_;
+};
+
+TEST_F(JkpPackTest, TheDemoKitOpensWithEveryReaderEntriesInOrderAsTheirSources) {
+    const ToolRun run = Pack();
+    std::vector<std::string> names = ExpectBuilt(run);
+    ASSERT_EQ(names.size(), 12U);
+    // The practical files in listing order: compare them as a set.
+    std::sort(names.begin() + 6, names.begin() + 10);
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "system.ini", "shiken.ini", "log.txt", "1\\a.csv", "1\\log.txt",
+                         "1\\cpu.txt", "実技用\\material\\支店別売上データ.xlsx",
+                         "実技用\\問題2\\ソート結果.xlsx", "実技用\\問題2\\メモ.txt",
+                         "実技用\\売上集計表.xlsx", "2\\log.txt", "2\\cpu.txt"}));
+    const fs::path file = Kit() / run.out.substr(0, run.out.size() - 1);
+    testing::ExpectReadersAccept(file, kPassword);
+
+    // Stored names are Shift_JIS with "\" between folders.
+    const std::string bytes = ReadFile(file);
+    EXPECT_NE(bytes.find("\x8E\xC0\x8B\x5A\x97\x70\\\x96\xE2\x91\xE8\x32\\"), std::string::npos);
+
+    // The stored log holds this build's lines.
+    const auto log = Shell("unzip -p -P " + Quote(kPassword) + " " + Quote(file.string()) +
+                           " log.txt | iconv -f CP932 -t UTF-8");
+    for (const char* name :
+         {"支店別売上データ.xlsx", "ソート結果.xlsx", "メモ.txt", "売上集計表.xlsx"}) {
+        EXPECT_NE(log.output.find(std::string("\tTSMain：実技フォルダファイル名：") + name),
+                  std::string::npos)
+            << log.output;
+    }
+
+    // The next build takes the next counter.
+    ExpectBuilt(Pack(), 2);
+    EXPECT_EQ(Submissions().size(), 2U);
+}
+
+TEST_F(JkpPackTest, ACommandLineOfTheWrongShapeIsRefused) {
+    const ToolRun run = Finish(Scratch(), Start(Scratch(), {Kit().string(), "12345"}, {}));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("usage: jkp-pack KIT_FOLDER VENUE_CODE EXAMINEE_NUMBER"),
+              std::string::npos);
+}
+
+TEST_F(JkpPackTest, AnAnswerFileHeldOpenByAnotherProcess) {
+    const fs::path answer = Kit() / "実技用" / "売上集計表.xlsx";
+    {
+        HoldingChild holder(answer.string(), O_RDWR);
+        ASSERT_TRUE(holder.opened());
+        ExpectFailed(Pack(), "ほかのプログラムで開かれています");
+        ExpectFailed(Pack(), "・実技用/売上集計表.xlsx");
+    }
+    EXPECT_FALSE(fs::exists(Temporary()));
+    // An office program's lock file beside the document counts the same.
+    WriteFile(Kit() / "実技用" / ".~lock.売上集計表.xlsx#", ",user,host,01.06.2024 10:00,\n");
+    ExpectFailed(Pack(), "・実技用/売上集計表.xlsx");
+    fs::remove(Kit() / "実技用" / ".~lock.売上集計表.xlsx#");
+    ExpectBuilt(Pack());
+}
+
+TEST_F(JkpPackTest, AnAnswerFileWithoutReadPermission) {
+    const fs::path answer = Kit() / "実技用" / "問題2" / "メモ.txt";
+    if (::geteuid() == 0) {
+        if (!GiveToNobody(Kit())) GTEST_SKIP() << "no user nobody to drop to";
+        ASSERT_EQ(::chown(answer.c_str(), 0, 0), 0);
+    }
+    fs::permissions(answer, fs::perms::owner_read | fs::perms::owner_write);
+    if (::geteuid() != 0) fs::permissions(answer, fs::perms::none);
+    const ToolRun run = Pack({.asNobody = true});
+    ExpectFailed(run, "提出用ファイルに入れられませんでした");
+    EXPECT_NE(run.err.find("・実技用/問題2/メモ.txt：ファイルを開けません"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(fs::exists(Temporary()));
+
+    fs::permissions(answer, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    ExpectBuilt(Pack({.asNobody = true}));
+}
+
+TEST_F(JkpPackTest, LeftoverTemporaryArchivesAreRemovedFirst) {
+    const std::vector<std::string> expected = ExpectBuilt(Pack());
+    const fs::path first = Submissions().front();
+    const std::string complete = ReadFile(first);
+    fs::remove(first);
+    // Complete (an earlier build's, with entries this build would skip),
+    // cut short, not an archive, and empty.
+    int counter = 1;
+    for (const std::string& leftover : {complete, complete.substr(0, complete.size() - 100),
+                                        std::string("PK\x03\x04 junk"), std::string()}) {
+        WriteFile(Temporary(), leftover);
+        EXPECT_EQ(ExpectBuilt(Pack(), counter++), expected);
+    }
+}
+
+TEST_F(JkpPackTest, AReadOnlyProgramFolder) {
+    if (::geteuid() == 0) {
+        // The program folder stays root's; what is below it is nobody's.
+        if (!GiveToNobody(Kit() / "system") || !GiveToNobody(Kit() / "実技用") ||
+            !GiveToNobody(Kit() / "teishutsu.ini")) {
+            GTEST_SKIP() << "no user nobody to drop to";
+        }
+    } else {
+        fs::permissions(Kit(), fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const ToolRun run = Pack({.asNobody = true});
+    ExpectFailed(run, "名前を");
+    EXPECT_NE(run.err.find("変更できません"), std::string::npos) << run.err;
+    // The complete, checked archive is kept for the proctor; the next build
+    // replaces it.
+    EXPECT_TRUE(fs::is_regular_file(Temporary()));
+
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(GiveToNobody(Kit()));
+    } else {
+        fs::permissions(Kit(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    ExpectBuilt(Pack({.asNobody = true}));
+}
+
+TEST_F(JkpPackTest, AFullDisk) {
+    const ToolRun run = Pack({.fileSizeLimitBytes = 4096});
+    ExpectFailed(run, "Invalid Stream");
+    EXPECT_FALSE(fs::exists(Temporary()));
+    ExpectBuilt(Pack());
+}
+
+TEST_F(JkpPackTest, NoPasswordSet) {
+    const fs::path settings = Kit() / "teishutsu.ini";
+    const std::string shipped = ReadFile(settings);
+    WriteFile(settings, "[Archive]\r\nPassword=\r\n");
+    ExpectFailed(Pack(), "パスワードが設定されていません");
+    fs::remove(settings);
+    ExpectFailed(Pack(), "teishutsu.ini の [Archive] に Password を設定してください");
+    EXPECT_FALSE(fs::exists(Temporary()));
+    WriteFile(settings, shipped);
+    ExpectBuilt(Pack());
+}
+
+// SIGKILL at moments spread over a whole build, from before the archive is
+// opened to after the rename: a ".jkp" name only ever names a complete file.
+TEST_F(JkpPackTest, KilledAtAnyMomentNeverLeavesABrokenSubmissionFile) {
+    WriteFile(Kit() / "実技用" / "site" / "index.html", testing::TextBytes(3 << 20));
+    WriteFile(Kit() / "実技用" / "data.csv", testing::TextBytes(2 << 20));
+    WriteFile(Kit() / "実技用" / "photo.jpg", testing::RandomBytes(1 << 20, 3));
+
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun first = Pack();
+    const auto buildTime = std::chrono::steady_clock::now() - started;
+    ExpectBuilt(first);
+    for (const fs::path& file : Submissions()) fs::remove(file);
+
+    // Kill points step through the build in 24ths of its time and a little
+    // past its end, around the rename; a run that finishes before its kill
+    // does not count, and the loop goes on.
+    constexpr int kKills = 24;
+    std::set<fs::path> checked;
+    int killed = 0;
+    for (int i = 0; i < 3 * kKills && killed < kKills; ++i) {
+        const auto delay = buildTime * (i % (kKills + 2)) / kKills;
+        const pid_t pid = Start(Scratch(), {Kit().string(), "12345", "101"}, {});
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        if (Finish(Scratch(), pid).status == -1) ++killed;
+        for (const fs::path& file : Submissions()) {
+            if (!checked.insert(file).second) continue;
+            const auto test =
+                Shell("unzip -tq -P " + Quote(kPassword) + " " + Quote(file.string()));
+            EXPECT_EQ(test.exitCode, 0) << "after kill " << killed << ": " << test.output;
+        }
+    }
+    EXPECT_GE(killed, 20);
+    RecordProperty("submissionFilesChecked", static_cast<int>(checked.size()));
+    // A later build succeeds whatever the kills left behind.
+    const ToolRun after = Pack();
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_FALSE(fs::exists(Temporary()));
+}
+
+}  // namespace
+}  // namespace teishutsu
