@@ -188,7 +188,7 @@ void TfrmTSMain::closeEvent(QCloseEvent* event) {
     // The window system's close (Alt+F4 and the like) asks the same question
     // as "閉じる", so that the entry is saved and the exam never ends unasked.
     event->ignore();
-    QMetaObject::invokeMethod(this, &TfrmTSMain::EndBtnClick, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "EndBtnClick", Qt::QueuedConnection);
 }
 
 }  // namespace teishutsu

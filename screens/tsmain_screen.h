@@ -47,7 +47,8 @@ class TfrmTSMain : public KitScreen {
     // The handlers bound to the controls (public so that tests can call them
     // the way the controls do).
     void NextBtnClick();
-    void EndBtnClick();
+    // Invokable: the window system's close request queues it.
+    Q_INVOKABLE void EndBtnClick();
     void ItemSelect();
 
     // The operations of the show step and of the handlers.
