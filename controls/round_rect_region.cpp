@@ -16,7 +16,7 @@ QRegion RoundRectRegion(QSize size, int cornerWidth, int cornerHeight) {
     if (width <= 0 || height <= 0) return {};
     const double rx = std::min(cornerWidth, width) / 2.0;
     const double ry = std::min(cornerHeight, height) / 2.0;
-    if (rx <= 0.0 || ry <= 0.0) return QRegion(0, 0, width, height);
+    if (rx <= 0.0 || ry <= 0.0) return {0, 0, width, height};
 
     const int cornerRows = static_cast<int>(std::ceil(ry));
     QRegion region;

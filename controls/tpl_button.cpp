@@ -221,11 +221,11 @@ QImage OpaqueIcon(const QImage& icon) {
 QImage KeyedByBottomLeft(const QImage& source) {
     QImage keyed = source.convertToFormat(QImage::Format_ARGB32);
     if (keyed.isNull()) return keyed;
-    const QRgb key = keyed.pixel(0, keyed.height() - 1) | 0xFF000000u;
+    const QRgb key = keyed.pixel(0, keyed.height() - 1) | 0xFF000000U;
     for (int y = 0; y < keyed.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
         for (int x = 0; x < keyed.width(); ++x) {
-            if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+            if ((line[x] | 0xFF000000U) == key) line[x] = 0;
         }
     }
     return keyed;
@@ -292,7 +292,7 @@ void DrawFocusRect(QImage& image, QRect r) {
         if (((x + y) & 1) != 0 || x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
             return;
         }
-        image.setPixel(x, y, image.pixel(x, y) ^ 0x00FFFFFFu);
+        image.setPixel(x, y, image.pixel(x, y) ^ 0x00FFFFFFU);
     };
     for (int x = r.left(); x <= r.right(); ++x) {
         invert(x, r.top());

@@ -24,7 +24,7 @@ namespace {
 
 // A picture larger than this is refused rather than allowed to exhaust the
 // memory: 64 megapixels is far beyond any band texture or guide picture.
-constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
+constexpr std::uint64_t kMaxPixels = 64ULL * 1024 * 1024;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -75,19 +75,23 @@ bool DecodeLines(jpeg_decompress_struct* info, unsigned char* pixels, std::size_
         JSAMPROW target = output == Output::kRgb ? row : cmykRow;
         if (jpeg_read_scanlines(info, &target, 1) != 1) break;
         if (output == Output::kCmyk) {
-            for (JDIMENSION x = 0; x < info->output_width; ++x) {
-                int c = cmykRow[4 * x], m = cmykRow[4 * x + 1], y = cmykRow[4 * x + 2],
-                    k = cmykRow[4 * x + 3];
+            for (std::size_t x = 0; x < info->output_width; ++x) {
+                const unsigned char* ink = cmykRow + 4 * x;
+                int c = ink[0];
+                int m = ink[1];
+                int y = ink[2];
+                int k = ink[3];
                 if (!adobeInverted) {
                     c = 255 - c;
                     m = 255 - m;
                     y = 255 - y;
                     k = 255 - k;
                 }
-                row[4 * x + 0] = static_cast<unsigned char>(y * k / 255);  // blue
-                row[4 * x + 1] = static_cast<unsigned char>(m * k / 255);  // green
-                row[4 * x + 2] = static_cast<unsigned char>(c * k / 255);  // red
-                row[4 * x + 3] = 0xFF;
+                unsigned char* pixel = row + 4 * x;
+                pixel[0] = static_cast<unsigned char>(y * k / 255);  // blue
+                pixel[1] = static_cast<unsigned char>(m * k / 255);  // green
+                pixel[2] = static_cast<unsigned char>(c * k / 255);  // red
+                pixel[3] = 0xFF;
             }
         }
     }
@@ -129,8 +133,8 @@ QImage DecodeJpeg(std::span<const unsigned char> bytes) {
                        QImage::Format_RGB32);
         if (!image.isNull()) {
             image.fill(Qt::black);
-            std::vector<unsigned char> cmykRow(output == Output::kCmyk ? 4u * info.output_width
-                                                                       : 0u);
+            std::vector<unsigned char> cmykRow(
+                output == Output::kCmyk ? std::size_t{4} * info.output_width : 0);
             const bool decoded =
                 DecodeLines(&info, image.bits(), static_cast<std::size_t>(image.bytesPerLine()),
                             output, cmykRow.data(), info.saw_Adobe_marker != 0);

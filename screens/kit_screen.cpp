@@ -134,7 +134,8 @@ void KitScreen::keyPressEvent(QKeyEvent* event) {
             event->accept();  // the buttons' dialog keys, never QDialog's
             return;
         default:
-            QWidget::keyPressEvent(event);
+            // Past QDialog on purpose: its Escape would reject() the screen.
+            QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     }
 }
 
@@ -145,7 +146,8 @@ void KitScreen::closeEvent(QCloseEvent* event) {
         done(modalResult_);
         return;
     }
-    QWidget::closeEvent(event);
+    // Past QDialog on purpose: its close handling would reject() (result 0).
+    QWidget::closeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void KitScreen::resizeEvent(QResizeEvent* event) {

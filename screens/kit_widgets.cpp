@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPointer>
+#include <algorithm>
 #include <vector>
 
 namespace teishutsu {
@@ -132,10 +133,9 @@ class ChildArranger final : public QObject {
     }
 
     bool IsAligned(QObject* watched) const {
-        for (const Entry& entry : entries_) {
-            if (entry.child == watched && entry.align != Align::kNone) return true;
-        }
-        return false;
+        return std::ranges::any_of(entries_, [watched](const Entry& entry) {
+            return entry.child == watched && entry.align != Align::kNone;
+        });
     }
 
     QWidget* parent_;

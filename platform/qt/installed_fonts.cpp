@@ -1,6 +1,7 @@
 #include "platform/qt/installed_fonts.h"
 
 #include <QFontDatabase>
+#include <algorithm>
 
 namespace teishutsu {
 
@@ -35,10 +36,9 @@ QStringList NamesOf(const QString& family) {
 // families count as installed.
 bool QtInstalledFonts::IsInstalled(const QString& family) const {
     const QStringList listed = QFontDatabase::families();
-    for (const QString& name : NamesOf(family)) {
-        if (listed.contains(name, Qt::CaseInsensitive)) return true;
-    }
-    return false;
+    return std::ranges::any_of(NamesOf(family), [&listed](const QString& name) {
+        return listed.contains(name, Qt::CaseInsensitive);
+    });
 }
 
 }  // namespace teishutsu
