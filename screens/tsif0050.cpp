@@ -10,8 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <utility>
 #include <cstdint>
+#include <utility>
 
 #include "common/app_log.h"
 #include "common/error.h"
