@@ -191,6 +191,16 @@ TEST_F(ResultScreenTest, TheFolderIsCutIntoLinesOfFiftyBytes) {
     // The character that would straddle bytes 50 and 51 begins line 2.
     Show(FolderShownAs("/" + a48 + "表示キット"), "a.jkp");
     EXPECT_EQ(LabelLines(Label("FolderNameLbl"))[1], Sjis("表示キット"));
+
+    // The fullest screen, to look at: three folder lines and two name lines.
+    const QString shots = qEnvironmentVariable("TEISHUTSU_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        Show(FolderShownAs("/home/examinee/" + std::string(20, 'k') + "/受験者の表示キット/" +
+                           std::string(90, 'k')),
+             Sjis("12345_HK_02_2019_W10_A_20240915_1234567［K7Q2M9］(1).jkp"));
+        QDir().mkpath(shots);
+        test::Grab(*screen_).save(shots + QStringLiteral("/result-screen-full.png"));
+    }
 }
 
 TEST_F(ResultScreenTest, TheFileNameTakesOneLineUpToFiftyBytes) {
