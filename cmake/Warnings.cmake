@@ -3,6 +3,12 @@ function(teishutsu_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
     -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+  # GCC 12 reports -Wrestrict and -Wfree-nonheap-object inside libstdc++'s own
+  # string and vector code once it inlines at -O2 and above (GCC bugs 105651
+  # and 104475): false positives in the standard library, not in ours.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-free-nonheap-object)
+  endif()
 endfunction()
 
 # A library made of every source file of one folder. Globbing keeps the

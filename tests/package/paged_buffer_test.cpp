@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <string>
@@ -108,8 +109,8 @@ TEST(PagedBufferTest, CutAndRegrownPagesReadAsWrittenNotAsBefore) {
     buffer.Truncate(10);
     const std::vector<std::uint8_t> fresh(200'000, 0x22);
     buffer.Write(fresh.data(), fresh.size());
-    std::vector<std::uint8_t> expected(10, 0x11);
-    expected.insert(expected.end(), fresh.begin(), fresh.end());
+    std::vector<std::uint8_t> expected(10 + fresh.size(), 0x22);
+    std::fill_n(expected.begin(), 10, std::uint8_t{0x11});
     EXPECT_EQ(ReadAll(buffer), expected);
 }
 
