@@ -56,30 +56,38 @@ std::uint32_t Le32(const std::uint8_t* p) {
 class Decipher {
   public:
     explicit Decipher(std::string_view password) {
-        for (const char c : password) Update(static_cast<std::uint8_t>(c));
+        for (const char c : password) Update(keys_, static_cast<std::uint8_t>(c));
     }
     void Decrypt(std::uint8_t* data, std::size_t sizeBytes) {
+        // The keys live in a local for the loop: stores through `data` may
+        // alias the members, which would reload them for every byte.
+        Keys keys = keys_;
         for (std::size_t i = 0; i < sizeBytes; ++i) {
-            const std::uint32_t t = (key2_ & 0xFFFFU) | 2U;
-            data[i] = static_cast<std::uint8_t>(data[i] ^ ((t * (t ^ 1U)) >> 8));
-            Update(data[i]);
+            const std::uint32_t t = (keys.key2 & 0xFFFFU) | 2U;
+            const auto plain = static_cast<std::uint8_t>(data[i] ^ ((t * (t ^ 1U)) >> 8));
+            data[i] = plain;
+            Update(keys, plain);
         }
+        keys_ = keys;
     }
 
   private:
-    static std::uint32_t CrcStep(std::uint32_t crc, std::uint8_t byte) {
-        return static_cast<std::uint32_t>(table_[(crc ^ byte) & 0xFFU]) ^ (crc >> 8);
+    struct Keys {
+        std::uint32_t key0 = 0x12345678;
+        std::uint32_t key1 = 0x23456789;
+        std::uint32_t key2 = 0x34567890;
+    };
+    static std::uint32_t CrcStep(const z_crc_t* table, std::uint32_t crc, std::uint8_t byte) {
+        return static_cast<std::uint32_t>(table[(crc ^ byte) & 0xFFU]) ^ (crc >> 8);
     }
-    void Update(std::uint8_t plain) {
-        key0_ = CrcStep(key0_, plain);
-        key1_ = (key1_ + (key0_ & 0xFFU)) * 134775813U + 1U;
-        key2_ = CrcStep(key2_, static_cast<std::uint8_t>(key1_ >> 24));
+    static void Update(Keys& keys, std::uint8_t plain) {
+        static const z_crc_t* const table = get_crc_table();
+        keys.key0 = CrcStep(table, keys.key0, plain);
+        keys.key1 = (keys.key1 + (keys.key0 & 0xFFU)) * 134775813U + 1U;
+        keys.key2 = CrcStep(table, keys.key2, static_cast<std::uint8_t>(keys.key1 >> 24));
     }
 
-    static inline const z_crc_t* const table_ = get_crc_table();
-    std::uint32_t key0_ = 0x12345678;
-    std::uint32_t key1_ = 0x23456789;
-    std::uint32_t key2_ = 0x34567890;
+    Keys keys_;
 };
 
 struct CentralRecord {
