@@ -131,7 +131,7 @@ TEST_F(KitScreenTest, MissingOrUndecodablePictureLeavesOnlyTheOutlineAndNoMessag
     test::TempKit kit;
     const Text missing = kit.KitPath(QStringLiteral("system/Image/bg_main_top.jpg"));
     const Text broken = kit.WriteBytes(QStringLiteral("system/Image/bg_main_bottom.jpg"),
-                                       QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+                                       QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
     const Text empty = kit.WriteBytes(QStringLiteral("system/Image/bg.jpg"), QByteArray());
     for (const Text& path : {missing, broken, empty}) {
         QLabel picture;
