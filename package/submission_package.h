@@ -23,6 +23,17 @@ struct SubmissionResult {
 
 // Builds the submission file with `writer` from the kit in `folder`. The venue
 // code and examinee number are the two entry fields as typed. Raises nothing.
+//
+// The file is encrypted with the password of the program settings; without
+// one the build fails before anything is written. It fails too, with a
+// detail naming the files, when an answer has a name without a Shift_JIS
+// form or is held open by another program (both before anything is
+// written), or when any planned file did not make it into the archive. A
+// ".jkp" name is only given to a file that was read back, decrypted and
+// inflated to what was written, and flushed to the disk. After a failure no
+// ".jkp" file exists and system\temp.zip is gone, except when only the
+// final rename failed: then the complete archive stays there. A leftover
+// system\temp.zip of an earlier build is removed before a new one is made.
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
                                         const Clock& clock = SystemClock());
