@@ -20,9 +20,8 @@ namespace {
 // the body and its tint for caption columns, the greens of the header.
 const QColor kNavy(0x25, 0x40, 0x61);
 const QColor kBullet(0x5B, 0x3A, 0x8C);
-const QColor kCaptionTint(0xE6, 0xDB, 0xF1);
+const QColor kCaptionTint(0xE2, 0xD3, 0xEE);
 const QColor kFrameLine(0xA8, 0x94, 0xC0);
-const QColor kCellWhite(0xFF, 0xFF, 0xFF);
 const QColor kDarkGreen(0x00, 0x64, 0x00);
 const QColor kCautionRed(0xC0, 0x00, 0x00);
 
@@ -80,15 +79,16 @@ QPixmap Heading(int width, int height, const QString& words) {
     return canvas.Take();
 }
 
-// A table frame: white cells, a tinted caption column of `captionWidth`,
-// lines between the rows at `rowLines` (which cross only the value column
-// when `mergedCaption`), an outline round it all.
+// A table frame: a tinted caption column of `captionWidth`, lines between
+// the rows at `rowLines` (which cross only the value column when
+// `mergedCaption`), an outline round it all. The value cells stay clear: the
+// panel's colour shows there, as it does in the plain pictures the screens
+// draw into those cells (the exam-title picture).
 QPixmap TableFrame(int width, int height, int captionWidth, std::initializer_list<int> rowLines,
                    bool mergedCaption) {
     Canvas canvas(width, height);
     QPainter& p = canvas.painter();
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(0, 0, width, height, kCellWhite);
     p.fillRect(0, 0, captionWidth, height, kCaptionTint);
     p.setPen(kFrameLine);
     for (int y : rowLines) p.drawLine(mergedCaption ? captionWidth : 0, y, width - 1, y);
