@@ -290,9 +290,12 @@ class SubmissionBuild {
         for (const PlannedFile& file : plan_) {
             if (stored.count(file.name) != 0 || !reported.insert(file.name).second) continue;
             const auto failure = failures.find(zip::ExpandPath(file.sourcePath, ""));
-            const Text reason = failure != failures.end()
-                                    ? ReasonFor(*failure->second)
-                                    : Sjis("提出用ファイルに追加できませんでした");
+            Text reason = Sjis("提出用ファイルに追加できませんでした");
+            if (failure != failures.end()) {
+                reason = ReasonFor(*failure->second);
+            } else if (!FileExists(file.sourcePath)) {
+                reason = Sjis("作成中にファイルが見つからなくなりました");
+            }
             detail += "\r\n" + Bullet(file.shownPath) + Sjis("：") + reason;
         }
         if (detail.empty()) return;

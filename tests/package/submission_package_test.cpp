@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,57 @@ TEST_F(PackageTest, FilesHeldOpenOrWithoutAShiftJisNameStopTheBuildBeforeAnythin
     fs::remove_all(kit_.practical() / "café");
     fs::remove(kit_.practical() / "naïve.txt");
     EXPECT_TRUE(Build().succeeded());
+}
+
+// A probe that runs `onCall` before answering its n-th question: the seam
+// through which a test acts between the plan and the save, or after it.
+class ScriptedProbe final : public OpenFileProbe {
+  public:
+    std::function<void(int call)> onCall;
+    std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const override {
+        ++calls_;
+        if (onCall) onCall(calls_);
+        ProbedFile answer;
+        answer.hold = heldFromCall_ <= calls_ ? FileHold::kHeldElsewhere : FileHold::kFree;
+        return std::vector<ProbedFile>(paths.size(), answer);
+    }
+    int heldFromCall_ = 1000;
+
+  private:
+    mutable int calls_ = 0;
+};
+
+TEST_F(PackageTest, FilesThatGoOrAreTakenDuringTheBuildAreAFailure) {
+    Parts(1);
+    Part(1, "2");
+    const fs::path answer = Answer("問題2/売上.xlsx");
+    Answer("kept.xlsx");
+    const auto build = [&](const ScriptedProbe& probe) {
+        ZipWriter writer(random_);
+        return AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", clock_, probe);
+    };
+
+    // Removed between the listing and the save.
+    ScriptedProbe removing;
+    removing.onCall = [&](int call) {
+        if (call == 1) fs::remove(answer);
+    };
+    std::string detail = Detail(build(removing));
+    EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx：作成中にファイルが見つからなくなりました"),
+              std::string::npos)
+        << detail;
+    EXPECT_EQ(detail.find("kept.xlsx"), std::string::npos) << detail;
+    ExpectNothingLeft();
+
+    // Opened by another program while it was read.
+    Answer("問題2/売上.xlsx");
+    ScriptedProbe taking;
+    taking.heldFromCall_ = 2;
+    detail = Detail(build(taking));
+    EXPECT_NE(detail.find("作成中にほかのプログラムで開かれました"), std::string::npos) << detail;
+    ExpectNothingLeft();
+
+    EXPECT_TRUE(build(ScriptedProbe()).succeeded());
 }
 
 TEST_F(PackageTest, NamesTheMaskSyntaxWouldLoseAreStored) {
