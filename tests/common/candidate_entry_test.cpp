@@ -252,7 +252,7 @@ class EntryKitTest : public ::testing::Test {
     }
     std::string ReadLog() const {
         std::ifstream in(root_ / "system" / "log.txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return {std::istreambuf_iterator<char>(in), {}};
     }
 
     fs::path root_;

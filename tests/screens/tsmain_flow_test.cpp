@@ -28,7 +28,7 @@ TEST_F(TsMainTest, EnterInEachEntryControlActsLikeNext) {
                                     "MonthCmb", "DayCmb",   "ManRdo", "WomanRdo"};
     std::size_t expected = 0;
     for (const char* name : controls) {
-        QWidget* control = Find<QWidget>(name);
+        auto* control = Find<QWidget>(name);
         QTest::keyClick(control, Qt::Key_Return);
         EXPECT_EQ(flow_.confirmations.size(), ++expected) << name;
         EXPECT_TRUE(screen_->isVisible()) << name;  // back (2) shows it again
