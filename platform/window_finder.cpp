@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace teishutsu {
 namespace {
@@ -40,6 +41,9 @@ std::string Latin1ToUtf8(const char* bytes, std::size_t size) {
     }
     return utf8;
 }
+
+// Properties are read up to 64 KiB; a longer title or class is no one's.
+constexpr std::uint32_t kMaxPropertyWords = 16384;
 
 // One connection to the X server for one question. Xlib opens it (its text
 // conversion needs a Display) and xcb speaks over it.
@@ -99,15 +103,24 @@ class XSession {
         return windows;
     }
 
+    // The class part of WM_CLASS: the second of its two NUL-ended strings.
+    // Read here rather than through xcb-icccm, whose parser runs strlen past
+    // a value that lacks its final NUL, which any client may set.
     std::optional<std::string> WindowClass(xcb_window_t window) {
-        xcb_icccm_get_wm_class_reply_t reply{};
-        if (::xcb_icccm_get_wm_class_reply(
-                connection_, ::xcb_icccm_get_wm_class(connection_, window), &reply, nullptr) == 0) {
-            return std::nullopt;
-        }
-        std::string className = reply.class_name != nullptr ? reply.class_name : "";
-        ::xcb_icccm_get_wm_class_reply_wipe(&reply);
-        return className;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+            ::xcb_get_property_reply(connection_,
+                                     ::xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS,
+                                                        XCB_ATOM_STRING, 0, kMaxPropertyWords),
+                                     nullptr),
+            &std::free);
+        if (!reply || reply->type != XCB_ATOM_STRING || reply->format != 8) return std::nullopt;
+        const std::string_view value(
+            static_cast<const char*>(::xcb_get_property_value(reply.get())),
+            static_cast<std::size_t>(std::max(0, ::xcb_get_property_value_length(reply.get()))));
+        const std::size_t instanceEnd = value.find('\0');
+        if (instanceEnd == std::string_view::npos) return std::nullopt;
+        const std::string_view rest = value.substr(instanceEnd + 1);
+        return std::string(rest.substr(0, rest.find('\0')));
     }
 
     std::optional<std::string> Title(xcb_window_t window) {

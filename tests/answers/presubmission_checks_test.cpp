@@ -1,5 +1,6 @@
 #include "answers/presubmission_checks.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,7 @@ TEST(OfficeApplication, ARealProcessOfTheListRunsUntilItExits) {
 
     const pid_t child = ::fork();
     if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const char* argv[] = {name.c_str(), "1000", nullptr};
         ::execv("/bin/sleep", const_cast<char* const*>(argv));
         ::_exit(1);

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 namespace teishutsu {
@@ -20,6 +22,7 @@ class HoldingChild {
         if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a crashed test
             ::close(ready[0]);
             ::close(release[1]);
             const int fd = ::open(path.c_str(), openFlags);

@@ -55,6 +55,7 @@ class NamedChild {
     NamedChild(const std::string& name, How how) {
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (how == How::kArgv0) {
                 const char* argv[] = {name.c_str(), "1000", nullptr};
                 ::execv("/bin/sleep", const_cast<char* const*>(argv));

@@ -1,9 +1,12 @@
-// The X11 window finder against real windows of another client, on the X
-// server of the test run ($DISPLAY) and, for the window-manager cases, on a
-// private Xvfb with openbox so that the shared server keeps no manager.
+// The X11 window finder against real windows of another client. Each test
+// starts an Xvfb of its own (with openbox for the window-manager cases): on
+// the server that the test run shares, other tests may start a manager or
+// take over the ids of windows that are gone. They run where the test run
+// provides an X server ($DISPLAY set), as the other X tests do.
 #include "platform/window_finder.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,6 +37,7 @@ struct WindowSpec {
     std::string netTitle;       // _NET_WM_NAME in UTF-8; empty: not set
     std::string compoundTitle;  // WM_NAME as COMPOUND_TEXT; empty: not set
     bool takesDelete = true;    // WM_DELETE_WINDOW in WM_PROTOCOLS
+    std::string rawClass;       // WM_CLASS bytes as given, in place of instance and class
 };
 
 WindowSpec Spec(std::string className, std::string netTitle = {}, std::string compoundTitle = {}) {
@@ -53,13 +58,23 @@ WindowSpec WithoutDelete(WindowSpec spec) {
 // close through WM_DELETE_WINDOW.
 [[noreturn]] void RunWindowClient(const std::string& display, const WindowSpec& spec, int readyFd) {
     std::setlocale(LC_CTYPE, "ja_JP.UTF-8");
-    Display* x = ::XOpenDisplay(display.c_str());
+    Display* x = nullptr;
+    for (int attempt = 0; attempt < 100 && x == nullptr; ++attempt) {
+        x = ::XOpenDisplay(display.c_str());
+        if (x == nullptr) ::usleep(20000);
+    }
     if (x == nullptr) ::_exit(3);
     const Window window = ::XCreateSimpleWindow(x, ::XDefaultRootWindow(x), 0, 0, 120, 80, 0, 0, 0);
     std::string instance = spec.instance;
     std::string className = spec.className;
-    XClassHint hint{instance.data(), className.data()};
-    ::XSetClassHint(x, window, &hint);
+    if (spec.rawClass.empty()) {
+        XClassHint hint{instance.data(), className.data()};
+        ::XSetClassHint(x, window, &hint);
+    } else {
+        ::XChangeProperty(x, window, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(spec.rawClass.data()),
+                          static_cast<int>(spec.rawClass.size()));
+    }
     if (!spec.netTitle.empty()) {
         ::XChangeProperty(x, window, ::XInternAtom(x, "_NET_WM_NAME", False),
                           ::XInternAtom(x, "UTF8_STRING", False), 8, PropModeReplace,
@@ -99,6 +114,7 @@ class WindowClient {
         if (::pipe(ready) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::close(ready[0]);
             RunWindowClient(display, spec, ready[1]);
         }
@@ -138,10 +154,11 @@ class WindowClient {
     WindowHandle window_ = 0;
 };
 
-// Polls for what a window manager does in its own time.
+// Polls for what a window manager or the server does in its own time; ten
+// seconds at most, for a loaded machine.
 template <typename Predicate>
 bool Eventually(Predicate predicate) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (predicate()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -153,30 +170,27 @@ std::string SharedDisplay() {
     return display != nullptr ? display : "";
 }
 
-// A private Xvfb with openbox on it, for as long as the object lives.
-class ManagedServer {
+// A private Xvfb, with openbox on it when asked, for as long as the object
+// lives. -noreset: the server would otherwise reset whenever its last
+// client leaves, and refuse connections while it does.
+//
+// Xvfb's own choice of a free display (-displayfd) races with servers that
+// start at the same moment (it may report a number and then lose it), so
+// the number is chosen here, spread by the process id, and the server is
+// known to be ours by a screen width no other one has.
+class PrivateServer {
   public:
-    ManagedServer() {
-        int displayPipe[2];
-        if (::pipe(displayPipe) != 0) return;
-        server_ = ::fork();
-        if (server_ == 0) {
-            ::close(displayPipe[0]);
-            const std::string fd = std::to_string(displayPipe[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                     "640x480x24", static_cast<char*>(nullptr));
-            ::_exit(127);
+    explicit PrivateServer(bool withManager) {
+        const int width = 600 + static_cast<int>(::getpid() % 400);
+        for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt) {
+            const int number = 1000 + static_cast<int>((::getpid() * 7 + attempt * 131) % 30000);
+            if (Start(":" + std::to_string(number), width)) display_ = ":" + std::to_string(number);
         }
-        ::close(displayPipe[1]);
-        char number[16] = {};
-        const ssize_t got = ::read(displayPipe[0], number, sizeof number - 1);
-        ::close(displayPipe[0]);
-        if (got <= 0) return;
-        display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+        if (display_.empty()) return;
+        if (!withManager) return;
         manager_ = ::fork();
         if (manager_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::setenv("DISPLAY", display_.c_str(), 1);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 1);
@@ -185,7 +199,7 @@ class ManagedServer {
             ::_exit(127);
         }
     }
-    ~ManagedServer() {
+    ~PrivateServer() {
         for (pid_t pid : {manager_, server_}) {
             if (pid > 0) {
                 ::kill(pid, SIGTERM);
@@ -196,29 +210,67 @@ class ManagedServer {
 
     const std::string& display() const { return display_; }
 
+  private:
+    // Starts Xvfb on `display`; true once it takes connections. False when
+    // it ends first (the number is taken) or another server answers there.
+    bool Start(const std::string& display, int width) {
+        const std::string screen = std::to_string(width) + "x480x24";
+        const pid_t server = ::fork();
+        if (server == 0) {
+            // Ends with the test however it ends, and keeps none of its
+            // output pipes, which would keep a test runner waiting.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execlp("Xvfb", "Xvfb", display.c_str(), "-nolisten", "tcp", "-noreset", "-screen",
+                     "0", screen.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (server < 0) return false;
+        bool ours = false;
+        bool ended = false;
+        Eventually([&] {
+            ended = ::waitpid(server, nullptr, WNOHANG) == server;  // the number was taken
+            if (ended) return true;
+            Display* x = ::XOpenDisplay(display.c_str());
+            if (x == nullptr) return false;
+            ours = ::XDisplayWidth(x, 0) == width;
+            ::XCloseDisplay(x);
+            return true;
+        });
+        if (ours) {
+            server_ = server;
+            return true;
+        }
+        if (!ended) {
+            ::kill(server, SIGTERM);
+            ::waitpid(server, nullptr, 0);
+        }
+        return false;
+    }
+
+  public:
     // True once the manager manages new windows. openbox announces itself
     // before it watches the root window, and a window mapped in between is
-    // never managed; so a window of our own is mapped until one is.
+    // never managed; so a window of our own is mapped again until it is.
     bool WaitForManager() const {
-        if (!Eventually([&] { return !RootWindowList("_NET_SUPPORTING_WM_CHECK").empty(); })) {
-            return false;
-        }
         Display* x = ::XOpenDisplay(display_.c_str());
         if (x == nullptr) return false;
+        const Window probe =
+            ::XCreateSimpleWindow(x, ::XDefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
         bool managed = false;
-        for (int attempt = 0; attempt < 20 && !managed; ++attempt) {
-            const Window probe =
-                ::XCreateSimpleWindow(x, ::XDefaultRootWindow(x), 0, 0, 10, 10, 0, 0, 0);
+        for (int attempt = 0; attempt < 60 && !managed; ++attempt) {
+            ::XUnmapWindow(x, probe);
             ::XMapWindow(x, probe);
             ::XSync(x, False);
-            for (int i = 0; i < 25 && !managed; ++i) {
+            for (int i = 0; i < 50 && !managed; ++i) {
                 const auto clients = RootWindowList("_NET_CLIENT_LIST");
                 managed = std::find(clients.begin(), clients.end(), probe) != clients.end();
                 if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            ::XDestroyWindow(x, probe);
-            ::XSync(x, False);
         }
+        ::XDestroyWindow(x, probe);
         ::XCloseDisplay(x);
         return managed;
     }
@@ -267,30 +319,30 @@ TEST(X11WindowFinder, FindsNothingWithoutAServer) {
     EXPECT_FALSE(finder.RequestClose(0x400001));
 }
 
-// Xvfb resets itself when its last client leaves and refuses connections
-// while it does; the fixture stays connected so that the clients and the
-// finder's short connections never meet a reset.
-class SharedServerTest : public ::testing::Test {
+bool XvfbAvailable() {
+    return std::system("command -v Xvfb >/dev/null") == 0;
+}
+
+class PrivateServerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (SharedDisplay().empty()) GTEST_SKIP() << "no X server ($DISPLAY is not set)";
-        ASSERT_TRUE(Eventually([&] {
-            keeper_ = ::XOpenDisplay(SharedDisplay().c_str());
-            return keeper_ != nullptr;
-        }));
-    }
-    void TearDown() override {
-        if (keeper_ != nullptr) ::XCloseDisplay(keeper_);
+        if (SharedDisplay().empty())
+            GTEST_SKIP() << "X tests run only where an X server is expected";
+        if (!XvfbAvailable()) GTEST_SKIP() << "needs Xvfb";
+        server_ = std::make_unique<PrivateServer>(false);
+        ASSERT_FALSE(server_->display().empty());
     }
 
-    Display* keeper_ = nullptr;
+    const std::string& display() const { return server_->display(); }
+
+    std::unique_ptr<PrivateServer> server_;
 };
 
-TEST_F(SharedServerTest, FindsAWindowByTheClassPartOfWmClass) {
-    const X11WindowFinder finder;
+TEST_F(PrivateServerTest, FindsAWindowByTheClassPartOfWmClass) {
+    const X11WindowFinder finder(display());
     const std::string className = "JkpMain" + std::to_string(::getpid());
     {
-        WindowClient client(SharedDisplay(), [&] {
+        WindowClient client(display(), [&] {
             WindowSpec spec = Spec(className);
             spec.instance = "jkpinstance";
             return spec;
@@ -305,13 +357,29 @@ TEST_F(SharedServerTest, FindsAWindowByTheClassPartOfWmClass) {
     EXPECT_TRUE(Eventually([&] { return !finder.HasWindowOfClass(className); }));
 }
 
-TEST_F(SharedServerTest, FindsWindowsByTheirWholeTitleInEitherProperty) {
-    const X11WindowFinder finder;
+TEST_F(PrivateServerTest, AWmClassWithoutItsFinalNulIsReadWithinItsBytes) {
+    // Regression: xcb-icccm's parser ran strlen past such a value.
+    const X11WindowFinder finder(display());
+    const std::string className = "JkpRaw" + std::to_string(::getpid());
+    WindowSpec unterminated;
+    unterminated.rawClass = "inst" + std::string(1, '\0') + className;
+    WindowSpec instanceOnly;
+    instanceOnly.rawClass = "JkpLone" + std::to_string(::getpid());
+    WindowClient first(display(), unterminated);
+    WindowClient second(display(), instanceOnly);
+    ASSERT_NE(first.window(), 0U);
+    ASSERT_NE(second.window(), 0U);
+    EXPECT_TRUE(finder.HasWindowOfClass(className));
+    EXPECT_FALSE(finder.HasWindowOfClass(instanceOnly.rawClass));
+}
+
+TEST_F(PrivateServerTest, FindsWindowsByTheirWholeTitleInEitherProperty) {
+    const X11WindowFinder finder(display());
     const std::string tag = std::to_string(::getpid());
     const std::string netTitle = "/home/user" + tag + "/実技用/site";
     const std::string compoundTitle = "/home/user" + tag + "/実技用/material";
-    WindowClient modern(SharedDisplay(), Spec("JkpTitle", netTitle));
-    WindowClient legacy(SharedDisplay(), Spec("JkpTitle", {}, compoundTitle));
+    WindowClient modern(display(), Spec("JkpTitle", netTitle));
+    WindowClient legacy(display(), Spec("JkpTitle", {}, compoundTitle));
     ASSERT_NE(modern.window(), 0U);
     ASSERT_NE(legacy.window(), 0U);
 
@@ -322,26 +390,26 @@ TEST_F(SharedServerTest, FindsWindowsByTheirWholeTitleInEitherProperty) {
     EXPECT_TRUE(finder.FindWindowsByTitle("/home/user" + tag + "/実技用").empty());
 }
 
-TEST_F(SharedServerTest, ACloseRequestReachesTheClientAsWmDeleteWindow) {
-    const X11WindowFinder finder;
-    WindowClient client(SharedDisplay(), Spec("JkpClose"));
+TEST_F(PrivateServerTest, ACloseRequestReachesTheClientAsWmDeleteWindow) {
+    const X11WindowFinder finder(display());
+    WindowClient client(display(), Spec("JkpClose"));
     ASSERT_NE(client.window(), 0U);
     EXPECT_TRUE(finder.RequestClose(client.window()));
     EXPECT_EQ(client.WaitForExit(std::chrono::seconds(5)), 0);
     // Neither a window that is gone nor one that takes no WM_DELETE_WINDOW
     // on a server without a manager can be asked.
-    EXPECT_FALSE(finder.RequestClose(client.window()));
-    WindowClient stubborn(SharedDisplay(), WithoutDelete(Spec("JkpStubborn")));
+    EXPECT_TRUE(Eventually([&] { return !finder.RequestClose(client.window()); }));
+    WindowClient stubborn(display(), WithoutDelete(Spec("JkpStubborn")));
     ASSERT_NE(stubborn.window(), 0U);
     EXPECT_FALSE(finder.RequestClose(stubborn.window()));
 }
 
 TEST(X11WindowFinderWithManager, FindsManagedWindowsAndClosesThroughTheManager) {
     if (SharedDisplay().empty()) GTEST_SKIP() << "X tests run only where an X server is expected";
-    if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null") != 0) {
+    if (!XvfbAvailable() || std::system("command -v openbox >/dev/null") != 0) {
         GTEST_SKIP() << "needs Xvfb and openbox";
     }
-    ManagedServer server;
+    PrivateServer server(true);
     ASSERT_FALSE(server.display().empty());
     ASSERT_TRUE(server.WaitForManager());
     const X11WindowFinder finder(server.display());
