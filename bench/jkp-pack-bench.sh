@@ -71,7 +71,7 @@ printf 'practical folder: %d bytes in %d files; %d rounds, medians\n\n' "$inputB
   "$(find "$work/kit/実技用" -type f | wc -l)" "$rounds"
 printf '| %-34s | %7s | %9s | %7s | %10s | %10s | %9s |\n' tool "wall s" "wall/zip" "CPU s" \
   bytes "size/zip" "size/in"
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..36})" ---------- ----------- \
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- "-%.0s" {1..36})" --------- ----------- \
   --------- ------------ ------------ -----------
 row() {
   local label=$1 file=$2 archive=$3

@@ -15,8 +15,8 @@
 
 #include "common/app_log.h"
 #include "common/coded_message.h"
-#include "common/messages.h"
 #include "common/kit_path.h"
+#include "common/messages.h"
 #include "package/submission_package.h"
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
