@@ -1,0 +1,18 @@
+// The main() of every test program. It pins what the results depend on and a
+// developer's shell may set otherwise: the time zone (MS-DOS times and
+// update times are local) and the locale (the order of file lists), so a
+// test program gives the same answers run by ctest or by hand.
+#include <clocale>
+#include <cstdlib>
+#include <ctime>
+
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv) {
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    ::tzset();
+    ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    std::setlocale(LC_ALL, "");
+    ::testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
