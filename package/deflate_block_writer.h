@@ -94,7 +94,7 @@ class BlockWriter {
 
     // 64 KiB between hand-overs to the sink, plus room for one 8-byte store.
     static constexpr std::size_t kBufferBytes = 65536;
-    std::array<std::uint8_t, kBufferBytes + 16> buffer_{};
+    std::array<std::uint8_t, kBufferBytes + 16> buffer_;  // written before read
 };
 
 }  // namespace teishutsu::deflate

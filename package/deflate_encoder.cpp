@@ -65,6 +65,10 @@ class Encoder {
           lazyBytes_(static_cast<std::uint32_t>(std::max(settings.lazyLimit, 0))),
           chainLimit_(static_cast<std::uint32_t>(std::max(settings.chainLimit, 0))),
           niceBytes_(static_cast<std::uint32_t>(settings.niceMatchLength)),
+          quietAfter_(settings.quietAfterSearches > 0
+                          ? static_cast<std::uint32_t>(settings.quietAfterSearches)
+                          : ~std::uint32_t{0}),
+          quietLimit_(static_cast<std::uint32_t>(std::max(settings.quietChainLimit, 0))),
           writer_(sink) {
         assert((settings.optionBits & (kDeflateAllowFixed | kDeflateAllowDynamic)) != 0);
         assert(settings.niceMatchLength >= deflate::kMinMatchBytes &&
@@ -112,15 +116,17 @@ class Encoder {
         for (std::uint32_t index = from; index < to; ++index) finder_.Insert(index);
     }
 
-    Match Search(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes) const {
+    Match Search(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes) {
         const std::uint32_t available = finder_.EndIndex() - index;
         const std::uint32_t maxBytes = std::min<std::uint32_t>(available, deflate::kMaxMatchBytes);
-        const std::uint32_t limit = beatBytes >= goodBytes_ ? chainLimit_ / 4 : chainLimit_;
+        std::uint32_t limit = beatBytes >= goodBytes_ ? chainLimit_ / 4 : chainLimit_;
+        if (fruitlessSearches_ >= quietAfter_) limit = std::min(limit, quietLimit_);
         Match match = finder_.Find(index, chain, beatBytes, maxBytes, limit, niceBytes_);
         if (match.lengthBytes == deflate::kMinMatchBytes &&
             match.distanceBytes > kTooFarForShortMatch) {
             match = {};
         }
+        fruitlessSearches_ = match.lengthBytes != 0 ? 0 : fruitlessSearches_ + 1;
         return match;
     }
 
@@ -220,6 +226,9 @@ class Encoder {
     std::uint32_t lazyBytes_;
     std::uint32_t chainLimit_;
     const std::uint32_t niceBytes_;
+    const std::uint32_t quietAfter_;
+    const std::uint32_t quietLimit_;
+    std::uint32_t fruitlessSearches_ = 0;  // searches in a row that found nothing
     bool textCheckDone_ = false;
     // From this index on a search would lack lookahead, unless the source has ended.
     std::uint32_t refillIndex_ = 0;
@@ -228,7 +237,8 @@ class Encoder {
     MatchFinder finder_;
     BlockWriter writer_;
 
-    std::array<Token, kMaxBlockTokens> tokens_{};
+    // Written before read; left uninitialised, as a run may be short.
+    std::array<Token, kMaxBlockTokens> tokens_;
     std::size_t tokenCount_ = 0;
     std::array<std::uint32_t, deflate::kLitLenSymbols> litLenCounts_{};
     std::array<std::uint32_t, deflate::kDistanceSymbols> distanceCounts_{};
@@ -236,7 +246,7 @@ class Encoder {
     std::uint64_t blockStart_ = 0;  // stream offset of the open block's first byte
     std::uint64_t blockBytes_ = 0;  // source bytes its tokens cover
 
-    std::array<std::uint8_t, kRetainedCapacityBytes> retained_{};
+    std::array<std::uint8_t, kRetainedCapacityBytes> retained_;  // written before read
     std::size_t retainedBytes_ = 0;
     bool retainedOverflow_ = false;
 };
@@ -256,7 +266,6 @@ void Encoder::ParseLazy() {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
         const std::uint32_t chain = finder_.Insert(index);
-        finder_.Prefetch(index + 1);
         const std::uint32_t beatBytes =
             pending.lengthBytes != 0 ? pending.lengthBytes : deflate::kMinMatchBytes - 1;
         const Match found = Search(index, chain, beatBytes);

@@ -1,18 +1,27 @@
-// Length-limited Huffman codes by package-merge (Larmore and Hirschberg,
-// "A fast algorithm for optimal length-restricted prefix codes", 1990).
+// Code lengths in two steps. First a plain Huffman code, computed in place
+// from the sorted counts (Moffat and Katajainen, "In-place calculation of
+// minimum-redundancy codes", 1995): one pass pairs the two lightest items and
+// leaves parent indices behind, two more turn them into depths. When no
+// length exceeds the limit, that code is optimal under the limit too. That is
+// the usual case: a code deeper than d bits needs counts that grow at least
+// like the Fibonacci numbers, and a total of at least F(d + 2), so 15 bits
+// bind only on odd literal/length statistics; the 7-bit limit of the
+// code-length code binds more often.
 //
-// Sort the n used symbols by count. Level `maxBits` is the list of the
-// symbols alone. Each shallower level merges the symbols again with the
-// "packages" of the level below: its items paired off in order, each pair
-// weighing the sum of the two. Taking the 2n - 2 lightest items of level 1
-// and expanding packages into the two items they came from, down level by
-// level, a symbol's code length is the number of levels at which it is taken.
-// This is an optimal code with no length above `maxBits`; the proof is the
-// paper's (the choice is a minimum-weight solution of the coin collector's
-// problem equivalent to the Kraft sum being exactly 1).
+// Otherwise package-merge (Larmore and Hirschberg, "A fast algorithm for
+// optimal length-restricted prefix codes", 1990). Level `maxBits` is the list
+// of the symbols alone, lightest first. Each shallower level merges the
+// symbols again with the "packages" of the level below: its items paired off
+// in order, each pair weighing the sum of the two. Taking the 2n - 2 lightest
+// items of level 1 and expanding packages into the two items they came from,
+// down level by level, a symbol's code length is the number of levels at
+// which it is taken. The result is optimal with no length above `maxBits`
+// (the paper's proof: it is a minimum-weight solution of the coin
+// collector's problem that a Kraft sum of exactly 1 amounts to).
 //
-// Work and memory are n x maxBits items: at most 288 x 15 here, a few
-// microseconds per block, next to the thousands of tokens a block holds.
+// Both steps take the symbols sorted by count and then by symbol, so the
+// code depends on the counts alone. Work: a sort of at most 288 keys, O(n)
+// for Huffman, O(n x maxBits) for package-merge.
 #include "package/deflate_huffman.h"
 
 #include <algorithm>
@@ -25,43 +34,61 @@ namespace {
 constexpr int kMaxItems = 2 * kMaxHuffmanSymbols;
 constexpr int kMaxLevels = 16;
 
-}  // namespace
-
-void BuildCodeLengths(const std::uint32_t* counts, int symbolCount, int maxBits,
-                      std::uint8_t* lengthsBits) {
-    assert(symbolCount >= 2 && symbolCount <= kMaxHuffmanSymbols);
-    assert(maxBits >= 1 && maxBits < kMaxLevels && (1 << maxBits) >= symbolCount);
-    std::fill(lengthsBits, lengthsBits + symbolCount, std::uint8_t{0});
-
-    std::array<std::uint16_t, kMaxHuffmanSymbols> order{};
-    int usedCount = 0;
-    for (int symbol = 0; symbol < symbolCount; ++symbol) {
-        if (counts[symbol] != 0)
-            order[static_cast<std::size_t>(usedCount++)] = static_cast<std::uint16_t>(symbol);
+// Huffman code lengths for weights sorted in ascending order, in place: on
+// return weights[i] is the length of the i-th lightest symbol. n >= 2.
+void HuffmanLengths(std::uint32_t* weights, int n) {
+    // Pass 1: weights[next] becomes the weight of the next internal node,
+    // and a consumed internal node's slot takes the index of its parent.
+    weights[0] += weights[1];
+    int root = 0;
+    int leaf = 2;
+    for (int next = 1; next < n - 1; ++next) {
+        if (leaf >= n || weights[root] < weights[leaf]) {
+            weights[next] = weights[root];
+            weights[root++] = static_cast<std::uint32_t>(next);
+        } else {
+            weights[next] = weights[leaf++];
+        }
+        if (leaf >= n || (root < next && weights[root] < weights[leaf])) {
+            weights[next] += weights[root];
+            weights[root++] = static_cast<std::uint32_t>(next);
+        } else {
+            weights[next] += weights[leaf++];
+        }
     }
-    if (usedCount < 2) {
-        const int first = usedCount == 1 ? order[0] : 0;
-        lengthsBits[first] = 1;
-        lengthsBits[first == 0 ? 1 : 0] = 1;
-        return;
+    // Pass 2: depths of the internal nodes, from the root (n - 2) down.
+    weights[n - 2] = 0;
+    for (int next = n - 3; next >= 0; --next) weights[next] = weights[weights[next]] + 1;
+    // Pass 3: leaf depths, from the shallowest leaves (the heaviest) up.
+    int available = 1;
+    int used = 0;
+    std::uint32_t depth = 0;
+    root = n - 2;
+    int next = n - 1;
+    while (available > 0) {
+        while (root >= 0 && weights[root] == depth) {
+            ++used;
+            --root;
+        }
+        while (available > used) {
+            weights[next--] = depth;
+            --available;
+        }
+        available = 2 * used;
+        ++depth;
+        used = 0;
     }
-    // Ties broken by symbol, so that the code depends on the counts alone.
-    std::sort(order.begin(), order.begin() + usedCount, [counts](std::uint16_t a, std::uint16_t b) {
-        return counts[a] != counts[b] ? counts[a] < counts[b] : a < b;
-    });
+}
 
-    std::array<std::uint32_t, kMaxHuffmanSymbols> leafWeights{};
-    for (int index = 0; index < usedCount; ++index) {
-        leafWeights[static_cast<std::size_t>(index)] =
-            counts[order[static_cast<std::size_t>(index)]];
-    }
-
+// Package-merge for weights sorted in ascending order: lengths[i] for the
+// i-th lightest symbol. n >= 2 and n <= 2^maxBits.
+void PackageMergeLengths(const std::uint32_t* weights, int n, int maxBits, std::uint8_t* lengths) {
     // A level holds the n symbols and at most n - 1 packages.
     std::array<std::array<bool, kMaxItems>, kMaxLevels> isPackage{};
     std::array<std::uint32_t, kMaxItems> level{};
     std::array<std::uint32_t, kMaxItems> shallower{};
-    int levelSize = usedCount;
-    std::copy(leafWeights.begin(), leafWeights.begin() + usedCount, level.begin());
+    int levelSize = n;
+    std::copy(weights, weights + n, level.begin());
 
     for (int depth = maxBits - 1; depth >= 1; --depth) {
         const int packageCount = levelSize / 2;
@@ -69,17 +96,15 @@ void BuildCodeLengths(const std::uint32_t* counts, int symbolCount, int maxBits,
         int package = 0;
         int size = 0;
         auto& packageFlags = isPackage[static_cast<std::size_t>(depth)];
-        while (leaf < usedCount || package < packageCount) {
+        while (leaf < n || package < packageCount) {
             const std::uint32_t packageWeight =
                 package < packageCount ? level[static_cast<std::size_t>(2 * package)] +
                                              level[static_cast<std::size_t>(2 * package + 1)]
                                        : 0;
             const bool takeLeaf =
-                leaf < usedCount && (package == packageCount ||
-                                     leafWeights[static_cast<std::size_t>(leaf)] <= packageWeight);
+                leaf < n && (package == packageCount || weights[leaf] <= packageWeight);
             if (takeLeaf) {
-                shallower[static_cast<std::size_t>(size)] =
-                    leafWeights[static_cast<std::size_t>(leaf++)];
+                shallower[static_cast<std::size_t>(size)] = weights[leaf++];
                 packageFlags[static_cast<std::size_t>(size)] = false;
             } else {
                 shallower[static_cast<std::size_t>(size)] = packageWeight;
@@ -94,19 +119,67 @@ void BuildCodeLengths(const std::uint32_t* counts, int symbolCount, int maxBits,
 
     // Expand from level 1 downwards: the leaves among the items taken at a
     // level are the lightest ones, each one bit longer for being taken.
-    int taken = 2 * usedCount - 2;
+    std::fill(lengths, lengths + n, std::uint8_t{0});
+    int taken = 2 * n - 2;
     for (int depth = 1; depth <= maxBits && taken > 0; ++depth) {
         int packages = 0;
         if (depth < maxBits) {
             const auto& packageFlags = isPackage[static_cast<std::size_t>(depth)];
-            for (int item = 0; item < taken; ++item)
+            for (int item = 0; item < taken; ++item) {
                 packages += packageFlags[static_cast<std::size_t>(item)] ? 1 : 0;
+            }
         }
         const int leaves = taken - packages;
-        assert(leaves >= 0 && leaves <= usedCount);
-        for (int index = 0; index < leaves; ++index)
-            ++lengthsBits[order[static_cast<std::size_t>(index)]];
+        assert(leaves >= 0 && leaves <= n);
+        for (int index = 0; index < leaves; ++index) ++lengths[index];
         taken = 2 * packages;
+    }
+}
+
+}  // namespace
+
+void BuildCodeLengths(const std::uint32_t* counts, int symbolCount, int maxBits,
+                      std::uint8_t* lengthsBits) {
+    assert(symbolCount >= 2 && symbolCount <= kMaxHuffmanSymbols);
+    assert(maxBits >= 1 && maxBits < kMaxLevels && (1 << maxBits) >= symbolCount);
+    std::fill(lengthsBits, lengthsBits + symbolCount, std::uint8_t{0});
+
+    // Count and symbol in one key: one integer sort orders by both.
+    std::array<std::uint64_t, kMaxHuffmanSymbols> keys;
+    int usedCount = 0;
+    for (int symbol = 0; symbol < symbolCount; ++symbol) {
+        if (counts[symbol] != 0) {
+            keys[static_cast<std::size_t>(usedCount++)] =
+                std::uint64_t{counts[symbol]} << 16 | static_cast<std::uint64_t>(symbol);
+        }
+    }
+    if (usedCount < 2) {
+        const int first = usedCount == 1 ? static_cast<int>(keys[0] & 0xFFFF) : 0;
+        lengthsBits[first] = 1;
+        lengthsBits[first == 0 ? 1 : 0] = 1;
+        return;
+    }
+    std::sort(keys.begin(), keys.begin() + usedCount);
+
+    std::array<std::uint32_t, kMaxHuffmanSymbols> weights;
+    for (int index = 0; index < usedCount; ++index) {
+        weights[static_cast<std::size_t>(index)] =
+            static_cast<std::uint32_t>(keys[static_cast<std::size_t>(index)] >> 16);
+    }
+    std::array<std::uint32_t, kMaxHuffmanSymbols> huffman = weights;
+    HuffmanLengths(huffman.data(), usedCount);
+    std::array<std::uint8_t, kMaxHuffmanSymbols> lengths;
+    if (huffman[0] <= static_cast<std::uint32_t>(maxBits)) {
+        for (int index = 0; index < usedCount; ++index) {
+            lengths[static_cast<std::size_t>(index)] =
+                static_cast<std::uint8_t>(huffman[static_cast<std::size_t>(index)]);
+        }
+    } else {
+        PackageMergeLengths(weights.data(), usedCount, maxBits, lengths.data());
+    }
+    for (int index = 0; index < usedCount; ++index) {
+        lengthsBits[keys[static_cast<std::size_t>(index)] & 0xFFFF] =
+            lengths[static_cast<std::size_t>(index)];
     }
 }
 

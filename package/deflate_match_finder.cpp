@@ -12,6 +12,7 @@ std::size_t MatchFinder::Fill(ByteSource& source) {
         assert(got <= kCapacityBytes - endIndex_);
         endIndex_ += static_cast<std::uint32_t>(got);
     }
+    std::memset(window_.data() + endIndex_, 0, 16);
     return endIndex_ - startIndex;
 }
 

@@ -92,21 +92,6 @@ class MatchFinder {
         return previous;
     }
 
-    // Starts loading what the search at `index` will need first, for a
-    // search expected within the next two positions: the head of its chain
-    // and, when that head is already at hand, the newest candidate's bytes and
-    // links. Any index up to EndIndex() will do: the bytes after the end are
-    // padding, and a wrong guess costs only the loads.
-    void Prefetch(std::uint32_t index) const {
-        __builtin_prefetch(&heads_[Hash(window_.data() + index + 1)]);
-        const std::uint32_t candidate = heads_[Hash(window_.data() + index)];
-        const std::uint32_t distance = positionBase_ + index - candidate;
-        if (distance <= kWindowBytes && distance <= index) {
-            __builtin_prefetch(window_.data() + index - distance);
-            __builtin_prefetch(&links_[candidate & kSlotMask]);
-        }
-    }
-
     // The longest match for `index` along `chain` (from Insert) that is
     // longer than `beatBytes` and at most `maxBytes` long, examining at most
     // `chainLimit` candidates and stopping early at `niceBytes`. Among equal
@@ -125,20 +110,31 @@ class MatchFinder {
         const std::uint32_t base = positionBase_;
         std::uint32_t bestBytes = beatBytes;
         const std::uint16_t scanStart = Load16(scan);
-        std::uint16_t scanEnd = Load16(scan + bestBytes - 1);
+        // A candidate can beat the best so far only if it agrees up to the
+        // byte after it: the first test compares the four bytes that end
+        // there (three when there is no match yet), and the first two.
+        std::uint32_t endOffset = 0;
+        std::uint32_t endMask = kFirstThreeBytes;
+        std::uint32_t scanEnd = 0;
+        const auto aimAtBest = [&] {
+            endOffset = bestBytes >= 3 ? bestBytes - 3 : 0;
+            endMask = bestBytes >= 3 ? ~std::uint32_t{0} : kFirstThreeBytes;
+            scanEnd = Load32(scan + endOffset) & endMask;
+        };
+        aimAtBest();
         std::uint32_t remaining = chainLimit;
 
         // True when the walk is over after this candidate.
         const auto examine = [&](std::uint32_t at) {
             const std::uint8_t* const match = window + (at - base);
-            if (Load16(match + bestBytes - 1) == scanEnd && Load16(match) == scanStart) {
+            if ((Load32(match + endOffset) & endMask) == scanEnd && Load16(match) == scanStart) {
                 const std::uint32_t lengthBytes =
                     2 + CommonBytes(scan + 2, match + 2, maxBytes - 2);
                 if (lengthBytes > bestBytes) {
                     bestBytes = lengthBytes;
                     best = {lengthBytes, position - at};
                     if (lengthBytes >= niceBytes || lengthBytes >= maxBytes) return true;
-                    scanEnd = Load16(scan + bestBytes - 1);
+                    aimAtBest();
                 }
             }
             return --remaining == 0;
@@ -157,6 +153,12 @@ class MatchFinder {
     }
 
   private:
+    static std::uint32_t Load32(const std::uint8_t* bytes) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
     static std::uint16_t Load16(const std::uint8_t* bytes) {
         std::uint16_t value;
         std::memcpy(&value, bytes, sizeof value);
@@ -195,6 +197,9 @@ class MatchFinder {
     static constexpr std::uint32_t kFirstPosition = 65536;
     static constexpr std::uint32_t kNoLink = 0xFFFF;
     static constexpr std::uint32_t kSlotMask = kWindowBytes - 1;
+    // The first three bytes of a 32-bit load, in the machine's byte order.
+    static constexpr std::uint32_t kFirstThreeBytes =
+        std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
     static_assert(kNoLink > kWindowBytes && kFirstPosition > kNoLink);
     static constexpr std::uint32_t kRebaseAbove = 0xF0000000u;
 
@@ -203,10 +208,13 @@ class MatchFinder {
     std::uint32_t positionBase_ = kFirstPosition;  // chain position of Window()[0]
     std::array<std::uint32_t, 1u << kHashBits> heads_{};
     // Per position (modulo the window): the distances back to the previous
-    // and to the second previous position of its chain, 16 bits each.
-    std::array<std::uint32_t, kWindowBytes> links_{};
-    // Padding of 16 bytes for the eight-byte loads at the end of a match.
-    std::array<std::uint8_t, kCapacityBytes + 16> window_{};
+    // and to the second previous position of its chain, 16 bits each. Only
+    // the links of positions in the window are read, and Insert wrote those.
+    std::array<std::uint32_t, kWindowBytes> links_;
+    // Padding of 16 bytes for the eight-byte loads at the end of a match;
+    // Fill clears the bytes after the end, so that no load sees stale bytes
+    // and none is left uninitialised.
+    std::array<std::uint8_t, kCapacityBytes + 16> window_;
 };
 
 }  // namespace teishutsu::deflate

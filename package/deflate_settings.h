@@ -39,6 +39,14 @@ struct DeflateSettings {
     // save time on very repetitive data at a small cost in size.
     int niceMatchLength = 258;
 
+    // After this many searches in a row have found nothing, each search
+    // examines at most `quietChainLimit` candidates, until one finds a match
+    // again. Data without repeats (compressed files, random bytes) then costs
+    // about a third less time, for a few hundredths of a percent of size on
+    // such data and nothing measurable on text. 0 turns the rule off.
+    int quietAfterSearches = 64;
+    int quietChainLimit = 1;
+
     // The normal level doubles its three limits for text-like data (no zero
     // byte among the literals of the first kilobyte of a block). Any change
     // of a limit above makes the level a custom one without that adjustment.

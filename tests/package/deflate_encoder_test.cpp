@@ -399,14 +399,22 @@ TEST(DeflateEncoderTest, EveryOptionCombinationDecodes) {
 
 TEST(DeflateEncoderTest, OtherLimitsDecode) {
     const Bytes input = Mixed(300000, 14);
-    for (const auto& [good, chain, lazy, nice] : std::vector<std::array<int, 4>>{
-             {0, 1, 0, 3}, {4, 3, 4, 258}, {258, 4096, 258, 258}, {8, 128, 16, 128}}) {
-        SCOPED_TRACE(testing::Message() << good << "/" << chain << "/" << lazy << "/" << nice);
+    struct Limits {
+        int good, chain, lazy, nice, quietAfter, quietChain;
+    };
+    for (const Limits& limits :
+         {Limits{0, 1, 0, 3, 64, 1}, Limits{4, 3, 4, 258, 0, 1}, Limits{258, 4096, 258, 258, 1, 0},
+          Limits{8, 128, 16, 128, 2, 5}}) {
+        SCOPED_TRACE(testing::Message()
+                     << limits.good << "/" << limits.chain << "/" << limits.lazy << "/"
+                     << limits.nice << "/" << limits.quietAfter << "/" << limits.quietChain);
         DeflateSettings settings;
-        settings.goodMatchLength = good;
-        settings.chainLimit = chain;
-        settings.lazyLimit = lazy;
-        settings.niceMatchLength = nice;
+        settings.goodMatchLength = limits.good;
+        settings.chainLimit = limits.chain;
+        settings.lazyLimit = limits.lazy;
+        settings.niceMatchLength = limits.nice;
+        settings.quietAfterSearches = limits.quietAfter;
+        settings.quietChainLimit = limits.quietChain;
         const Bytes compressed = DeflateBytes(input.data(), input.size(), settings);
         EXPECT_EQ(Inflate(compressed, input.size()), input);
     }
