@@ -190,8 +190,7 @@ class XSession {
             &std::free);
         if (!tree) return {};
         const xcb_window_t* children = ::xcb_query_tree_children(tree.get());
-        return std::vector<xcb_window_t>(children,
-                                         children + ::xcb_query_tree_children_length(tree.get()));
+        return {children, children + ::xcb_query_tree_children_length(tree.get())};
     }
 
     bool WindowExists(xcb_window_t window) {

@@ -80,26 +80,31 @@ const char* NoticeName(NotSavedNotice notice) {
     return "none";
 }
 
+// `"name":` of an object member.
+std::string Key(std::string_view name) {
+    return JsonString(name) + ":";
+}
+
 std::string SurveyJson(const AnswerSurvey& survey) {
-    std::string json = "{\"partCount\":" + std::to_string(survey.partCount) +
-                       ",\"checkMode\":" + Bool(survey.checkMode) +
-                       ",\"lastPracticalPart\":" + std::to_string(survey.lastPracticalPart) +
-                       ",\"parts\":[";
+    std::string json = "{" + Key("partCount") + std::to_string(survey.partCount) + "," +
+                       Key("checkMode") + Bool(survey.checkMode) + "," + Key("lastPracticalPart") +
+                       std::to_string(survey.lastPracticalPart) + "," + Key("parts") + "[";
     for (const PartSurvey& part : survey.parts) {
         if (part.number > 1) json += ",";
-        json += "{\"number\":" + std::to_string(part.number) + ",\"shown\":" + Bool(part.shown) +
-                ",\"kind\":\"" + KindName(part.kind) +
-                "\",\"title\":" + JsonString(Utf8ForDisplay(part.title)) +
-                ",\"fileCount\":" + std::to_string(part.fileCount) +
-                ",\"needsConfirmation\":" + Bool(part.needsConfirmation) + ",\"notice\":\"" +
-                NoticeName(part.notice) + "\",\"lines\":[";
+        json += "{" + Key("number") + std::to_string(part.number) + "," + Key("shown") +
+                Bool(part.shown) + "," + Key("kind") + JsonString(KindName(part.kind)) + "," +
+                Key("title") + JsonString(Utf8ForDisplay(part.title)) + "," + Key("fileCount") +
+                std::to_string(part.fileCount) + "," + Key("needsConfirmation") +
+                Bool(part.needsConfirmation) + "," + Key("notice") +
+                JsonString(NoticeName(part.notice)) + "," + Key("lines") + "[";
         for (std::size_t i = 0; i < part.lines.size(); ++i) {
             const SurveyLine& line = part.lines[i];
             if (i > 0) json += ",";
             // A name without a CP932 form is shown as it is on disk.
             const std::string text =
                 line.nativeText.empty() ? Utf8ForDisplay(line.text) : line.nativeText;
-            json += "{\"text\":" + JsonString(text) + ",\"color\":\"" + line.colour + "\"}";
+            json += "{" + Key("text") + JsonString(text) + "," + Key("color") +
+                    JsonString(line.colour) + "}";
         }
         json += "]}";
     }

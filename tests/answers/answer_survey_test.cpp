@@ -179,7 +179,7 @@ TEST_F(AnswerSurveyTest, HiddenAndDotFilesNeverAppear) {
         "", kHeading, "　・.folder\\inner.xlsx （更新日時：2014/06/19 10:00:00）",
         "　・shown.xlsx （更新日時：2014/06/19 10:00:00）"};
     if (!xattrs) {
-        expected.push_back("　・samba-hidden.xlsx （更新日時：2014/06/19 10:00:00）");
+        expected.emplace_back("　・samba-hidden.xlsx （更新日時：2014/06/19 10:00:00）");
     }
     EXPECT_EQ(LinesOf(Survey().parts[0]), expected);
 }

@@ -32,7 +32,7 @@ TEST(ProcessBearsName, CommandNameOrLastElementOfArgv0) {
         {"wps", "wpsx", "wpsx", false},
         // Wine runs Windows programs under their own names, in any case.
         {"EXCEL.EXE", "excel.exe", "", true},
-        {"EXCEL.EXE", "wine-preloader", "C:\\Program Files\\Microsoft Office\\Office16\\Excel.exe",
+        {"EXCEL.EXE", "wine-preloader", R"(C:\Program Files\Microsoft Office\Office16\Excel.exe)",
          true},
         {"POWERPNT.EXE", "wineserver", "/usr/bin/wineserver", false},
         // The kernel keeps 15 bytes of the command name.
@@ -71,7 +71,7 @@ class NamedChild {
         Reap();
     }
 
-    void Kill() {
+    void Kill() const {
         if (pid_ > 0) ::kill(pid_, SIGKILL);
     }
     void Reap() {
@@ -79,7 +79,7 @@ class NamedChild {
         pid_ = -1;
     }
     // Waits until the kernel shows the process under its new name.
-    bool WaitUntilNamed(const ProcRunningApps& apps, const std::string& name) {
+    static bool WaitUntilNamed(const ProcRunningApps& apps, const std::string& name) {
         for (int i = 0; i < 200; ++i) {
             if (apps.AnyRunning({name})) return true;
             ::usleep(10000);
@@ -97,7 +97,7 @@ TEST(ProcRunningApps, AProcessOfTheListRunsUntilItEnds) {
         const std::string name = "jkp-off-" + std::to_string(::getpid());
         EXPECT_FALSE(apps.AnyRunning({name}));
         NamedChild child(name, how);
-        ASSERT_TRUE(child.WaitUntilNamed(apps, name));
+        ASSERT_TRUE(NamedChild::WaitUntilNamed(apps, name));
         EXPECT_TRUE(apps.AnyRunning({"no-such-program", name}));
         child.Kill();
         child.Reap();
@@ -110,7 +110,7 @@ TEST(ProcRunningApps, AZombieDoesNotRun) {
     const ProcRunningApps apps;
     const std::string name = "jkp-zom-" + std::to_string(::getpid());
     NamedChild child(name, NamedChild::How::kCommandName);
-    ASSERT_TRUE(child.WaitUntilNamed(apps, name));
+    ASSERT_TRUE(NamedChild::WaitUntilNamed(apps, name));
     child.Kill();
     // Killed but not reaped: the entry stays in /proc with its name.
     for (int i = 0; i < 200 && apps.AnyRunning({name}); ++i) ::usleep(10000);

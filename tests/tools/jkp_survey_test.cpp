@@ -5,14 +5,13 @@
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "answers/survey_kit.h"
 #include "platform/holding_child.h"
-
-extern char** environ;
 
 namespace teishutsu {
 namespace {
@@ -30,6 +29,7 @@ ToolRun RunSurvey(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {TEISHUTSU_BINARY_DIR "/tools/jkp-survey"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& argument : argv) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     int out[2];
@@ -83,22 +83,31 @@ std::string Bool(bool value) {
     return value ? "true" : "false";
 }
 
+std::string Quoted(std::string_view text) {
+    return '"' + std::string(text) + '"';
+}
+
+// `"name":`; the texts given to Json are already in their escaped form.
+std::string Key(std::string_view name) {
+    return Quoted(name) + ":";
+}
+
 std::string Json(int partCount, bool checkMode, int lastPracticalPart,
                  const std::vector<Part>& parts) {
-    std::string json =
-        "{\"partCount\":" + std::to_string(partCount) + ",\"checkMode\":" + Bool(checkMode) +
-        ",\"lastPracticalPart\":" + std::to_string(lastPracticalPart) + ",\"parts\":[";
+    std::string json = "{" + Key("partCount") + std::to_string(partCount) + "," + Key("checkMode") +
+                       Bool(checkMode) + "," + Key("lastPracticalPart") +
+                       std::to_string(lastPracticalPart) + "," + Key("parts") + "[";
     for (const Part& part : parts) {
         if (part.number > 1) json += ",";
-        json += "{\"number\":" + std::to_string(part.number) + ",\"shown\":" + Bool(part.shown) +
-                ",\"kind\":\"" + part.kind + "\",\"title\":\"" + part.title +
-                "\",\"fileCount\":" + std::to_string(part.fileCount) +
-                ",\"needsConfirmation\":" + Bool(part.needsConfirmation) + ",\"notice\":\"" +
-                part.notice + "\",\"lines\":[";
+        json += "{" + Key("number") + std::to_string(part.number) + "," + Key("shown") +
+                Bool(part.shown) + "," + Key("kind") + Quoted(part.kind) + "," + Key("title") +
+                Quoted(part.title) + "," + Key("fileCount") + std::to_string(part.fileCount) + "," +
+                Key("needsConfirmation") + Bool(part.needsConfirmation) + "," + Key("notice") +
+                Quoted(part.notice) + "," + Key("lines") + "[";
         for (std::size_t i = 0; i < part.lines.size(); ++i) {
             if (i > 0) json += ",";
-            json += "{\"text\":\"" + part.lines[i].text + "\",\"color\":\"" +
-                    (part.lines[i].red ? "#FF0000" : "#000000") + "\"}";
+            json += "{" + Key("text") + Quoted(part.lines[i].text) + "," + Key("color") +
+                    Quoted(part.lines[i].red ? "#FF0000" : "#000000") + "}";
         }
         json += "]}";
     }
