@@ -172,9 +172,9 @@ TEST_F(AnswerSurveyTest, HiddenAndDotFilesNeverAppear) {
     kit_.Answer("shown.xlsx", later);
     // Files in a hidden folder are searched like others.
     kit_.Answer(".folder/inner.xlsx", later);
+    // Samba's attribute word can hide a file that has no dot.
     const fs::path samba = kit_.Answer("samba-hidden.xlsx", later);
     const bool xattrs = ::setxattr(samba.c_str(), "user.DOSATTRIB", "0x22", 4, 0) == 0;
-    // Samba's attribute word can hide a file that has no dot.
     std::vector<std::string> expected = {
         "", kHeading, "　・.folder\\inner.xlsx （更新日時：2014/06/19 10:00:00）",
         "　・shown.xlsx （更新日時：2014/06/19 10:00:00）"};
