@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
+
 #include "answers/answer_services.h"
 #include "app/program_folder.h"
 #include "package/submission_package.h"
@@ -50,6 +52,10 @@ int main(int argc, char* argv[]) {
     // The lock is held until the process ends.
     const InstanceLock lock = InstanceLock::TryAcquireDefault();
     if (lock.state() == InstanceLock::State::kHeldElsewhere) return 0;
+
+    // A write past a file-size limit must fail like a full disk (an error the
+    // package step reports), not end the process.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     QApplication application(argc, argv);
     InstallJapaneseFonts();

@@ -9,6 +9,7 @@
 // Success: prints the file name (UTF-8, without folder) and exits 0.
 // Failure: prints the message the screen would show ("圧縮エラー", an empty
 // line, the reason) on stderr and exits 1. A wrong command line exits 2.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: jkp-pack KIT_FOLDER VENUE_CODE EXAMINEE_NUMBER\n", stderr);
         return 2;
     }
+    // A write past a file-size limit fails like a full disk instead of ending
+    // the process, so the build reports it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The archive writer wants absolute paths; the kit is named as the
     // caller's shell sees it.
     std::error_code error;
