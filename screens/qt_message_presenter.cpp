@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <vector>
 
@@ -45,6 +46,13 @@ class CodedMessageBox final : public QMessageBox {
 
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
+        // Centred over the screen that asks, or over the work area when none
+        // is on view: a window manager would otherwise put a box that stays
+        // on top wherever it likes, often far from the examinee's eyes.
+        const QWidget* anchor = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        const QRect area = anchor != nullptr && anchor->isVisible() ? anchor->frameGeometry()
+                                                                    : screen()->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
         // Brought to the front once it is mapped.
         QTimer::singleShot(0, this, [this] {
             raise();
