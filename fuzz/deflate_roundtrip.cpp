@@ -21,11 +21,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t kMaxBuiltBytes = 1u << 20;
+constexpr std::size_t kMaxBuiltBytes = 1U << 20;
 
 Bytes Build(const std::uint8_t* program, std::size_t size) {
     Bytes out;
-    std::uint32_t state = 0x9E3779B9u;
+    std::uint32_t state = 0x9E3779B9U;
     for (std::size_t at = 0; at + 3 <= size && out.size() < kMaxBuiltBytes; at += 3) {
         const std::uint8_t op = program[at];
         const std::uint8_t a = program[at + 1];
@@ -95,18 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (size < 2) return 0;
     teishutsu::DeflateSettings settings;
-    std::uint32_t kinds = data[0] & 7u;
+    std::uint32_t kinds = data[0] & 7U;
     if ((kinds & (teishutsu::kDeflateAllowFixed | teishutsu::kDeflateAllowDynamic)) == 0) {
         kinds |= teishutsu::kDeflateAllowDynamic;
     }
-    settings.optionBits = kinds | ((data[0] & 8u) != 0 ? teishutsu::kDeflateLazyMatching : 0u);
-    if ((data[0] & 0x10u) != 0) {
+    settings.optionBits = kinds | ((data[0] & 8U) != 0 ? teishutsu::kDeflateLazyMatching : 0U);
+    if ((data[0] & 0x10U) != 0) {
         // Small limits reach the edge cases of the quarter rule and the lazy test.
         settings.chainLimit = 1 + (data[1] & 7);
         settings.goodMatchLength = 3 + (data[1] >> 3 & 7);
         settings.lazyLimit = 3 + (data[1] >> 6) * 20;
-        settings.niceMatchLength = (data[0] & 0x20u) != 0 ? 3 + data[1] % 40 : 258;
-        settings.quietAfterSearches = (data[0] & 0x40u) != 0 ? 0 : 1 + data[1] % 5;
+        settings.niceMatchLength = (data[0] & 0x20U) != 0 ? 3 + data[1] % 40 : 258;
+        settings.quietAfterSearches = (data[0] & 0x40U) != 0 ? 0 : 1 + data[1] % 5;
     }
     Check(Build(data + 2, size - 2), settings);
     return 0;

@@ -112,7 +112,8 @@ struct BlockWriter::DynamicHeader {
         for (int index = 0; index < total;) {
             const std::uint8_t bits = lengths[static_cast<std::size_t>(index)];
             int run = 1;
-            while (index + run < total && lengths[static_cast<std::size_t>(index + run)] == bits)
+            while (index + run < total &&
+                   lengths[static_cast<std::size_t>(index) + static_cast<std::size_t>(run)] == bits)
                 ++run;
             index += run;
             if (bits == 0) {
@@ -182,7 +183,7 @@ void BlockWriter::FlushBits() {
 }
 
 void BlockWriter::AlignToByte() {
-    bitCount_ = (bitCount_ + 7) & ~7u;
+    bitCount_ = (bitCount_ + 7) & ~7U;
     FlushBits();
 }
 

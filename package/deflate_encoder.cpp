@@ -45,15 +45,17 @@ constexpr std::size_t kBlockCheckTokens = 8192;
 constexpr std::uint64_t kTextCheckBytes = 1024;
 constexpr std::uint32_t kTooFarForShortMatch = 4096;
 
-// A stored block is chosen only when it is cheaper than every coded kind. A
-// block of T <= 32768 tokens costs at most 3 + 14 + 19 x 3 + 316 x 7 bits of
-// dynamic header and 48 bits per token (15-bit length and distance codes and
-// their 5 and 13 extra bits), so a block covering B bytes is never stored
-// when 8 (B + 4) exceeds that: B < 196,900. The copy of the open block's
-// bytes is therefore given 256 KiB, and a block that outgrows it is written
-// coded, which it would have been anyway.
-constexpr std::size_t kRetainedCapacityBytes = 256 * 1024;
-static_assert((3 + 14 + 19 * 3 + 316 * 7 + 48 * kMaxBlockTokens) / 8 < kRetainedCapacityBytes);
+// A stored block is chosen only when it is cheaper than a coded kind. Coded
+// with its own codes, a block of T <= 32768 tokens costs at most 14 + 19 x 3
+// bits of header, 7 bits per code length (316 of them; a repeat code covers
+// three or more), 15 for the end of block and 48 per token (15-bit length
+// and distance codes with 5 and 13 extra bits); with the fixed code less. So
+// a block covering B bytes is never stored once 8 (B + 4) exceeds that, and
+// B < 196,900 for every stored one. The copy of the open block's bytes is
+// given 256 KiB, and a block that outgrows it is written coded, as it would
+// have been anyway.
+constexpr std::size_t kRetainedCapacityBytes = std::size_t{256} * 1024;
+static_assert((14 + 19 * 3 + 316 * 7 + 15 + 48 * kMaxBlockTokens) / 8 < kRetainedCapacityBytes);
 
 class Encoder {
   public:
@@ -65,10 +67,13 @@ class Encoder {
           lazyBytes_(static_cast<std::uint32_t>(std::max(settings.lazyLimit, 0))),
           chainLimit_(static_cast<std::uint32_t>(std::max(settings.chainLimit, 0))),
           niceBytes_(static_cast<std::uint32_t>(settings.niceMatchLength)),
+          // Off: never quiet, and no limit even if the count saturated.
           quietAfter_(settings.quietAfterSearches > 0
                           ? static_cast<std::uint32_t>(settings.quietAfterSearches)
                           : ~std::uint32_t{0}),
-          quietLimit_(static_cast<std::uint32_t>(std::max(settings.quietChainLimit, 0))),
+          quietLimit_(settings.quietAfterSearches > 0
+                          ? static_cast<std::uint32_t>(std::max(settings.quietChainLimit, 0))
+                          : ~std::uint32_t{0}),
           writer_(sink) {
         assert((settings.optionBits & (kDeflateAllowFixed | kDeflateAllowDynamic)) != 0);
         assert(settings.niceMatchLength >= deflate::kMinMatchBytes &&
@@ -116,17 +121,22 @@ class Encoder {
         for (std::uint32_t index = from; index < to; ++index) finder_.Insert(index);
     }
 
-    Match Search(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes) {
+    // The best match at `index` longer than `pendingBytes` (0: none pending).
+    Match Search(std::uint32_t index, std::uint32_t chain, std::uint32_t pendingBytes) {
         const std::uint32_t available = finder_.EndIndex() - index;
         const std::uint32_t maxBytes = std::min<std::uint32_t>(available, deflate::kMaxMatchBytes);
-        std::uint32_t limit = beatBytes >= goodBytes_ ? chainLimit_ / 4 : chainLimit_;
+        const std::uint32_t beatBytes =
+            std::max<std::uint32_t>(pendingBytes, deflate::kMinMatchBytes - 1);
+        std::uint32_t limit =
+            pendingBytes != 0 && pendingBytes >= goodBytes_ ? chainLimit_ / 4 : chainLimit_;
         if (fruitlessSearches_ >= quietAfter_) limit = std::min(limit, quietLimit_);
         Match match = finder_.Find(index, chain, beatBytes, maxBytes, limit, niceBytes_);
         if (match.lengthBytes == deflate::kMinMatchBytes &&
             match.distanceBytes > kTooFarForShortMatch) {
             match = {};
         }
-        fruitlessSearches_ = match.lengthBytes != 0 ? 0 : fruitlessSearches_ + 1;
+        fruitlessSearches_ =
+            match.lengthBytes != 0 ? 0 : std::min(fruitlessSearches_ + 1, quietAfter_);
         return match;
     }
 
@@ -142,8 +152,9 @@ class Encoder {
         MakeRoom();
         tokens_[tokenCount_++] = deflate::MatchToken(match.lengthBytes, match.distanceBytes);
         const std::uint32_t lengthCode = match.lengthBytes - deflate::kMinMatchBytes;
-        ++litLenCounts_[static_cast<std::size_t>(deflate::kFirstLengthSymbol +
-                                                 deflate::LengthSymbolIndex(lengthCode))];
+        const int lengthSymbol =
+            deflate::kFirstLengthSymbol + deflate::LengthSymbolIndex(lengthCode);
+        ++litLenCounts_[static_cast<std::size_t>(lengthSymbol)];
         ++distanceCounts_[static_cast<std::size_t>(deflate::DistanceSymbol(match.distanceBytes))];
         ++matchCount_;
         blockBytes_ += match.lengthBytes;
@@ -266,9 +277,7 @@ void Encoder::ParseLazy() {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
         const std::uint32_t chain = finder_.Insert(index);
-        const std::uint32_t beatBytes =
-            pending.lengthBytes != 0 ? pending.lengthBytes : deflate::kMinMatchBytes - 1;
-        const Match found = Search(index, chain, beatBytes);
+        const Match found = Search(index, chain, pending.lengthBytes);
         if (found.lengthBytes != 0) {
             if (pending.lengthBytes != 0) AddLiteral(finder_.Window()[index - 1]);
             pending = found;
@@ -300,7 +309,7 @@ void Encoder::ParseGreedy() {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
         const std::uint32_t chain = finder_.Insert(index);
-        const Match found = Search(index, chain, deflate::kMinMatchBytes - 1);
+        const Match found = Search(index, chain, 0);
         if (found.lengthBytes != 0) {
             AddMatch(found);
             InsertRange(index + 1, index + found.lengthBytes);
@@ -317,6 +326,7 @@ void Encoder::ParseGreedy() {
 // otherwise they become literals.
 void Encoder::FinishTail(std::uint32_t& index, Match pending) {
     if (pending.lengthBytes != 0) {
+        assert(index - 1 + pending.lengthBytes == finder_.EndIndex());
         AddMatch(pending);
         index += pending.lengthBytes - 1;
     }

@@ -97,10 +97,9 @@ void PackageMergeLengths(const std::uint32_t* weights, int n, int maxBits, std::
         int size = 0;
         auto& packageFlags = isPackage[static_cast<std::size_t>(depth)];
         while (leaf < n || package < packageCount) {
+            const auto first = static_cast<std::size_t>(package) * 2;
             const std::uint32_t packageWeight =
-                package < packageCount ? level[static_cast<std::size_t>(2 * package)] +
-                                             level[static_cast<std::size_t>(2 * package + 1)]
-                                       : 0;
+                package < packageCount ? level[first] + level[first + 1] : 0;
             const bool takeLeaf =
                 leaf < n && (package == packageCount || weights[leaf] <= packageWeight);
             if (takeLeaf) {
@@ -184,12 +183,17 @@ void BuildCodeLengths(const std::uint32_t* counts, int symbolCount, int maxBits,
 }
 
 void BuildCanonicalCodes(const std::uint8_t* lengthsBits, int symbolCount, std::uint16_t* codes) {
-    std::array<std::uint16_t, kMaxLevels + 1> lengthCount{};
-    for (int symbol = 0; symbol < symbolCount; ++symbol) ++lengthCount[lengthsBits[symbol]];
+    // RFC 1951 §3.2.2: the first code of each length follows the codes of
+    // all shorter lengths.
+    std::array<std::uint16_t, kMaxLevels> lengthCount{};
+    for (int symbol = 0; symbol < symbolCount; ++symbol) {
+        assert(lengthsBits[symbol] < kMaxLevels);
+        ++lengthCount[lengthsBits[symbol]];
+    }
     lengthCount[0] = 0;
-    std::array<std::uint16_t, kMaxLevels + 1> nextCode{};
+    std::array<std::uint16_t, kMaxLevels> nextCode{};
     std::uint32_t code = 0;
-    for (std::size_t bits = 1; bits <= kMaxLevels; ++bits) {
+    for (std::size_t bits = 1; bits < kMaxLevels; ++bits) {
         code = (code + lengthCount[bits - 1]) << 1;
         nextCode[bits] = static_cast<std::uint16_t>(code);
     }

@@ -7,19 +7,25 @@
 // dropped and the rest moves to the front. Every position is hashed on its
 // next three bytes (h = ((h << 5) XOR byte) AND 0x3FFF, rolled over the three
 // bytes, so the first byte keeps only its low four bits) and becomes the head
-// of that hash's chain; its link records how far back the previous head of the
-// same hash was. A search walks one chain from the newest position backwards,
-// at most a given number of candidates and never beyond 32 KiB, and keeps the
-// longest match. Most candidates of a chain fail at once: before comparing
-// byte by byte, a candidate must agree on its first two bytes and on the two
-// bytes that end the best match so far, the only place a longer match can
-// differ from the one in hand. Matching bytes are then compared eight at a
+// of that hash's chain. A search walks one chain from the newest position
+// backwards, at most a given number of candidates and never beyond 32 KiB,
+// and keeps the longest match, the nearest among equals.
+//
+// The walk is bound by memory latency: each step waits for the link that
+// names the next candidate. So each position keeps two links, to the
+// previous and to the second previous position of its chain (Insert reads
+// the previous one's first link to make the second), and one load yields two
+// candidates. Most candidates then fail without a byte-by-byte comparison: a
+// candidate must first agree on the four bytes that end one past the best
+// match so far, the only place a longer match can differ from the one in
+// hand, and on its first two bytes. Matching bytes are compared eight at a
 // time.
 //
 // Positions in the chains are 32-bit stream positions offset by 64 KiB, so a
 // never-set head (0) lies out of reach without a special case and no table
-// needs rewriting when the window moves; the links are 16-bit distances. Only
-// once the positions come near 2^32 are the heads rebased, once per 4 GiB.
+// needs rewriting when the window moves; the links are 16-bit distances, any
+// value beyond 32 KiB meaning none. Only once the positions come near 2^32
+// are the heads rebased, once per 4 GiB.
 #pragma once
 
 #include <array>
@@ -48,7 +54,7 @@ class MatchFinder {
     static constexpr std::uint32_t kSlideBytes = 32768;
     static constexpr std::uint32_t kCapacityBytes = kWindowBytes + kSlideBytes + kMinLookaheadBytes;
     static constexpr int kHashBits = 14;
-    static constexpr std::uint32_t kHashMask = (1u << kHashBits) - 1;
+    static constexpr std::uint32_t kHashMask = (1U << kHashBits) - 1;
 
     MatchFinder() = default;
     MatchFinder(const MatchFinder&) = delete;
@@ -199,14 +205,14 @@ class MatchFinder {
     static constexpr std::uint32_t kSlotMask = kWindowBytes - 1;
     // The first three bytes of a 32-bit load, in the machine's byte order.
     static constexpr std::uint32_t kFirstThreeBytes =
-        std::endian::native == std::endian::little ? 0x00FFFFFFu : 0xFFFFFF00u;
+        std::endian::native == std::endian::little ? 0x00FFFFFFU : 0xFFFFFF00U;
     static_assert(kNoLink > kWindowBytes && kFirstPosition > kNoLink);
-    static constexpr std::uint32_t kRebaseAbove = 0xF0000000u;
+    static constexpr std::uint32_t kRebaseAbove = 0xF0000000U;
 
     std::uint32_t endIndex_ = 0;
     std::uint64_t windowOffset_ = 0;
     std::uint32_t positionBase_ = kFirstPosition;  // chain position of Window()[0]
-    std::array<std::uint32_t, 1u << kHashBits> heads_{};
+    std::array<std::uint32_t, 1U << kHashBits> heads_{};
     // Per position (modulo the window): the distances back to the previous
     // and to the second previous position of its chain, 16 bits each. Only
     // the links of positions in the window are read, and Insert wrote those.

@@ -65,7 +65,8 @@ constexpr std::array<std::uint8_t, 256> MakeLengthSymbols() {
         const int first = kLengthBase[static_cast<std::size_t>(index)] - kMinMatchBytes;
         const int count = 1 << kLengthExtraBits[static_cast<std::size_t>(index)];
         for (int offset = 0; offset < count && first + offset < 256; ++offset) {
-            symbols[static_cast<std::size_t>(first + offset)] = static_cast<std::uint8_t>(index);
+            const int code = first + offset;
+            symbols[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(index);
         }
     }
     // 258 has a symbol of its own although 227 + 31 would reach it too.
@@ -86,8 +87,8 @@ constexpr std::array<std::uint8_t, 512> MakeDistanceSymbols() {
             if (code < 256) {
                 symbols[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(index);
             } else {
-                symbols[static_cast<std::size_t>(256 + (code >> 7))] =
-                    static_cast<std::uint8_t>(index);
+                const int slot = 256 + (code >> 7);
+                symbols[static_cast<std::size_t>(slot)] = static_cast<std::uint8_t>(index);
             }
         }
     }

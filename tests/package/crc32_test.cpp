@@ -14,9 +14,9 @@ namespace {
 TEST(Crc32Test, KnownAnswers) {
     const std::string digits = "123456789";
     EXPECT_EQ(Crc32(0, reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()),
-              0xCBF43926u);
-    EXPECT_EQ(Crc32(0, nullptr, 0), 0u);
-    EXPECT_EQ(Crc32(0x12345678, nullptr, 0), 0x12345678u);
+              0xCBF43926U);
+    EXPECT_EQ(Crc32(0, nullptr, 0), 0U);
+    EXPECT_EQ(Crc32(0x12345678, nullptr, 0), 0x12345678U);
 }
 
 // Every length up to a few words and every alignment, whole and continued.
@@ -26,7 +26,7 @@ TEST(Crc32Test, EqualsZlibWholeAndInPieces) {
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
     for (std::size_t offset = 0; offset < 8; ++offset) {
         for (const std::size_t size :
-             {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 1000u, 4992u}) {
+             {0U, 1U, 7U, 8U, 9U, 15U, 16U, 17U, 63U, 64U, 65U, 1000U, 4992U}) {
             const std::uint8_t* data = bytes.data() + offset;
             const auto expected =
                 static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size)));

@@ -35,7 +35,7 @@ Bytes Inflate(const Bytes& compressed, std::size_t expectedBytes) {
     stream.avail_out = static_cast<uInt>(out.size());
     const int status = inflate(&stream, Z_FINISH);
     EXPECT_EQ(status, Z_STREAM_END) << (stream.msg != nullptr ? stream.msg : "");
-    EXPECT_EQ(stream.avail_in, 0u) << "bytes after the final block";
+    EXPECT_EQ(stream.avail_in, 0U) << "bytes after the final block";
     out.resize(stream.total_out);
     inflateEnd(&stream);
     return out;
@@ -78,7 +78,7 @@ Bytes TextLike(std::size_t size, unsigned seed) {
         if (roll == 2) text += std::to_string(random() % 100000);
     }
     text.resize(size);
-    return Bytes(text.begin(), text.end());
+    return {text.begin(), text.end()};
 }
 
 // Runs of text, random bytes, zeros and copies from far back, in one stream.
@@ -357,7 +357,7 @@ TEST(DeflateEncoderTest, RoundTripsThroughZlib) {
 
 TEST(DeflateEncoderTest, CompressesWhatRepeats) {
     const Bytes zeros(1 << 20, 0);
-    EXPECT_LT(DeflateBytes(zeros.data(), zeros.size()).size(), 1100u);
+    EXPECT_LT(DeflateBytes(zeros.data(), zeros.size()).size(), 1100U);
     const Bytes text = TextLike(1 << 20, 11);
     EXPECT_LT(DeflateBytes(text.data(), text.size()).size(), text.size() / 3);
 }
@@ -391,7 +391,7 @@ TEST(DeflateEncoderTest, EveryOptionCombinationDecodes) {
                 const std::uint32_t kindBit = block.type == 0   ? kDeflateAllowStored
                                               : block.type == 1 ? kDeflateAllowFixed
                                                                 : kDeflateAllowDynamic;
-                EXPECT_NE(settings.optionBits & kindBit, 0u) << "block type " << block.type;
+                EXPECT_NE(settings.optionBits & kindBit, 0U) << "block type " << block.type;
             }
         }
     }
@@ -431,7 +431,7 @@ TEST(DeflateEncoderTest, OneOrTwoBytesAreOneFinalBlockOfLiterals) {
     for (const Bytes& input : {Bytes{0x7A}, Bytes{0x00, 0x00}}) {
         const Bytes compressed = DeflateBytes(input.data(), input.size());
         const std::vector<BlockInfo> blocks = BlockReader(compressed).Blocks();
-        ASSERT_EQ(blocks.size(), 1u);
+        ASSERT_EQ(blocks.size(), 1U);
         EXPECT_TRUE(blocks[0].final);
         EXPECT_EQ(blocks[0].type, 1);
         EXPECT_EQ(Inflate(compressed, input.size()), input);
@@ -448,7 +448,7 @@ TEST(DeflateEncoderTest, IncompressibleInputIsStoredAndOnlyTheLastBlockIsFinal) 
         EXPECT_EQ(blocks[index].final, index + 1 == blocks.size());
         // Blocks end at 32768 tokens; an odd match makes them cover a little more.
         if (index + 1 < blocks.size()) {
-            EXPECT_GE(blocks[index].storedBytes, 32768u);
+            EXPECT_GE(blocks[index].storedBytes, 32768U);
         }
         storedBytes += blocks[index].storedBytes;
     }
@@ -504,10 +504,10 @@ TEST(DeflateBlockWriterTest, StoredBlockIsSplitAt65535WithOnlyTheLastPieceFinal)
         writer.Finish();
         EXPECT_EQ(writer.BytesWritten(), sink.bytes.size());
         const std::vector<BlockInfo> blocks = BlockReader(sink.bytes).Blocks();
-        ASSERT_EQ(blocks.size(), final ? 4u : 5u);
+        ASSERT_EQ(blocks.size(), final ? 4U : 5U);
         for (std::size_t index = 0; index < 4; ++index) {
             EXPECT_EQ(blocks[index].type, 0);
-            EXPECT_EQ(blocks[index].storedBytes, index < 3 ? 65535u : 200000u - 3 * 65535u);
+            EXPECT_EQ(blocks[index].storedBytes, index < 3 ? 65535U : 200000U - 3 * 65535U);
             EXPECT_EQ(blocks[index].final, final && index == 3);
         }
         EXPECT_EQ(Inflate(sink.bytes, bytes.size()), bytes);
@@ -551,7 +551,9 @@ TEST(DeflateBlockWriterTest, ChoiceFollowsTheCostsAndTheirTies) {
 TEST(DeflateEncoderTest, StreamErrorsPassThrough) {
     class FailingSink final : public ByteSink {
       public:
-        void Write(const std::uint8_t*, std::size_t) override { throw Error("disk full"); }
+        void Write(const std::uint8_t* /*data*/, std::size_t /*sizeBytes*/) override {
+            throw Error("disk full");
+        }
     };
     class FailingSource final : public ByteSource {
       public:
@@ -584,6 +586,7 @@ struct Huffman {
 };
 Huffman HuffmanOf(const std::vector<std::uint64_t>& weights) {
     std::vector<std::pair<std::uint64_t, int>> nodes;  // weight, depth
+    nodes.reserve(weights.size());
     for (const std::uint64_t weight : weights) nodes.emplace_back(weight, 0);
     Huffman result;
     while (nodes.size() > 1) {
@@ -615,7 +618,7 @@ TEST(DeflateHuffmanTest, CodeLengthsAreCompleteLimitedAndOptimal) {
     sparse[285] = 1000;
     std::mt19937 random(20);
     std::vector<std::uint32_t> skewed(286);
-    for (auto& count : skewed) count = random() % 3 == 0 ? 0 : 1u << (random() % 16);
+    for (auto& count : skewed) count = random() % 3 == 0 ? 0 : 1U << (random() % 16);
     std::vector<std::uint32_t> one(30, 0);
     one[4] = 9;
     const std::vector<std::uint32_t> none(30, 0);
