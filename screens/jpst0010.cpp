@@ -11,14 +11,16 @@
 #include "screens/app_fonts.h"
 #include "screens/backdrop.h"
 #include "screens/design_pictures.h"
+#include "screens/design_texts.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
-#include "screens/tsmain_screen.h"
 
 namespace teishutsu {
 namespace {
 
 constexpr int kHeaderHeight = 70;
+constexpr int kHeaderBackdropWidth = 556;
 constexpr int kFooterHeight = 54;
 constexpr int kBodyHeight = TfrmJPST0010::kClientHeight - kHeaderHeight - kFooterHeight;
 
@@ -30,8 +32,6 @@ constexpr int kFolderLabelDesignedTop = 159;
 constexpr int kFileLabelDesignedTop = 208;
 constexpr int kEndButtonTop = 18;
 constexpr int kEndButtonTopExamType3 = 20;
-
-const QColor kCopyrightGrey{0xA0, 0xA0, 0xA4};
 
 }  // namespace
 
@@ -84,32 +84,21 @@ TfrmJPST0010::TfrmJPST0010(const ScreenServices& services, QWidget* parent)
 TfrmJPST0010::~TfrmJPST0010() = default;
 
 void TfrmJPST0010::BuildHeader() {
-    Panel1 = AddPanel(this, QStringLiteral("Panel1"), QRect(0, 0, kClientWidth, kHeaderHeight),
-                      QColor::fromRgb(kBodyColour));
-    SetAlign(Panel1, Align::kTop);
-    TRImg = AddPicture(Panel1, QStringLiteral("TRImg"), QRect(190, 0, 556, 122));
-    SetAnchors(TRImg, kAnchorLeft | kAnchorTop | kAnchorRight);
-    TLImg = AddPicture(Panel1, QStringLiteral("TLImg"), QRect(0, 0, 196, 70));
-    SetPicture(*TLImg, LogoPicture());
+    const HeaderBand header = AddHeaderBand(this, QSize(kClientWidth, kHeaderHeight),
+                                            kHeaderBackdropWidth, HeaderControls::kLogoOnly);
+    Panel1 = header.panel;
+    TRImg = header.backdrop;
+    TLImg = header.logo;
 }
 
 void TfrmJPST0010::BuildFooter() {
-    Panel4 =
-        AddPanel(this, QStringLiteral("Panel4"),
-                 QRect(0, kClientHeight - kFooterHeight, kClientWidth, kFooterHeight), Qt::white);
-    SetAlign(Panel4, Align::kBottom);
-    BImg = AddPicture(Panel4, QStringLiteral("BImg"), QRect(-1, -25, 870, 85));
-    CRLbl = AddLabel(Panel4, QStringLiteral("CRLbl"), CopyrightNotice(), QPoint(203, 28),
-                     DesignFont(kMsPGothic, 12, true), kCopyrightGrey);
-
-    ButtonLook end;
-    end.caption = Ui("終了する");
-    end.gradBegin = kBlueBegin;
-    end.gradEnd = kBlueEnd;
-    end.font = DesignFont(kMsPGothic, 12, true);
-    end.captionTop = 9;
-    end.modalResult = 1;
-    EndBtn = AddButton(Panel4, QStringLiteral("EndBtn"), QRect(647, kEndButtonTop, 79, 28), end);
+    const FooterBand footer =
+        AddFooterBand(this, QSize(kClientWidth, kClientHeight), kFooterHeight);
+    Panel4 = footer.panel;
+    BImg = footer.backdrop;
+    CRLbl = AddCopyrightLabel(Panel4);
+    EndBtn = AddButton(Panel4, QStringLiteral("EndBtn"), QRect(647, kEndButtonTop, 79, 28),
+                       FooterButtonLook(Ui("終了する"), 1));
 }
 
 void TfrmJPST0010::BuildBody() {

@@ -7,6 +7,7 @@
 
 #include "screens/app_fonts.h"
 #include "screens/design_pictures.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
 #include "screens/tsif0050.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kPartAreaLeft = 64;
 constexpr int kPartAreaWidth = 593;
+constexpr int kHeaderBackdropWidth = 530;
 
 const QColor kPartPanelGrey{0xD9, 0xD9, 0xD9};
 const QColor kHeadingPink{0xF5, 0xE4, 0xE3};
@@ -33,49 +35,28 @@ QCheckBox* AddCheckBox(QWidget* parent, const QString& objectName, const QString
 }  // namespace
 
 void TfrmTSIF0050::BuildHeader() {
-    Panel1 =
-        AddPanel(this, QStringLiteral("Panel1"), QRect(0, 0, kClientWidth, tsif0050::kHeaderHeight),
-                 QColor::fromRgb(kBodyColour));
-    SetAlign(Panel1, Align::kTop);
-
-    TRImg = AddPicture(Panel1, QStringLiteral("TRImg"), QRect(190, 0, 530, 122));
-    SetAnchors(TRImg, kAnchorLeft | kAnchorTop | kAnchorRight);
-    TLImg = AddPicture(Panel1, QStringLiteral("TLImg"), QRect(0, 0, 196, 70));
-    SetPicture(*TLImg, LogoPicture());
-    TitleLbl = AddLabel(Panel1, QStringLiteral("TitleLbl"), QString(), QPoint(225, 9),
-                        DesignFont(kMeiryo, 17), Qt::white);
-
-    ButtonLook end;
-    end.caption = Ui("閉じる");
-    end.gradBegin = kGreyBegin;
-    end.gradEnd = kGreyEnd;
-    end.font = DesignFont(kMsPGothic, 13);
-    end.captionTop = 7;
-    EndBtn = AddButton(Panel1, QStringLiteral("EndBtn"), QRect(608, 8, 83, 28), end);
+    const HeaderBand header = AddHeaderBand(this, QSize(kClientWidth, tsif0050::kHeaderHeight),
+                                            kHeaderBackdropWidth, HeaderControls::kTitleAndClose);
+    Panel1 = header.panel;
+    TRImg = header.backdrop;
+    TLImg = header.logo;
+    TitleLbl = header.title;
+    EndBtn = header.close;
     connect(EndBtn, &TplButton::OnClick, this, &TfrmTSIF0050::EndBtnClick);
 
     AddHeaderDragControls({TRImg, TLImg, TitleLbl});
 }
 
 void TfrmTSIF0050::BuildFooter() {
-    Panel4 = AddPanel(
-        this, QStringLiteral("Panel4"),
-        QRect(0, kClientHeight - tsif0050::kFooterHeight, kClientWidth, tsif0050::kFooterHeight),
-        Qt::white);
-    SetAlign(Panel4, Align::kBottom);
-    BImg = AddPicture(Panel4, QStringLiteral("BImg"), QRect(-1, -25, 870, 85));
+    const FooterBand footer =
+        AddFooterBand(this, QSize(kClientWidth, kClientHeight), tsif0050::kFooterHeight);
+    Panel4 = footer.panel;
+    BImg = footer.backdrop;
 
-    ButtonLook look;
-    look.gradBegin = kBlueBegin;
-    look.gradEnd = kBlueEnd;
-    look.font = DesignFont(kMsPGothic, 12, true);
-    look.captionTop = 9;
-    look.caption = Ui("< 戻る");
-    look.modalResult = 2;
-    BackBtn = AddButton(Panel4, QStringLiteral("BackBtn"), QRect(31, 19, 79, 28), look);
-    look.caption = Ui("提出用ファイル作成 >");
-    look.modalResult = 0;
-    NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(551, 18, 154, 28), look);
+    BackBtn = AddButton(Panel4, QStringLiteral("BackBtn"), QRect(31, 19, 79, 28),
+                        FooterButtonLook(Ui("< 戻る"), 2));
+    NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(551, 18, 154, 28),
+                        FooterButtonLook(Ui("提出用ファイル作成 >")));
     connect(NextBtn, &TplButton::OnClick, this, &TfrmTSIF0050::NextBtnClick);
 }
 

@@ -6,6 +6,7 @@
 #include "common/kit_ini.h"
 #include "screens/app_fonts.h"
 #include "screens/backdrop.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
 #include "screens/tsif0050_layout.h"
@@ -47,22 +48,14 @@ TfrmTSIF0060::TfrmTSIF0060(ScreenServices services, QWidget* parent)
     TitleLbl = AddLabel(Panel1, QStringLiteral("TitleLbl"), Ui("提出用ファイルの確認"),
                         QPoint(17, 9), DesignFont(kMeiryo, 17), Qt::white);
 
-    Panel4 =
-        AddPanel(this, QStringLiteral("Panel4"),
-                 QRect(0, kClientHeight - kFooterHeight, kClientWidth, kFooterHeight), Qt::white);
-    SetAlign(Panel4, Align::kBottom);
-    BImg = AddPicture(Panel4, QStringLiteral("BImg"), QRect(-1, -25, 870, 85));
-    ButtonLook look;
-    look.gradBegin = kBlueBegin;
-    look.gradEnd = kBlueEnd;
-    look.font = DesignFont(kMsPGothic, 12, true);
-    look.captionTop = 9;
-    look.caption = Ui("はい");
-    look.modalResult = 1;
-    plButton1 = AddButton(Panel4, QStringLiteral("plButton1"), QRect(23, 20, 79, 28), look);
-    look.caption = Ui("いいえ");
-    look.modalResult = 2;
-    BackBtn = AddButton(Panel4, QStringLiteral("BackBtn"), QRect(343, 20, 79, 28), look);
+    const FooterBand footer =
+        AddFooterBand(this, QSize(kClientWidth, kClientHeight), kFooterHeight);
+    Panel4 = footer.panel;
+    BImg = footer.backdrop;
+    plButton1 = AddButton(Panel4, QStringLiteral("plButton1"), QRect(23, 20, 79, 28),
+                          FooterButtonLook(Ui("はい"), 1));
+    BackBtn = AddButton(Panel4, QStringLiteral("BackBtn"), QRect(343, 20, 79, 28),
+                        FooterButtonLook(Ui("いいえ"), 2));
 
     Panel2 = AddPanel(
         this, QStringLiteral("Panel2"),

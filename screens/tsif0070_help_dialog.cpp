@@ -5,6 +5,7 @@
 
 #include "screens/app_fonts.h"
 #include "screens/backdrop.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
 
@@ -46,13 +47,8 @@ HelpDialog::HelpDialog(const HelpDialogDesign& design, ScreenServices services, 
                  QRect(0, height - design.footerHeight, width, design.footerHeight), Qt::white);
     SetAlign(Panel2, Align::kBottom);
     BImg = AddPicture(Panel2, QStringLiteral("BImg"), design.footerPicture);
-    ButtonLook look;
-    look.caption = Ui("閉じる");
-    look.gradBegin = kBlueBegin;
-    look.gradEnd = kBlueEnd;
-    look.font = DesignFont(kMsPGothic, 12, true);
+    ButtonLook look = FooterButtonLook(Ui("閉じる"), 1);
     look.captionTop = 8;
-    look.modalResult = 1;
     OkBtn = AddButton(Panel2, QStringLiteral("OkBtn"), design.okButton, look);
 
     Panel3 = AddPanel(this, QStringLiteral("Panel3"),

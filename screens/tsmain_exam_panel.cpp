@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "screens/app_fonts.h"
 #include "screens/backdrop.h"
+#include "screens/design_texts.h"
 #include "screens/jpeg_image.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"

@@ -6,6 +6,7 @@
 
 #include "screens/app_fonts.h"
 #include "screens/design_pictures.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
 #include "screens/tsmain_screen.h"
@@ -14,14 +15,13 @@ namespace teishutsu {
 namespace {
 
 constexpr int kHeaderHeight = 70;
+constexpr int kHeaderBackdropWidth = 536;
 constexpr int kExamPanelHeight = 295;
 constexpr int kEntryPanelHeight = 283;
 // The footer panel is 76 high and starts 230 down in the entry panel, so
 // only its upper 53 pixels show.
 constexpr int kFooterTop = 230;
 constexpr int kFooterHeight = 76;
-
-const QColor kCopyrightGrey{0xA0, 0xA0, 0xA4};
 
 QLineEdit* AddEdit(QWidget* parent, const QString& objectName, QRect geometry) {
     auto* edit = new QLineEdit(parent);
@@ -64,33 +64,14 @@ void SetInputMethodOn(QWidget* control) {
 
 }  // namespace
 
-QString CopyrightNotice() {
-    return Ui("Copyright (C) teishutsu project. All Rights Reserved.");
-}
-
-QString ShortCopyrightNotice() {
-    return Ui("(C) teishutsu project");
-}
-
 void TfrmTSMain::BuildHeader() {
-    Panel1 = AddPanel(this, QStringLiteral("Panel1"), QRect(0, 0, kClientWidth, kHeaderHeight),
-                      QColor::fromRgb(kBodyColour));
-    SetAlign(Panel1, Align::kTop);
-
-    TRImg = AddPicture(Panel1, QStringLiteral("TRImg"), QRect(190, 0, 536, 122));
-    SetAnchors(TRImg, kAnchorLeft | kAnchorTop | kAnchorRight);
-    TLImg = AddPicture(Panel1, QStringLiteral("TLImg"), QRect(0, 0, 196, 70));
-    SetPicture(*TLImg, LogoPicture());
-    TitleLbl = AddLabel(Panel1, QStringLiteral("TitleLbl"), QString(), QPoint(225, 9),
-                        DesignFont(kMeiryo, 17), Qt::white);
-
-    ButtonLook end;
-    end.caption = Ui("閉じる");
-    end.gradBegin = kGreyBegin;
-    end.gradEnd = kGreyEnd;
-    end.font = DesignFont(kMsPGothic, 13);
-    end.captionTop = 7;
-    EndBtn = AddButton(Panel1, QStringLiteral("EndBtn"), QRect(608, 8, 83, 28), end);
+    const HeaderBand header = AddHeaderBand(this, QSize(kClientWidth, kHeaderHeight),
+                                            kHeaderBackdropWidth, HeaderControls::kTitleAndClose);
+    Panel1 = header.panel;
+    TRImg = header.backdrop;
+    TLImg = header.logo;
+    TitleLbl = header.title;
+    EndBtn = header.close;
     connect(EndBtn, &TplButton::OnClick, this, &TfrmTSMain::EndBtnClick);
 
     AddHeaderDragControls({TRImg, TLImg, TitleLbl});
@@ -170,16 +151,9 @@ void TfrmTSMain::BuildFooter() {
     Panel4 = AddPanel(Panel3, QStringLiteral("Panel4"),
                       QRect(0, kFooterTop, kClientWidth, kFooterHeight), Qt::white);
     BImg = AddPicture(Panel4, QStringLiteral("BImg"), QRect(-1, -26, 870, 80));
-    CRLbl = AddLabel(Panel4, QStringLiteral("CRLbl"), CopyrightNotice(), QPoint(203, 28),
-                     DesignFont(kMsPGothic, 12, true), kCopyrightGrey);
-
-    ButtonLook next;
-    next.caption = Ui("次へ >");
-    next.gradBegin = kBlueBegin;
-    next.gradEnd = kBlueEnd;
-    next.font = DesignFont(kMsPGothic, 12, true);
-    next.captionTop = 9;
-    NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(608, 18, 83, 28), next);
+    CRLbl = AddCopyrightLabel(Panel4);
+    NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(608, 18, 83, 28),
+                        FooterButtonLook(Ui("次へ >")));
     connect(NextBtn, &TplButton::OnClick, this, &TfrmTSMain::NextBtnClick);
 }
 

@@ -158,8 +158,4 @@ class TfrmTSMain : public KitScreen {
     TplButton* NextBtn = nullptr;
 };
 
-// The copyright line of the footer, and the shorter wording of exam type 3.
-QString CopyrightNotice();
-QString ShortCopyrightNotice();
-
 }  // namespace teishutsu

@@ -16,10 +16,10 @@
 #include "platform/qt/installed_fonts.h"
 #include "platform/qt/screen_metrics.h"
 #include "screens/app_fonts.h"
+#include "screens/design_texts.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
 #include "screens/screen_test_harness.h"
-#include "screens/tsmain_screen.h"
 
 namespace teishutsu {
 namespace {

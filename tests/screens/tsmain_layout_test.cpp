@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <cstring>
 
+#include "screens/design_texts.h"
 #include "screens/kit_widgets.h"
 #include "tsmain_fixture.h"
 
