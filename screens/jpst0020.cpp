@@ -5,8 +5,6 @@
 #include <exception>
 #include <optional>
 
-#include "common/error.h"
-#include "platform/cp932.h"
 #include "platform/file_system.h"
 #include "screens/backdrop.h"
 #include "screens/jpst0010.h"
@@ -27,11 +25,6 @@ constexpr const char* kPracticalFolders[] = {
     "実技用\\site\\images",
     "実技用\\site\\js",
 };
-
-Text ErrorText(const std::exception& error) {
-    if (const auto* kitError = dynamic_cast<const Error*>(&error)) return kitError->text();
-    return Cp932FromUtf8(error.what()).value_or(Text(error.what()));
-}
 
 }  // namespace
 
@@ -87,13 +80,13 @@ void TfrmJPST0020::AfterShow() {
         resultScreen_ = nullptr;
     } catch (const std::exception& error) {
         resultScreen_ = nullptr;
-        failure = ErrorText(error);
+        failure = UnexpectedErrorMessage(error);
     }
     // However the result screen ended, the backdrop ends too: left alone it
     // would cover the whole display with no way out.
     close();
     if (failure && services_.messages != nullptr) {
-        ShowCodedMessage(*services_.messages, MessageOwner(parentWidget()), Sjis("E11") + *failure);
+        ShowCodedMessage(*services_.messages, MessageOwner(parentWidget()), *failure);
     }
 }
 

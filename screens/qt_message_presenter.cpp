@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <vector>
 
+#include "common/error.h"
+#include "platform/cp932.h"
 #include "screens/qt_text.h"
 
 namespace teishutsu {
@@ -149,6 +151,13 @@ int QtMessagePresenter::Present(void* owner, const MessageBoxRequest& request) {
     const int answer = box ? AnswerOf(*box) : kNoAnswer;
     delete box;
     return answer;
+}
+
+Text UnexpectedErrorMessage(const std::exception& error) {
+    if (const auto* kitError = dynamic_cast<const Error*>(&error)) {
+        return Sjis("E11") + kitError->text();
+    }
+    return Sjis("E11") + Cp932FromUtf8(error.what()).value_or(Text(error.what()));
 }
 
 }  // namespace teishutsu

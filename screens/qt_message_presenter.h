@@ -5,8 +5,10 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 
 #include "common/coded_message.h"
+#include "common/text.h"
 
 class QMessageBox;
 class QWidget;
@@ -33,5 +35,10 @@ int AnswerOf(const QMessageBox& box);
 
 // The message as the box shows it: CP932 to QString, "\r\n" as one break.
 QString MessageBoxText(const MessageBoxRequest& request);
+
+// The coded message for an error no operation expected, caught at the edge
+// of a slot: an E11 box with the error's text (a kit Error's CP932 text; the
+// standard library's messages are ASCII or UTF-8 and are converted).
+Text UnexpectedErrorMessage(const std::exception& error);
 
 }  // namespace teishutsu

@@ -18,7 +18,6 @@
 #include "common/image_dimension.h"
 #include "common/messages.h"
 #include "common/procedure_guide.h"
-#include "platform/cp932.h"
 #include "platform/file_system.h"
 #include "screens/app_fonts.h"
 #include "screens/backdrop.h"
@@ -33,12 +32,6 @@ namespace teishutsu {
 namespace {
 
 const QColor kPlainBodyBlue{0x1F, 0x49, 0x7D};
-
-// The text of an error no operation expected, as the box shows it.
-Text UnexpectedErrorText(const std::exception& error) {
-    if (const auto* kitError = dynamic_cast<const Error*>(&error)) return kitError->text();
-    return Cp932FromUtf8(error.what()).value_or(Text(error.what()));
-}
 
 void SetTextColour(QWidget& widget, QColor colour) {
     QPalette palette = widget.palette();
@@ -111,7 +104,7 @@ void TfrmTSIF0050::FormShow() {
         LayoutPartPanels();
     } catch (const std::exception& error) {
         // The show step cannot show a box before the screen is on view.
-        pendingMessages_.push_back(Sjis("E11") + UnexpectedErrorText(error));
+        pendingMessages_.push_back(UnexpectedErrorMessage(error));
         PostAfterShow();
     }
 }
@@ -377,8 +370,7 @@ bool TfrmTSIF0050::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmTSIF0050::ShowUnexpectedError(const std::exception& error) {
-    ShowCodedMessage(*services_.screen.messages, MessageOwner(this),
-                     Sjis("E11") + UnexpectedErrorText(error));
+    ShowCodedMessage(*services_.screen.messages, MessageOwner(this), UnexpectedErrorMessage(error));
 }
 
 int RunConfirmationScreen(QWidget* owner, const ConfirmationRequest& request,

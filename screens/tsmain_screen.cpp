@@ -8,22 +8,13 @@
 #include <utility>
 
 #include "common/app_log.h"
-#include "common/error.h"
 #include "common/messages.h"
-#include "platform/cp932.h"
 #include "screens/app_fonts.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
 
 namespace teishutsu {
 namespace {
-
-// The text of an error no operation expected, as the box shows it.
-Text UnexpectedErrorText(const std::exception& error) {
-    if (const auto* kitError = dynamic_cast<const Error*>(&error)) return kitError->text();
-    // Other errors (the standard library's) carry ASCII or UTF-8.
-    return Cp932FromUtf8(error.what()).value_or(Text(error.what()));
-}
 
 // Shows the screen again when it leaves scope with the flag still set.
 class ShowAgainGuard {
@@ -79,7 +70,7 @@ void TfrmTSMain::FormShow() {
         FillBirthDateLists();
         PrepareScreen();
     } catch (const std::exception& error) {
-        ShowAfterShow(Sjis("E11") + UnexpectedErrorText(error), {});
+        ShowAfterShow(UnexpectedErrorMessage(error), {});
     }
     PostAfterShow();
 }
@@ -99,8 +90,7 @@ void TfrmTSMain::ShowAfterShow(Text codedMessage, Text detail) {
 }
 
 void TfrmTSMain::ShowUnexpectedError(const std::exception& error) {
-    ShowCodedMessage(*services_.messages, MessageOwner(this),
-                     Sjis("E11") + UnexpectedErrorText(error));
+    ShowCodedMessage(*services_.messages, MessageOwner(this), UnexpectedErrorMessage(error));
 }
 
 void TfrmTSMain::MidashiMouseDown(QWidget* /*control*/, QMouseEvent* /*press*/) {
