@@ -30,13 +30,6 @@ bool IsAllSingleByte(const Text& text) {
     return true;
 }
 
-Text SurnameWithoutCp932Form() {
-    return Sjis("E11姓に使用できない文字が含まれています。");
-}
-Text GivenNameWithoutCp932Form() {
-    return Sjis("E11名に使用できない文字が含まれています。");
-}
-
 std::optional<EntryProblem> CheckVenueCode(const CandidateEntry& entry) {
     const Text& code = entry.venueCode;
     if (code.empty() && entry.HasCp932Form(EntryField::kVenueCode)) {
@@ -88,15 +81,11 @@ std::optional<EntryProblem> CheckGender(const CandidateEntry& entry) {
     return EntryProblem{messages::GenderNotChosen(), std::nullopt};
 }
 
-// The strict conversion of the birth-year settings. The error names the
-// setting, so that whoever prepares the kit knows what to mend; `what` is
-// "[年度] のキー '1989'" or "[生年月日] 開始 の値 '1900'".
-std::int32_t YearSetting(const Text& text, const Text& what) {
+// The strict conversion of the birth-year settings; `notWhole` is the error
+// that names the setting.
+std::int32_t YearSetting(const Text& text, const Text& notWhole) {
     const std::optional<std::int32_t> value = ParseInt32(text);
-    if (!value) {
-        throw Error(SystemIniPath() + Sjis(" の ") + what +
-                    Sjis(" は有効な整数値ではありません。"));
-    }
+    if (!value) throw Error(notWhole);
     return *value;
 }
 
@@ -109,7 +98,7 @@ Text EraYearText(std::int64_t eraYear) {
 void WriteEntryKey(const ProgramFolder& folder, const Text& key, const Text& value,
                    bool hasCp932Form, const RetryWait& wait) {
     if (!hasCp932Form) {
-        throw Error(Sjis("「") + key + Sjis("」に Shift_JIS で保存できない文字が含まれています。"));
+        throw Error(messages::EntryValueWithoutSjis(key));
     }
     WriteIniString(folder, EntryIniPath(), EntrySection(), key, value, wait);
 }
@@ -125,11 +114,11 @@ std::optional<EntryProblem> FindEntryProblem(const CandidateEntry& entry) {
     if (auto problem = CheckVenueCode(entry)) return problem;
     if (auto problem = CheckExamineeNumber(entry)) return problem;
     if (auto problem = CheckName(entry, EntryField::kSurname, entry.surname,
-                                 messages::SurnameEmpty(), SurnameWithoutCp932Form())) {
+                                 messages::SurnameEmpty(), messages::SurnameWithoutSjis())) {
         return problem;
     }
     if (auto problem = CheckName(entry, EntryField::kGivenName, entry.givenName,
-                                 messages::GivenNameEmpty(), GivenNameWithoutCp932Form())) {
+                                 messages::GivenNameEmpty(), messages::GivenNameWithoutSjis())) {
         return problem;
     }
     if (auto problem = CheckBirthDate(entry)) return problem;
@@ -150,12 +139,13 @@ ChoiceList BuildBirthYearList(const std::vector<EraStart>& eras, const Text& fir
     std::vector<std::int32_t> eraYears;
     eraYears.reserve(eras.size());
     for (const EraStart& era : eras) {
-        eraYears.push_back(YearSetting(era.year, Sjis("[年度] のキー '") + era.year + "'"));
+        eraYears.push_back(
+            YearSetting(era.year, messages::EraYearNotWhole(SystemIniPath(), era.year)));
     }
     const std::int32_t first =
-        YearSetting(firstYear, Sjis("[生年月日] 開始 の値 '") + firstYear + "'");
+        YearSetting(firstYear, messages::FirstBirthYearNotWhole(SystemIniPath(), firstYear));
     const std::int32_t last =
-        YearSetting(lastYear, Sjis("[生年月日] 終了 の値 '") + lastYear + "'");
+        YearSetting(lastYear, messages::LastBirthYearNotWhole(SystemIniPath(), lastYear));
 
     ChoiceList list;
     // 64 bits, so that a range reaching the ends of int32 cannot overflow.
@@ -187,10 +177,6 @@ ChoiceList ReadBirthYearList(const ProgramFolder& folder, const Clock& clock) {
     const Text thisYear = std::to_string(clock.Now().year);
     return BuildBirthYearList(eras, ReadIniValue(path, rangeSection, Sjis("開始"), "1900"),
                               ReadIniValue(path, rangeSection, Sjis("終了"), thisYear));
-}
-
-Text BirthYearListFailedMessage() {
-    return Sjis("E11生年月日の一覧を作成できませんでした。");
 }
 
 ChoiceList BuildMonthList() {

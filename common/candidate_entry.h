@@ -90,10 +90,6 @@ ChoiceList BuildBirthYearList(const std::vector<EraStart>& eras, const Text& fir
 // year of `clock`) of section 生年月日.
 ChoiceList ReadBirthYearList(const ProgramFolder& folder, const Clock& clock = SystemClock());
 
-// The coded message shown when ReadBirthYearList throws; the error's text is
-// its detail.
-Text BirthYearListFailedMessage();
-
 // "01月" to "12月" with the values "1" to "12".
 ChoiceList BuildMonthList();
 

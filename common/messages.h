@@ -28,6 +28,13 @@ inline Text SurnameEmpty() {
 inline Text GivenNameEmpty() {
     return Sjis("E11名を入力してください。");
 }
+// The surname or the given name holds a character with no Shift_JIS form.
+inline Text SurnameWithoutSjis() {
+    return Sjis("E11姓に使用できない文字が含まれています。");
+}
+inline Text GivenNameWithoutSjis() {
+    return Sjis("E11名に使用できない文字が含まれています。");
+}
 inline Text BirthDateIncomplete() {
     return Sjis("E11生年月日を選択してください。");
 }
@@ -39,6 +46,30 @@ inline Text GenderNotChosen() {
 // the detail.
 inline Text EntryWriteFailed() {
     return Sjis("E11システム情報の書き込みに失敗しました。");
+}
+// The detail when a value to save has no Shift_JIS form; `key` is the
+// entry's key ("姓", "名", ...).
+inline Text EntryValueWithoutSjis(const Text& key) {
+    return Sjis("「") + key + Sjis("」に Shift_JIS で保存できない文字が含まれています。");
+}
+
+// The birth-year list could not be made (ReadBirthYearList threw). Its
+// detail names the setting of `iniPath` (the kit's system\system.ini) that is
+// not a whole number, so that whoever prepares the kit knows what to mend: an
+// era's first year (a key of section 年度), or the list's first or last year.
+inline Text BirthYearListFailed() {
+    return Sjis("E11生年月日の一覧を作成できませんでした。");
+}
+inline Text EraYearNotWhole(const Text& iniPath, const Text& key) {
+    return iniPath + Sjis(" の [年度] のキー '") + key + Sjis("' は有効な整数値ではありません。");
+}
+inline Text FirstBirthYearNotWhole(const Text& iniPath, const Text& value) {
+    return iniPath + Sjis(" の [生年月日] 開始 の値 '") + value +
+           Sjis("' は有効な整数値ではありません。");
+}
+inline Text LastBirthYearNotWhole(const Text& iniPath, const Text& value) {
+    return iniPath + Sjis(" の [生年月日] 終了 の値 '") + value +
+           Sjis("' は有効な整数値ではありません。");
 }
 
 // Pre-submission checks.

@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "common/error.h"
+#include "common/messages.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
 #include "screens/tsmain_screen.h"
@@ -59,7 +60,7 @@ void TfrmTSMain::FillBirthDateLists() {
     } catch (const Error& error) {
         // The kit's settings are broken; the year list stays empty (so the
         // entry cannot pass) and the screen can still be closed.
-        ShowAfterShow(BirthYearListFailedMessage(), error.text());
+        ShowAfterShow(messages::BirthYearListFailed(), error.text());
     }
     ReplaceItems(*YearCmb, years.items);
     YearValues = std::move(years.values);
