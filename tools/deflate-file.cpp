@@ -1,8 +1,12 @@
 // deflate-file IN OUT: raw Deflate of IN with the archive writer's settings
 // into OUT, and the CRC-32 of IN on standard output as 8 lower-case hex
 // digits. Exit status 0 on success; 1 with a message on standard error when a
-// file cannot be read or written (OUT is then removed); 2 for a wrong call.
+// file cannot be read or written (OUT is then removed) or when OUT is IN
+// (nothing is touched); 2 for a wrong call.
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -50,9 +54,20 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opening OUT for writing empties it: when it names IN, IN would be lost.
+bool SameFile(std::FILE* in, const std::string& outPath) {
+    struct stat inStat {};
+    struct stat outStat {};
+    return ::fstat(::fileno(in), &inStat) == 0 && ::stat(outPath.c_str(), &outStat) == 0 &&
+           inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino;
+}
+
 int Run(const std::string& inPath, const std::string& outPath) {
     File in(std::fopen(inPath.c_str(), "rb"));
     if (!in) throw FileError("cannot open", inPath, errno);
+    if (SameFile(in.get(), outPath)) {
+        throw std::runtime_error("IN and OUT are the same file: " + outPath);
+    }
     File out(std::fopen(outPath.c_str(), "wb"));
     if (!out) throw FileError("cannot create", outPath, errno);
     try {
@@ -72,6 +87,9 @@ int Run(const std::string& inPath, const std::string& outPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit, a write should fail like a full disk and not
+    // end the process before OUT is removed.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc != 3) {
         std::fprintf(stderr, "usage: deflate-file IN OUT\n");
         return 2;
