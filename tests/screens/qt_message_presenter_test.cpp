@@ -7,8 +7,9 @@
 #include <QPushButton>
 
 #include "common/coded_message.h"
+#include "common/scripted_presenter.h"
+#include "screens/qt_text.h"
 #include "screens/screen_test_harness.h"
-#include "screens/scripted_message_presenter.h"
 
 namespace teishutsu {
 namespace {
@@ -143,15 +144,15 @@ TEST_F(QtMessagePresenterTest, KindsButtonsAndDefaultsFollowTheThreeCodeCharacte
 }
 
 TEST_F(QtMessagePresenterTest, ScriptedPresenterRecordsAndAnswersWithoutShowingAnything) {
-    test::ScriptedMessagePresenter presenter;
+    ScriptedPresenter presenter({}, ScriptedPresenter::kDefaultButton);
     presenter.QueueAnswer(6);
     EXPECT_EQ(ShowCodedMessage(presenter, nullptr, Sjis(kEndQuestion)), 6);
     EXPECT_EQ(ShowCodedMessage(presenter, nullptr, Sjis(kEndQuestion)), 7) << "the default: No";
     EXPECT_EQ(ShowCodedMessage(presenter, nullptr, Sjis("E11会場コードを入力してください。")), 1);
     EXPECT_EQ(ShowCodedMessage(presenter, nullptr, Sjis("E41status bar")), 0);
-    ASSERT_EQ(presenter.shown().size(), 3u);
-    EXPECT_EQ(presenter.shown()[2].caption, QStringLiteral("エラー"));
-    EXPECT_EQ(presenter.shown()[2].message, QStringLiteral("会場コードを入力してください。"));
+    ASSERT_EQ(presenter.shown.size(), 3u);
+    EXPECT_EQ(QStringFromText(presenter.shown[2].caption), QStringLiteral("エラー"));
+    EXPECT_EQ(MessageBoxText(presenter.shown[2]), QStringLiteral("会場コードを入力してください。"));
 }
 
 }  // namespace

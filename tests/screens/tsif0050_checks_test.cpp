@@ -8,6 +8,7 @@
 
 #include "common/messages.h"
 #include "platform/running_apps.h"
+#include "screens/qt_message_presenter.h"
 #include "screens/tsif0060.h"
 #include "tests/screens/tsif0050_fixture.h"
 
@@ -83,7 +84,7 @@ TEST_F(CheckTest, NothingFlaggedAndNothingFailingClosesAtOnce) {
         });
         EXPECT_EQ(result, 6);
         EXPECT_EQ(dialogs, 0U);
-        EXPECT_TRUE(messages_.shown().empty());
+        EXPECT_TRUE(messages_.shown.empty());
     }
     EXPECT_NE(LogUtf8().find("TSIF0050：提出用ファイル作成"), std::string::npos);
 }
@@ -123,8 +124,8 @@ TEST_F(CheckTest, AnOpenAnswerFileStopsFirstAndTheListsAreRedrawn) {
 
     answers_.openFiles.Set(path, FileHold::kHeldElsewhere);
     Button("NextBtn")->Click();
-    ASSERT_EQ(messages_.shown().size(), 1U);
-    EXPECT_EQ(messages_.shown()[0].request.message, messages::AnswerFileOpen().substr(3));
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0].message, messages::AnswerFileOpen().substr(3));
     EXPECT_EQ(Lines(1)[2], QString::fromUtf8("　・売上.xlsx （ファイルを保存して閉じてください）"));
     EXPECT_EQ(screen.modalResult(), 0);
     // The refresh of the check writes no refresh line.
@@ -136,8 +137,8 @@ TEST_F(CheckTest, AnOpenAnswerFileStopsFirstAndTheListsAreRedrawn) {
     answers_.openFiles.Set(old, FileHold::kHeldElsewhere);
     messages_.Clear();
     Button("NextBtn")->Click();
-    ASSERT_EQ(messages_.shown().size(), 1U);
-    EXPECT_EQ(messages_.shown()[0].request.message, messages::AnswerFileOpen().substr(3));
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0].message, messages::AnswerFileOpen().substr(3));
 }
 
 TEST_F(CheckTest, AFileHeldOpenByAnotherProcessIsFound) {
@@ -158,15 +159,15 @@ TEST_F(CheckTest, AFileHeldOpenByAnotherProcessIsFound) {
     Button("NextBtn")->Click();
     holder.kill();
     holder.waitForFinished(3000);
-    ASSERT_EQ(messages_.shown().size(), 1U);
-    EXPECT_EQ(messages_.shown()[0].request.message, messages::AnswerFileOpen().substr(3));
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0].message, messages::AnswerFileOpen().substr(3));
     EXPECT_TRUE(Lines(1)[2].contains(QString::fromUtf8("ファイルを保存して閉じてください")));
     EXPECT_EQ(screen.modalResult(), 0);
 
     // Let go: the hand-over goes on.
     messages_.Clear();
     Button("NextBtn")->Click();
-    EXPECT_TRUE(messages_.shown().empty());
+    EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(screen.modalResult(), 6);
 }
 
@@ -184,8 +185,8 @@ TEST_F(CheckTest, ANameWithoutAShiftJisFormStopsTheHandOver) {
                     .join(QLatin1Char('\n'))
                     .contains(QString::fromUtf8("報告書\xF0\x9F\x98\x80.docx")));
     Button("NextBtn")->Click();
-    ASSERT_EQ(messages_.shown().size(), 1U);
-    EXPECT_EQ(messages_.shown()[0].request.message, messages::AnswerNameWithoutSjis().substr(3));
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0].message, messages::AnswerNameWithoutSjis().substr(3));
     EXPECT_EQ(screen.modalResult(), 0);
 }
 
@@ -219,14 +220,14 @@ TEST_F(CheckTest, TheRunningOfficeApplicationStopsTheHandOver) {
         TfrmTSIF0050& screen = Open();
         Button("NextBtn")->Click();
         if (c.displayName == nullptr) {
-            EXPECT_TRUE(messages_.shown().empty());
+            EXPECT_TRUE(messages_.shown.empty());
             EXPECT_EQ(screen.modalResult(), 6);
             continue;
         }
-        ASSERT_EQ(messages_.shown().size(), 1U);
-        EXPECT_EQ(messages_.shown()[0].request.message,
+        ASSERT_EQ(messages_.shown.size(), 1U);
+        EXPECT_EQ(messages_.shown[0].message,
                   messages::OfficeApplicationRunning(c.displayName).substr(3));
-        EXPECT_EQ(messages_.shown()[0].message.count(QLatin1Char('\n')),
+        EXPECT_EQ(MessageBoxText(messages_.shown[0]).count(QLatin1Char('\n')),
                   std::string(c.displayName) == "Word" ? 3 : 1);
         EXPECT_EQ(screen.modalResult(), 0);
     }
@@ -247,7 +248,7 @@ TEST_F(CheckTest, ARealProcessNamedInTheSettingsCounts) {
 
     TfrmTSIF0050& screen = Open();
     Button("NextBtn")->Click();
-    EXPECT_TRUE(messages_.shown().empty());
+    EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(screen.modalResult(), 6);
 
     QProcess sleeper;
@@ -257,8 +258,8 @@ TEST_F(CheckTest, ARealProcessNamedInTheSettingsCounts) {
     Button("NextBtn")->Click();
     sleeper.kill();
     sleeper.waitForFinished(3000);
-    ASSERT_EQ(messages_.shown().size(), 1U);
-    EXPECT_EQ(messages_.shown()[0].request.message,
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0].message,
               messages::OfficeApplicationRunning("PowerPoint").substr(3));
     EXPECT_EQ(screen.modalResult(), 0);
 }
@@ -275,7 +276,7 @@ TEST_F(CheckTest, AnUntickedBoxShowsTheHelpAndNothingMore) {
     test::WaitFor([&script] { return script.timedOut() || script.finished(); }, 2000);
     ASSERT_EQ(script.seen().size(), 1U);
     EXPECT_EQ(script.seen()[0], QStringLiteral("teishutsu::TfrmTSIF0080"));
-    EXPECT_TRUE(messages_.shown().empty());
+    EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(screen.modalResult(), 0);
 }
 

@@ -19,12 +19,12 @@
 #include <gtest/gtest.h>
 
 #include "answers/answer_services.h"
+#include "common/scripted_presenter.h"
 #include "controls/tpl_button.h"
 #include "screens/qt_text.h"
 #include "screens/tsif0050.h"
 #include "screens/tsif0050_part_list.h"
 #include "tests/screens/screen_test_harness.h"
-#include "tests/screens/scripted_message_presenter.h"
 
 namespace teishutsu::tsif0050_test {
 
@@ -167,7 +167,7 @@ class ConfirmationTest : public ::testing::Test {
     }
 
     test::TempKit kit_;
-    test::ScriptedMessagePresenter messages_;
+    ScriptedPresenter messages_{{}, ScriptedPresenter::kDefaultButton};
     FakeScreenMetrics metrics_;
     FakeInstalledFonts fonts_;
     FixedClock clock_{LocalTime{}};

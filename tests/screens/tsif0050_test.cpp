@@ -5,6 +5,7 @@
 
 #include "common/messages.h"
 #include "screens/kit_widgets.h"
+#include "screens/qt_message_presenter.h"
 #include "tests/screens/tsif0050_fixture.h"
 
 namespace teishutsu::tsif0050_test {
@@ -153,7 +154,7 @@ TEST_F(ConfirmationTest, PlainModeFontsAndTheHeader) {
     EXPECT_EQ(Label("Midashi4Lbl")->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_GT(QFontInfo(Label("Midashi4Lbl")->font()).pixelSize(), QFontInfo(body).pixelSize());
     EXPECT_TRUE(screen.isShaped());
-    EXPECT_TRUE(messages_.shown().empty());  // nothing went wrong
+    EXPECT_TRUE(messages_.shown.empty());  // nothing went wrong
     EXPECT_NE(LogUtf8().find("TSIF0050：開始"), std::string::npos);
 }
 
@@ -176,9 +177,9 @@ TEST_F(ConfirmationTest, TheGuidePictureIsCentredOnTheScreen) {
     TfrmTSIF0050& screen = Open();
     EXPECT_TRUE(screen.isVisible());
     EXPECT_EQ(Lines(1).size(), 2);
-    ASSERT_EQ(messages_.shown().size(), 1U);
-    EXPECT_EQ(messages_.shown()[0].request.icon, MessageIcon::kError);
-    EXPECT_TRUE(messages_.shown()[0].message.contains(QStringLiteral("JPG")));
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0].icon, MessageIcon::kError);
+    EXPECT_TRUE(MessageBoxText(messages_.shown[0]).contains(QStringLiteral("JPG")));
 }
 
 TEST_F(ConfirmationTest, TwoPartsInPlainMode) {
@@ -357,8 +358,8 @@ TEST_F(ConfirmationTest, EndAndBackClose) {
         Button("BackBtn")->Click();
     });
     EXPECT_EQ(result, 2);
-    ASSERT_EQ(messages_.shown().size(), 1U);
-    EXPECT_EQ(messages_.shown()[0].request.message, messages::ConfirmQuit().substr(3));
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    EXPECT_EQ(messages_.shown[0].message, messages::ConfirmQuit().substr(3));
 
     messages_.QueueAnswer(kYes);
     result = RunModal([this](TfrmTSIF0050&) { Button("EndBtn")->Click(); });

@@ -72,7 +72,7 @@ class ConfirmationOnX : public ::testing::Test {
     QTemporaryDir stage_;
     QString kitRoot_;
     ProgramFolder folder_;
-    test::ScriptedMessagePresenter messages_;
+    ScriptedPresenter messages_{{}, ScriptedPresenter::kDefaultButton};
     FakeScreenMetrics metrics_;
     FakeInstalledFonts fonts_;
     FixedClock clock_{LocalTime{2024, 9, 15, 11, 30, 0, 0}};
