@@ -4,8 +4,6 @@
 // the window system's own move.
 #include <gtest/gtest.h>
 
-#include <QScreen>
-
 #include "screens/band_screen.h"
 #include "screens/header_drag.h"
 #include "screens/rounded_region.h"
@@ -27,14 +25,6 @@ std::unique_ptr<QWidget> ColourWindow(QColor colour, QRect geometry) {
     window->setGeometry(geometry);
     window->show();
     return window;
-}
-
-QRgb ScreenPixel(QPoint at) {
-    return QGuiApplication::primaryScreen()
-               ->grabWindow(0, at.x(), at.y(), 1, 1)
-               .toImage()
-               .pixel(0, 0) |
-           0xFF000000u;
 }
 
 constexpr QRgb kBehind = 0xFFC00000;
@@ -65,12 +55,12 @@ TEST(KitScreenXvfbTest, CornersShowTheWindowBehindAlsoAfterTheScreenGrew) {
                                    r.bottomRight() - QPoint(1, 3)};
     };
     for (QPoint corner : corners(frame)) {
-        EXPECT_EQ(test::Hex(ScreenPixel(corner)), test::Hex(kBehind))
+        EXPECT_EQ(test::Hex(test::ScreenPixel(corner)), test::Hex(kBehind))
             << corner.x() << "," << corner.y();
     }
-    EXPECT_EQ(test::Hex(ScreenPixel(QPoint(frame.center().x(), frame.top()))), "#006400")
+    EXPECT_EQ(test::Hex(test::ScreenPixel(QPoint(frame.center().x(), frame.top()))), "#006400")
         << "the header's outline, inside the shape";
-    EXPECT_NE(ScreenPixel(frame.topLeft() + QPoint(12, 12)), kBehind);
+    EXPECT_NE(test::ScreenPixel(frame.topLeft() + QPoint(12, 12)), kBehind);
 
     // Grown the way the confirmation screen grows after a survey.
     screen.resize(444, 330);
@@ -78,10 +68,10 @@ TEST(KitScreenXvfbTest, CornersShowTheWindowBehindAlsoAfterTheScreenGrew) {
     const QRect grown = screen.geometry();
     ASSERT_EQ(grown.height(), 330);
     for (QPoint corner : corners(grown)) {
-        EXPECT_EQ(test::Hex(ScreenPixel(corner)), test::Hex(kBehind))
+        EXPECT_EQ(test::Hex(test::ScreenPixel(corner)), test::Hex(kBehind))
             << corner.x() << "," << corner.y();
     }
-    EXPECT_NE(ScreenPixel(QPoint(grown.center().x(), grown.bottom())), kBehind)
+    EXPECT_NE(test::ScreenPixel(QPoint(grown.center().x(), grown.bottom())), kBehind)
         << "the new bottom edge is the screen's";
 }
 
@@ -95,27 +85,10 @@ TEST(KitScreenXvfbTest, HeaderDragMovesTheWindowByHandWhenNoWindowManagerRuns) {
     const QPoint start = screen.pos();
     const QPoint title = screen.titleLbl->mapToGlobal(QPoint(10, 8));
     // The right button, as a press of any button on the header drags.
-    ASSERT_TRUE(kXcb->Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
-                                                      QString::number(title.x()),
-                                                      QString::number(title.y()),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.2"),
-                                                      QStringLiteral("mousedown"),
-                                                      QStringLiteral("3"),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.2"),
-                                                      QStringLiteral("mousemove"),
-                                                      QString::number(title.x() + 20),
-                                                      QString::number(title.y() + 10),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.2"),
-                                                      QStringLiteral("mousemove"),
-                                                      QString::number(title.x() + 60),
-                                                      QString::number(title.y() + 35),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.2"),
-                                                      QStringLiteral("mouseup"),
-                                                      QStringLiteral("3")}))
+    ASSERT_TRUE(
+        kXcb->Run(QStringLiteral("xdotool"),
+                  test::XdotoolDrag(3, QStringLiteral("0.2"),
+                                    {title, title + QPoint(20, 10), title + QPoint(60, 35)})))
         << "xdotool";
     test::ProcessEventsFor(300);
     EXPECT_EQ(screen.pos(), start + QPoint(60, 35));

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -209,6 +210,27 @@ class XcbEnvironment : public ::testing::Environment {
     std::string why_;
 };
 
+// xdotool's arguments for a drag with mouse `button`: a press at the first of
+// `points`, a move to each of the others and the release at the last, with
+// a pause of `pauseSeconds` after each step so that the application sees it.
+inline QStringList XdotoolDrag(int button, const QString& pauseSeconds,
+                               std::initializer_list<QPoint> points) {
+    const QString buttonText = QString::number(button);
+    QStringList arguments;
+    bool pressed = false;
+    for (QPoint point : points) {
+        arguments << QStringLiteral("mousemove") << QString::number(point.x())
+                  << QString::number(point.y()) << QStringLiteral("sleep") << pauseSeconds;
+        if (!pressed) {
+            arguments << QStringLiteral("mousedown") << buttonText << QStringLiteral("sleep")
+                      << pauseSeconds;
+            pressed = true;
+        }
+    }
+    arguments << QStringLiteral("mouseup") << buttonText;
+    return arguments;
+}
+
 // ---------------------------------------------------------------------------
 // Events and pictures
 
@@ -249,6 +271,15 @@ inline QImage GrabShaped(QWidget& widget) {
     if (!widget.mask().isEmpty()) painter.setClipRegion(widget.mask());
     painter.drawImage(0, 0, painted);
     return shaped;
+}
+
+// One pixel of the screen as the X server shows it, opaque.
+inline QRgb ScreenPixel(QPoint at) {
+    return QGuiApplication::primaryScreen()
+               ->grabWindow(0, at.x(), at.y(), 1, 1)
+               .toImage()
+               .pixel(0, 0) |
+           0xFF000000u;
 }
 
 inline std::string Hex(QRgb colour) {

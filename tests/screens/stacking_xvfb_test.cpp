@@ -3,8 +3,6 @@
 // not, and a drag on the header is run by the window manager's own move.
 #include <gtest/gtest.h>
 
-#include <QScreen>
-
 #include "screens/band_screen.h"
 #include "screens/header_drag.h"
 #include "screens/screen_test_harness.h"
@@ -14,14 +12,6 @@ namespace {
 
 auto* const kXcb = static_cast<test::XcbEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new test::XcbEnvironment(/*windowManager=*/true)));
-
-QRgb ScreenPixel(QPoint at) {
-    return QGuiApplication::primaryScreen()
-               ->grabWindow(0, at.x(), at.y(), 1, 1)
-               .toImage()
-               .pixel(0, 0) |
-           0xFF000000u;
-}
 
 TEST(StackingXvfbTest, KeptOnTopStaysAboveALaterWindowAndOtherScreensDoNot) {
     if (!kXcb->available()) GTEST_SKIP() << kXcb->why();
@@ -49,7 +39,7 @@ TEST(StackingXvfbTest, KeptOnTopStaysAboveALaterWindowAndOtherScreensDoNot) {
         test::ProcessEventsFor(500);
 
         const QPoint overlap = screen.geometry().center();
-        const bool laterOnTop = ScreenPixel(overlap) == 0xFF00A030;
+        const bool laterOnTop = test::ScreenPixel(overlap) == 0xFF00A030;
         EXPECT_EQ(laterOnTop, !keptOnTop);
     }
 }
@@ -68,27 +58,10 @@ TEST(StackingXvfbTest, HeaderDragIsTheWindowManagersMove) {
     QObject::connect(&screen.headerDrag(), &HeaderDrag::MouseDown, &screen, [&] {
         QTimer::singleShot(0, &screen, [&] { byHand = screen.headerDrag().isMovingByHand(); });
     });
-    ASSERT_TRUE(kXcb->Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"),
-                                                      QString::number(title.x()),
-                                                      QString::number(title.y()),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.2"),
-                                                      QStringLiteral("mousedown"),
-                                                      QStringLiteral("1"),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.3"),
-                                                      QStringLiteral("mousemove"),
-                                                      QString::number(title.x() + 20),
-                                                      QString::number(title.y() + 10),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.3"),
-                                                      QStringLiteral("mousemove"),
-                                                      QString::number(title.x() + 60),
-                                                      QString::number(title.y() + 35),
-                                                      QStringLiteral("sleep"),
-                                                      QStringLiteral("0.3"),
-                                                      QStringLiteral("mouseup"),
-                                                      QStringLiteral("1")}))
+    ASSERT_TRUE(
+        kXcb->Run(QStringLiteral("xdotool"),
+                  test::XdotoolDrag(1, QStringLiteral("0.3"),
+                                    {title, title + QPoint(20, 10), title + QPoint(60, 35)})))
         << "xdotool";
     ASSERT_TRUE(test::WaitFor([&] { return screen.pos() != start; }, 2000));
     test::ProcessEventsFor(300);
