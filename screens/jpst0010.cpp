@@ -9,9 +9,7 @@
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 #include "screens/app_fonts.h"
-#include "screens/backdrop.h"
 #include "screens/design_pictures.h"
-#include "screens/design_texts.h"
 #include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
@@ -142,8 +140,7 @@ void TfrmJPST0010::FormShow() {
 
 void TfrmJPST0010::FillResultScreen() {
     const ProgramFolder& folder = services_.folder;
-    PaintBackdrop(*TRImg, folder.Join("system\\Image\\bg_main_top.jpg"));
-    PaintBackdrop(*BImg, folder.Join("system\\Image\\bg_main_bottom.jpg"));
+    PaintBands(*TRImg, *BImg, folder);
 
     if (SubmissionFileName.empty()) {
         FileNameLbl->clear();
@@ -161,9 +158,7 @@ void TfrmJPST0010::FillResultScreen() {
         FileNameLbl->setText(QStringFromTextLines(name.text));
     }
 
-    const bool examType3 =
-        ReadIniString(folder, "system\\1\\setup.ini", Sjis("基本情報"), Sjis("受験タイプ")) == "3";
-    SetLabelText(*CRLbl, examType3 ? ShortCopyrightNotice() : CopyrightNotice());
+    const bool examType3 = ApplyExamTypeCopyright(*CRLbl, folder);
     EndBtn->move(EndBtn->x(), examType3 ? kEndButtonTopExamType3 : kEndButtonTop);
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/tpl_button.h"
 #include "screens/app_fonts.h"
+#include "screens/backdrop.h"
 #include "screens/design_pictures.h"
 #include "screens/design_texts.h"
 #include "screens/qt_text.h"
@@ -63,6 +64,18 @@ ButtonLook FooterButtonLook(const QString& caption, int modalResult) {
 QLabel* AddCopyrightLabel(QWidget* footer) {
     return AddLabel(footer, QStringLiteral("CRLbl"), CopyrightNotice(), QPoint(203, 28),
                     DesignFont(kMsPGothic, 12, true), kCopyrightGrey);
+}
+
+void PaintBands(QLabel& headerBackdrop, QLabel& footerBackdrop, const ProgramFolder& folder) {
+    PaintBackdrop(headerBackdrop, folder.Join("system\\Image\\bg_main_top.jpg"));
+    PaintBackdrop(footerBackdrop, folder.Join("system\\Image\\bg_main_bottom.jpg"));
+}
+
+bool ApplyExamTypeCopyright(QLabel& copyright, const ProgramFolder& folder) {
+    const bool examType3 =
+        ReadIniString(folder, "system\\1\\setup.ini", Sjis("基本情報"), Sjis("受験タイプ")) == "3";
+    SetLabelText(copyright, examType3 ? ShortCopyrightNotice() : CopyrightNotice());
+    return examType3;
 }
 
 }  // namespace teishutsu

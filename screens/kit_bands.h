@@ -1,13 +1,15 @@
 // The bands the screens' designs share: the textured header of the
 // registration, confirmation and result screens, the white footer band at
-// the bottom of a screen, its blue buttons and its copyright line. Each
-// builder makes the controls under their design names (objectName) and
-// returns them, so that a screen keeps them as its own members.
+// the bottom of a screen, its blue buttons and its copyright line, and the
+// painting of the bands' backdrops. Each builder makes the controls under
+// their design names (objectName) and returns them, so that a screen keeps
+// them as its own members.
 #pragma once
 
 #include <QSize>
 #include <QString>
 
+#include "common/kit_ini.h"
 #include "screens/kit_widgets.h"
 
 namespace teishutsu {
@@ -44,5 +46,14 @@ ButtonLook FooterButtonLook(const QString& caption, int modalResult = 0);
 
 // CRLbl: the copyright line of a footer, at its designed place, in grey.
 QLabel* AddCopyrightLabel(QWidget* footer);
+
+// Paints the bands' backdrops, TRImg and BImg, from the kit's
+// system\Image\bg_main_top.jpg and bg_main_bottom.jpg.
+void PaintBands(QLabel& headerBackdrop, QLabel& footerBackdrop, const ProgramFolder& folder);
+
+// The copyright line for the exam: the shorter wording when the first part's
+// system\1\setup.ini gives 受験タイプ "3". Returns whether it does (the
+// footer's button then sits lower).
+bool ApplyExamTypeCopyright(QLabel& copyright, const ProgramFolder& folder);
 
 }  // namespace teishutsu

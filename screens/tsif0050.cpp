@@ -20,8 +20,8 @@
 #include "common/procedure_guide.h"
 #include "platform/file_system.h"
 #include "screens/app_fonts.h"
-#include "screens/backdrop.h"
 #include "screens/jpeg_image.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
@@ -125,8 +125,7 @@ void TfrmTSIF0050::PrepareScreen() {
 
     // Painted before the caller's width is taken: the header picture is wider
     // than the screen as designed, so its painted part ends at the edge.
-    PaintBackdrop(*TRImg, folder.Join("system\\Image\\bg_main_top.jpg"));
-    PaintBackdrop(*BImg, folder.Join("system\\Image\\bg_main_bottom.jpg"));
+    PaintBands(*TRImg, *BImg, folder);
 
     resize(CallerWidth > 0 ? CallerWidth : width(), CallerHeight > 0 ? CallerHeight : height());
 

@@ -32,6 +32,16 @@ QCheckBox* AddCheckBox(QWidget* parent, const QString& objectName, const QString
     return box;
 }
 
+// The grey buttons of the body: "再確認" and "表示の更新".
+ButtonLook GreyButtonLook(const QString& caption) {
+    ButtonLook look;
+    look.caption = caption;
+    look.gradBegin = kGreyBegin;
+    look.gradEnd = kGreyEnd;
+    look.font = DesignFont(kMsPGothic, 12, true);
+    return look;
+}
+
 }  // namespace
 
 void TfrmTSIF0050::BuildHeader() {
@@ -148,12 +158,8 @@ void TfrmTSIF0050::BuildCautionPanel() {
     Image1 = AddPicture(TyuiPnl, QStringLiteral("Image1"), QRect(21, -11, 556, 169));
     SetPicture(*Image1, CautionPicture());
 
-    ButtonLook look;
-    look.caption = Ui("再確認");
-    look.gradBegin = kGreyBegin;
-    look.gradEnd = kGreyEnd;
-    look.font = DesignFont(kMsPGothic, 12, true);
-    KakuninBtn = AddButton(TyuiPnl, QStringLiteral("KakuninBtn"), QRect(393, 76, 113, 28), look);
+    KakuninBtn = AddButton(TyuiPnl, QStringLiteral("KakuninBtn"), QRect(393, 76, 113, 28),
+                           GreyButtonLook(Ui("再確認")));
     connect(KakuninBtn, &TplButton::OnClick, this, &TfrmTSIF0050::KakuninBtnClick);
 }
 
@@ -185,12 +191,8 @@ void TfrmTSIF0050::BuildChecks() {
 void TfrmTSIF0050::BuildRefreshBar() {
     KakuninPnl = AddPanel(Panel2, QStringLiteral("KakuninPnl"), QRect(0, 439, 713, 40),
                           QColor::fromRgb(kBodyColour));
-    ButtonLook look;
-    look.caption = Ui("表示の更新");
-    look.gradBegin = kGreyBegin;
-    look.gradEnd = kGreyEnd;
-    look.font = DesignFont(kMsPGothic, 12, true);
-    Kakunin2Btn = AddButton(KakuninPnl, QStringLiteral("Kakunin2Btn"), QRect(62, 2, 125, 28), look);
+    Kakunin2Btn = AddButton(KakuninPnl, QStringLiteral("Kakunin2Btn"), QRect(62, 2, 125, 28),
+                            GreyButtonLook(Ui("表示の更新")));
     connect(Kakunin2Btn, &TplButton::OnClick, this, &TfrmTSIF0050::KakuninBtnClick);
 
     const QFont noteFont = DesignFont(kMsPGothic, 12);

@@ -5,7 +5,6 @@
 
 #include "common/kit_ini.h"
 #include "screens/app_fonts.h"
-#include "screens/backdrop.h"
 #include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
@@ -83,8 +82,7 @@ void TfrmTSIF0060::FormCreate() {
 
 void TfrmTSIF0060::FormShow() {
     const ProgramFolder& folder = services_.folder;
-    PaintBackdrop(*TRImg, folder.Join("system\\Image\\bg_main_top.jpg"));
-    PaintBackdrop(*BImg, folder.Join("system\\Image\\bg_main_bottom.jpg"));
+    PaintBands(*TRImg, *BImg, folder);
 
     const Text kind = ReadIniString(folder, "system\\" + PartNumber + "\\setup.ini",
                                     Sjis("基本情報"), Sjis("試験区分"));

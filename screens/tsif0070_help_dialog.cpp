@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "screens/app_fonts.h"
-#include "screens/backdrop.h"
 #include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
@@ -70,8 +69,7 @@ HelpDialog::HelpDialog(const HelpDialogDesign& design, ScreenServices services, 
 }
 
 void HelpDialog::FormShow() {
-    PaintBackdrop(*TRImg, services_.folder.Join("system\\Image\\bg_main_top.jpg"));
-    PaintBackdrop(*BImg, services_.folder.Join("system\\Image\\bg_main_bottom.jpg"));
+    PaintBands(*TRImg, *BImg, services_.folder);
     if (services_.metrics != nullptr) CentreOnScreen(*services_.metrics);
     PostAfterShow();
     setKeptOnTop(true);

@@ -15,9 +15,8 @@
 #include "controls/tpl_button.h"
 #include "platform/file_system.h"
 #include "screens/app_fonts.h"
-#include "screens/backdrop.h"
-#include "screens/design_texts.h"
 #include "screens/jpeg_image.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
 #include "screens/tsmain_screen.h"
@@ -81,8 +80,7 @@ Text TfrmTSMain::ReadBasicInfo(const char* key) const {
 
 void TfrmTSMain::PrepareScreen() {
     const Text bookletName = ReadBasicInfo("冊子名称");
-    PaintBackdrop(*TRImg, services_.folder.Join("system\\Image\\bg_main_top.jpg"));
-    PaintBackdrop(*BImg, services_.folder.Join("system\\Image\\bg_main_bottom.jpg"));
+    PaintBands(*TRImg, *BImg, services_.folder);
 
     LoadSavedEntry();
 
@@ -191,9 +189,7 @@ void TfrmTSMain::CentreOnFullScreenClientArea() {
 }
 
 void TfrmTSMain::ApplyExamTypeFooter() {
-    const bool examType3 = ReadIniString(services_.folder, "system\\1\\setup.ini", Sjis("基本情報"),
-                                         Sjis("受験タイプ")) == "3";
-    SetLabelText(*CRLbl, examType3 ? ShortCopyrightNotice() : CopyrightNotice());
+    const bool examType3 = ApplyExamTypeCopyright(*CRLbl, services_.folder);
     NextBtn->move(NextBtn->x(), examType3 ? kNextButtonTopExamType3 : kNextButtonTop);
 }
 

@@ -3,10 +3,9 @@
 #include <QPainter>
 #include <utility>
 
-#include "common/text.h"
 #include "screens/app_fonts.h"
-#include "screens/backdrop.h"
 #include "screens/design_pictures.h"
+#include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
 #include "screens/qt_text.h"
 
@@ -88,26 +87,18 @@ void SampleScreen::BuildBody() {
 }
 
 void SampleScreen::BuildFooter() {
-    QFrame* footer = AddPanel(this, QStringLiteral("Panel4"), QRect(0, 366, 720, 54), Qt::white);
-    SetAlign(footer, Align::kBottom);
-    BImg = AddPicture(footer, QStringLiteral("BImg"), QRect(-1, -25, 870, 85));
-    AddLabel(footer, QStringLiteral("CRLbl"), Ui("Copyright © teishutsu project"), QPoint(203, 28),
-             DesignFont(kMsPGothic, 12, true), QColor(0xA0, 0xA0, 0xA4));
-    const ButtonLook blue{QString(), kBlueBegin, kBlueEnd, DesignFont(kMsPGothic, 12, true),
-                          Qt::white, 9,          0};
-    ButtonLook back = blue;
-    back.caption = Ui("< 戻る");
-    back.modalResult = 2;
-    BackBtn = AddButton(footer, QStringLiteral("BackBtn"), QRect(31, 19, 79, 28), back);
-    ButtonLook next = blue;
-    next.caption = Ui("次へ >");
-    next.modalResult = 1;
-    NextBtn = AddButton(footer, QStringLiteral("NextBtn"), QRect(608, 18, 83, 28), next);
+    const FooterBand footer = AddFooterBand(this, QSize(720, 420), 54);
+    BImg = footer.backdrop;
+    AddLabel(footer.panel, QStringLiteral("CRLbl"), Ui("Copyright © teishutsu project"),
+             QPoint(203, 28), DesignFont(kMsPGothic, 12, true), QColor(0xA0, 0xA0, 0xA4));
+    BackBtn = AddButton(footer.panel, QStringLiteral("BackBtn"), QRect(31, 19, 79, 28),
+                        FooterButtonLook(Ui("< 戻る"), 2));
+    NextBtn = AddButton(footer.panel, QStringLiteral("NextBtn"), QRect(608, 18, 83, 28),
+                        FooterButtonLook(Ui("次へ >"), 1));
 }
 
 void SampleScreen::FormShow() {
-    PaintBackdrop(*TRImg, folder_.Join(Sjis("system\\Image\\bg_main_top.jpg")));
-    PaintBackdrop(*BImg, folder_.Join(Sjis("system\\Image\\bg_main_bottom.jpg")));
+    PaintBands(*TRImg, *BImg, folder_);
     PostAfterShow();
 }
 
