@@ -14,10 +14,10 @@ inline constexpr std::uint32_t kDeflateAllowDynamic = 0x04;
 inline constexpr std::uint32_t kDeflateLazyMatching = 0x08;
 
 struct DeflateSettings {
-    // Block kinds allowed and lazy matching (the bits above). At least one of
-    // the coded kinds must be allowed: stored blocks alone are never chosen
-    // for a block they could not hold anyway. Without the lazy bit every
-    // match is taken as soon as it is found.
+    // Block kinds allowed and lazy matching (the bits above). At least one
+    // coded kind must be allowed: the encoder keeps a block's bytes only for
+    // as long as storing it could beat coding it, so it cannot store them
+    // all. Without the lazy bit every match is taken as soon as it is found.
     std::uint32_t optionBits =
         kDeflateAllowStored | kDeflateAllowFixed | kDeflateAllowDynamic | kDeflateLazyMatching;
 
@@ -27,7 +27,7 @@ struct DeflateSettings {
     int goodMatchLength = 16;
 
     // Most hash-chain candidates examined per search. Doubling it costs up
-    // to twice the search time for a few tenths of a percent in size.
+    // to twice the search time for about one percent in size on text.
     int chainLimit = 32;
 
     // A pending match at least this long is emitted without looking for a
@@ -47,9 +47,9 @@ struct DeflateSettings {
     int quietAfterSearches = 64;
     int quietChainLimit = 1;
 
-    // The normal level doubles its three limits for text-like data (no zero
-    // byte among the literals of the first kilobyte of a block). Any change
-    // of a limit above makes the level a custom one without that adjustment.
+    // The normal level doubles good, chain and lazy for text-like data (no
+    // zero byte among the literals of the first kilobyte of a block). Other
+    // values of those three make a custom level without that adjustment.
     bool IsNormalLevel() const {
         return goodMatchLength == 16 && chainLimit == 32 && lazyLimit == 24;
     }
