@@ -150,7 +150,7 @@ TEST_F(QtMessagePresenterTest, ScriptedPresenterRecordsAndAnswersWithoutShowingA
     EXPECT_EQ(ShowCodedMessage(presenter, nullptr, Sjis(kEndQuestion)), 7) << "the default: No";
     EXPECT_EQ(ShowCodedMessage(presenter, nullptr, Sjis("E11会場コードを入力してください。")), 1);
     EXPECT_EQ(ShowCodedMessage(presenter, nullptr, Sjis("E41status bar")), 0);
-    ASSERT_EQ(presenter.shown.size(), 3u);
+    ASSERT_EQ(presenter.shown.size(), 3U);
     EXPECT_EQ(QStringFromText(presenter.shown[2].caption), QStringLiteral("エラー"));
     EXPECT_EQ(MessageBoxText(presenter.shown[2]), QStringLiteral("会場コードを入力してください。"));
 }
