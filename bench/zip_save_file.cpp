@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const auto& failed : writer.FailedItems()) {
-        std::fprintf(stderr, "left out: %s (%s)\n", teishutsu::Utf8ForDisplay(failed.sourcePath).c_str(),
+        std::fprintf(stderr, "left out: %s (%s)\n",
+                     teishutsu::Utf8ForDisplay(failed.sourcePath).c_str(),
                      teishutsu::Utf8ForDisplay(failed.reason).c_str());
     }
     return writer.FailedItems().empty() ? 0 : 1;

@@ -32,7 +32,7 @@ std::optional<MessageBoxRequest> ParseCodedMessage(const Text& codedText, const 
 // Shows the box modally to `owner` (an opaque window handle of the screens;
 // null for none), topmost and brought to the front, and returns the answer.
 class MessagePresenter {
-public:
+  public:
     virtual ~MessagePresenter() = default;
     virtual int Present(void* owner, const MessageBoxRequest& request) = 0;
 };

@@ -10,13 +10,13 @@
 namespace teishutsu {
 
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(Text message) : std::runtime_error(message), message_(std::move(message)) {}
 
     // The message in CP932, as the kit's texts are.
     const Text& text() const noexcept { return message_; }
 
-private:
+  private:
     Text message_;
 };
 

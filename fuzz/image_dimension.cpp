@@ -54,7 +54,7 @@ const std::string& NativeFolder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    static const char* const kExtensions[] = {".bmp", ".jpg", ".jpeg", ".wmf", ".emf", ".gif",
+    static const char* const kExtensions[] = {".bmp", ".jpg", ".jpeg", ".wmf",  ".emf", ".gif",
                                               ".png", ".psd", ".tif",  ".TIFF", ".jpe"};
     const std::string extension = kExtensions[data[0] % std::size(kExtensions)];
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);

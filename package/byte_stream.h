@@ -8,14 +8,14 @@
 namespace teishutsu {
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Up to `capacityBytes` bytes into `buffer`; 0 only at the end.
     virtual std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) = 0;
 };
 
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     // All `sizeBytes` bytes, or an Error. The caller's buffer is not changed.
     virtual void Write(const std::uint8_t* data, std::size_t sizeBytes) = 0;

@@ -15,25 +15,25 @@ struct LocalTime {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual LocalTime Now() const = 0;
 };
 
 // The operating system's local time.
 class SystemClock final : public Clock {
-public:
+  public:
     LocalTime Now() const override;
 };
 
 // A clock that always tells the time it was given.
 class FixedClock final : public Clock {
-public:
+  public:
     explicit FixedClock(LocalTime time) : time_(time) {}
     LocalTime Now() const override { return time_; }
     void Set(LocalTime time) { time_ = time; }
 
-private:
+  private:
     LocalTime time_;
 };
 

@@ -43,7 +43,8 @@ std::optional<Text> KitPathFromNative(const std::string& nativePath) {
     std::size_t pieceStart = 0;
     for (std::size_t i = 0; i <= nativePath.size(); ++i) {
         if (i == nativePath.size() || nativePath[i] == '/') {
-            auto piece = Cp932FromUtf8(std::string_view(nativePath).substr(pieceStart, i - pieceStart));
+            auto piece =
+                Cp932FromUtf8(std::string_view(nativePath).substr(pieceStart, i - pieceStart));
             if (!piece) return std::nullopt;
             kit += *piece;
             if (i < nativePath.size()) kit += '\\';
@@ -178,7 +179,7 @@ std::optional<std::uint64_t> FileSizeBytes(const Text& path) {
 
 DosDateTime DosTimeFromUnix(std::int64_t unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&seconds, &local);
     // MS-DOS dates start in 1980; earlier times are clamped to its first day.
     if (local.tm_year < 80) return DosDateTime{static_cast<std::uint16_t>((1U << 5) | 1U), 0};
@@ -199,10 +200,15 @@ std::optional<DosDateTime> LastWriteDosTime(const Text& path) {
 std::optional<LocalTime> LastWriteLocalTime(const Text& path) {
     auto info = StatKit(path);
     if (!info) return std::nullopt;
-    std::tm local {};
+    std::tm local{};
     if (::localtime_r(&info->st_mtim.tv_sec, &local) == nullptr) return std::nullopt;
-    return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                     local.tm_min,         local.tm_sec,     0};
+    return LocalTime{local.tm_year + 1900,
+                     local.tm_mon + 1,
+                     local.tm_mday,
+                     local.tm_hour,
+                     local.tm_min,
+                     local.tm_sec,
+                     0};
 }
 
 bool RenameNoReplace(const Text& from, const Text& to) {
