@@ -8,8 +8,16 @@ scripts/install-deps.sh
 export LC_ALL=ja_JP.UTF-8 TZ=Asia/Tokyo
 jobs=$(nproc)
 
-# The core builds and tests without Qt on the include path.
+echo "== formatting (clang-format, the repository's .clang-format)"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# The core builds and tests without Qt on the include path, and links none.
 scripts/build.sh asan
+linked=$(ldd build/asan/tests/* build/asan/tools/* 2>/dev/null || true)
+if grep -q libQt6 <<<"$linked"; then
+  echo "test: a core program links Qt" >&2
+  exit 1
+fi
 scripts/build.sh dev
 
 # Screen tests run offscreen; the few that need a real X server get Xvfb.
