@@ -2,6 +2,9 @@
 // lines and of the birth-year list's default end.
 #pragma once
 
+#include <ctime>
+#include <optional>
+
 namespace teishutsu {
 
 struct LocalTime {
@@ -19,6 +22,10 @@ class Clock {
     virtual ~Clock() = default;
     virtual LocalTime Now() const = 0;
 };
+
+// A moment of the system clock in local time (milliseconds included), or
+// nothing when the conversion fails.
+std::optional<LocalTime> LocalTimeFromTimespec(const timespec& moment);
 
 // The operating system's local time.
 class SystemClock final : public Clock {

@@ -200,15 +200,10 @@ std::optional<DosDateTime> LastWriteDosTime(const Text& path) {
 std::optional<LocalTime> LastWriteLocalTime(const Text& path) {
     auto info = StatKit(path);
     if (!info) return std::nullopt;
-    std::tm local{};
-    if (::localtime_r(&info->st_mtim.tv_sec, &local) == nullptr) return std::nullopt;
-    return LocalTime{local.tm_year + 1900,
-                     local.tm_mon + 1,
-                     local.tm_mday,
-                     local.tm_hour,
-                     local.tm_min,
-                     local.tm_sec,
-                     0};
+    // Whole seconds, as a file time is shown and compared.
+    timespec seconds = info->st_mtim;
+    seconds.tv_nsec = 0;
+    return LocalTimeFromTimespec(seconds);
 }
 
 bool RenameNoReplace(const Text& from, const Text& to) {

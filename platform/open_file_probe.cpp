@@ -180,18 +180,6 @@ int OpenForProbe(int folderFd, const std::string& name) {
     return fd;
 }
 
-std::optional<LocalTime> LocalTimeOf(const timespec& time) {
-    std::tm local{};
-    if (::localtime_r(&time.tv_sec, &local) == nullptr) return std::nullopt;
-    return LocalTime{local.tm_year + 1900,
-                     local.tm_mon + 1,
-                     local.tm_mday,
-                     local.tm_hour,
-                     local.tm_min,
-                     local.tm_sec,
-                     0};
-}
-
 enum class LeaseAnswer { kFree, kHeld, kRefused };
 
 LeaseAnswer TryWriteLease(int fd) {
@@ -253,7 +241,9 @@ std::vector<ProbedFile> SystemOpenFileProbe::Examine(const std::vector<Text>& pa
             file.hold = FileHold::kHeldElsewhere;
             continue;
         }
-        file.lastWrite = LocalTimeOf(info.st_mtim);
+        timespec seconds = info.st_mtim;
+        seconds.tv_nsec = 0;
+        file.lastWrite = LocalTimeFromTimespec(seconds);
         if (file.lastWrite) file.hold = FileHold::kFree;
     }
     return files;
