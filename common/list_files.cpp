@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/kit_path.h"
+#include "common/utf8.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 
@@ -146,40 +147,13 @@ std::wstring WideFromUtf8(std::string_view utf8) {
     std::wstring wide;
     wide.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            length = 1;
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1FU;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0FU;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07U;
-        }
-        bool valid = length > 0 && i + length <= utf8.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0U) == 0x80U;
-            code = (code << 6) | (next & 0x3FU);
-        }
-        if (valid && length > 1) {
-            static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid =
-                code >= kSmallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        }
-        if (!valid) {
+        if (const auto character = DecodeUtf8At(utf8, i)) {
+            wide += static_cast<wchar_t>(character->code);
+            i += character->lengthBytes;
+        } else {
             wide += static_cast<wchar_t>(0xFFFD);
             ++i;
-            continue;
         }
-        wide += static_cast<wchar_t>(code);
-        i += length;
     }
     return wide;
 }

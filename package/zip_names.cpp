@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/utf8.h"
 #include "platform/cp932.h"
 
 namespace teishutsu::zip {
@@ -38,36 +39,17 @@ std::vector<std::uint32_t> Cp932Units(std::string_view text) {
 std::vector<std::uint32_t> Utf8Units(std::string_view text) {
     std::vector<std::uint32_t> units;
     for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        std::uint32_t code = lead;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1FU;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0FU;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07U;
-        }
-        bool valid = lead < 0x80 || length > 1;
-        if (length > 1) {
-            if (i + length > text.size()) valid = false;
-            for (std::size_t k = 1; valid && k < length; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                if ((next & 0xC0U) != 0x80U) valid = false;
-                code = (code << 6) | (next & 0x3FU);
-            }
-        }
-        if (!valid) {
+        const auto character = DecodeUtf8At(text, i);
+        if (!character) {
+            const auto lead = static_cast<unsigned char>(text[i]);
             units.push_back(0x80000000U | lead);
             ++i;
             continue;
         }
+        const char32_t code = character->code;
         units.push_back(
             code < 0x80 ? static_cast<unsigned char>(UpperAscii(static_cast<char>(code))) : code);
-        i += length;
+        i += character->lengthBytes;
     }
     return units;
 }
