@@ -3,7 +3,7 @@
 // submission file is made. It only reads the kit's configuration and the
 // practical folder; each run gives a whole new result.
 //
-// Texts are CP932 (common/text.h), paths kit paths (common/kit_path.h).
+// Texts are CP932 (platform/text.h), paths kit paths (common/kit_path.h).
 #pragma once
 
 #include <array>
@@ -13,8 +13,8 @@
 
 #include "answers/answer_services.h"
 #include "common/kit_ini.h"
-#include "common/text.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

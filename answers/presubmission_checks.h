@@ -9,7 +9,7 @@
 
 #include "answers/answer_services.h"
 #include "common/kit_ini.h"
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

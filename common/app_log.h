@@ -2,8 +2,8 @@
 #pragma once
 
 #include "common/kit_ini.h"
-#include "common/text.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -11,8 +11,8 @@
 
 #include "common/coded_message.h"
 #include "common/kit_ini.h"
-#include "common/text.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

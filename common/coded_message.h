@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

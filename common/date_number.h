@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

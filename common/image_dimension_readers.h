@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -17,7 +17,7 @@
 
 #include <vector>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

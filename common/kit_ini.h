@@ -4,7 +4,7 @@
 #include <chrono>
 #include <functional>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

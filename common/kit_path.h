@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

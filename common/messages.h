@@ -3,7 +3,7 @@
 // are CP932 at run time; the sources hold them in UTF-8.
 #pragma once
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -4,7 +4,7 @@
 // cover the whole procedure, the screens of the kit's other programs too.
 #pragma once
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

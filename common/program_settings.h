@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/kit_ini.h"
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

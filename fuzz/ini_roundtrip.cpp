@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/ini_file.h"
-#include "common/text.h"
+#include "platform/text.h"
 
 using teishutsu::Text;
 

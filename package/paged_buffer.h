@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/text.h"
 #include "package/byte_stream.h"
 #include "platform/file_handle.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

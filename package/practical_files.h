@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/kit_ini.h"
-#include "common/text.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "common/kit_ini.h"
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -5,9 +5,9 @@
 
 #include "common/coded_message.h"
 #include "common/kit_ini.h"
-#include "common/text.h"
 #include "platform/clock.h"
 #include "platform/open_file_probe.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
 #include "package/random_source.h"
 #include "package/zip_entry.h"
 #include "package/zip_names.h"
 #include "package/zip_records.h"
 #include "platform/file_handle.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -23,9 +23,9 @@
 #include <memory>
 #include <vector>
 
-#include "common/text.h"
 #include "package/random_source.h"
 #include "package/zip_archive.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

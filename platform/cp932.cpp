@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 namespace {

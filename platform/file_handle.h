@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/text.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QSize>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <span>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/kit_ini.h"
-#include "common/text.h"
+#include "platform/text.h"
 #include "screens/kit_screen.h"
 #include "screens/screen_services.h"
 

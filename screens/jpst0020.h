@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/kit_ini.h"
-#include "common/text.h"
+#include "platform/text.h"
 #include "platform/window_finder.h"
 #include "screens/kit_screen.h"
 #include "screens/screen_services.h"

@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "common/coded_message.h"
-#include "common/text.h"
+#include "platform/text.h"
 
 class QMessageBox;
 class QWidget;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 

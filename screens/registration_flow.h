@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 class QWidget;
 

@@ -17,7 +17,7 @@
 
 #include "answers/answer_services.h"
 #include "answers/answer_survey.h"
-#include "common/text.h"
+#include "platform/text.h"
 #include "screens/kit_screen.h"
 #include "screens/registration_flow.h"
 #include "screens/screen_services.h"

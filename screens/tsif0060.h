@@ -4,7 +4,7 @@
 // submission file anyway. Its result is 1 ("はい", go on) or 2 ("いいえ").
 #pragma once
 
-#include "common/text.h"
+#include "platform/text.h"
 #include "screens/kit_screen.h"
 #include "screens/screen_services.h"
 

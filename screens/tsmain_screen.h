@@ -15,7 +15,7 @@
 
 #include "common/candidate_entry.h"
 #include "common/kit_ini.h"
-#include "common/text.h"
+#include "platform/text.h"
 #include "screens/kit_screen.h"
 #include "screens/registration_flow.h"
 #include "screens/screen_services.h"

@@ -11,9 +11,9 @@
 
 #include "common/kit_ini.h"
 #include "common/kit_path.h"
-#include "common/text.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 #include "tests/app/end_to_end_session.h"
 #include "tests/platform/holding_child.h"
 

@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu::app_test {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text.h"
+#include "platform/text.h"
 #include "zip_test_support.h"
 
 namespace teishutsu {

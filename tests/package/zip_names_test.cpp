@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/text.h"
+#include "platform/text.h"
 
 namespace teishutsu::zip {
 namespace {

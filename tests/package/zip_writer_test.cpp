@@ -15,9 +15,9 @@
 
 #include "common/error.h"
 #include "common/kit_path.h"
-#include "common/text.h"
 #include "package/deflate_encoder.h"
 #include "platform/cp932.h"
+#include "platform/text.h"
 #include "zip_test_support.h"
 
 namespace teishutsu {

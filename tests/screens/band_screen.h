@@ -7,7 +7,7 @@
 #include <QLabel>
 
 #include "common/kit_ini.h"
-#include "common/text.h"
+#include "platform/text.h"
 #include "screens/app_fonts.h"
 #include "screens/backdrop.h"
 #include "screens/kit_screen.h"

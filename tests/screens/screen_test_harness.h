@@ -41,8 +41,8 @@
 
 #include "common/kit_ini.h"
 #include "common/kit_path.h"
-#include "common/text.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 #include "screens/app_fonts.h"
 
 namespace teishutsu::test {

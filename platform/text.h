@@ -1,6 +1,6 @@
 // Texts of the kit: byte strings in code page 932 (Shift_JIS as Windows
 // writes it). Lengths and positions count bytes. Conversion to and from UTF-8
-// happens only at the edges (platform/cp932.h): the file system, the screens
+// happens only at the edges (cp932.h): the file system, the screens
 // and the tools.
 #pragma once
 
