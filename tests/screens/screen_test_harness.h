@@ -149,6 +149,14 @@ class XcbEnvironment : public ::testing::Environment {
         return geometry;
     }
 
+    // Where the X server shows `widget` (a window or a control in one).
+    QRect OnServer(QWidget* widget) const {
+        QWidget* window = widget->window();
+        const std::optional<QRect> frame = ServerGeometry(window->winId());
+        if (!frame) return {};
+        return QRect(frame->topLeft() + widget->mapTo(window, QPoint(0, 0)), widget->size());
+    }
+
     void SetUp() override {
         if (!StartServer()) {
             why_ = "Xvfb could not be started";

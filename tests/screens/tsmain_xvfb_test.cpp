@@ -29,14 +29,7 @@ class TsMainXvfbTest : public TsMainTest {
         return screen;
     }
 
-    // Where the X server shows `widget` (a window or a control in one).
-    QRect OnServer(QWidget* widget) const {
-        QWidget* window = widget->window();
-        const std::optional<QRect> frame = kXcb->ServerGeometry(window->winId());
-        EXPECT_TRUE(frame.has_value());
-        if (!frame) return {};
-        return QRect(frame->topLeft() + widget->mapTo(window, QPoint(0, 0)), widget->size());
-    }
+    static QRect OnServer(QWidget* widget) { return kXcb->OnServer(widget); }
 
     // Opens the list of `box` with a real click and checks that it drops
     // down from the box's lower edge and shows at most the visible rows.
