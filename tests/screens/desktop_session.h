@@ -13,7 +13,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -23,6 +22,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <set>
 #include <string>
 #include <thread>
@@ -131,10 +131,12 @@ class DesktopSession {
         std::vector<std::string> words{program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& word : words) argv.push_back(word.data());
         argv.push_back(nullptr);
         std::vector<std::string> variables = environment_;
         std::vector<char*> envp;
+        envp.reserve(variables.size() + 1);
         for (std::string& variable : variables) envp.push_back(variable.data());
         envp.push_back(nullptr);
 
@@ -162,7 +164,7 @@ class DesktopSession {
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
             std::vector<pid_t> started;
             for (pid_t pid : ChildProcesses()) {
-                if (before_.count(pid) == 0) started.push_back(pid);
+                if (!before_.contains(pid)) started.push_back(pid);
             }
             if (started.empty()) return;
             const bool patient = std::chrono::steady_clock::now() - start < std::chrono::seconds(2);

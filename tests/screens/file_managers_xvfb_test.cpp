@@ -98,7 +98,7 @@ TEST(FileManagersOnX, TheCloseStepClosesEveryWindowOnATableFolderAndNoOther) {
         {"thunar", kit + "/実技用/site/css", kit + "/実技用/site/css - Thunar", true},
         {"thunar", other + "/site", other + "/site - Thunar", false},
     };
-    const QString display = kXcb->display();
+    const QString& display = kXcb->display();
     test::DesktopSession names(display, /*thunarFullPathTitles=*/false);
     test::DesktopSession paths(display, /*thunarFullPathTitles=*/true);
     ASSERT_TRUE(names.ready() && paths.ready()) << "no private session bus";
