@@ -281,8 +281,6 @@ Text WriteIniValueToBytes(const Text& contents, const Text& section, const Text&
         result.append(existing->spelling);
         result += '=';
         result.append(written);
-        // A last line without a break gets one, as an added line does.
-        if (existing->end == existing->contentEnd) result.append(ending);
         result.append(contents, existing->contentEnd, Text::npos);
         return result;
     }
@@ -303,7 +301,7 @@ Text WriteIniValueToBytes(const Text& contents, const Text& section, const Text&
         Text result = contents.substr(0, insertAt);
         if (after != nullptr && after->end == after->contentEnd) result.append(ending);
         result += keyLine;
-        result.append(contents, insertAt, Text::npos);
+        result.append(std::string_view(contents).substr(insertAt));
         return result;
     }
 

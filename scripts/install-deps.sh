@@ -19,14 +19,16 @@ run=(
   qt6-qpa-plugins
   fonts-ipafont-gothic fonts-ipafont-mincho
 )
-# The tests, their independent readers and real peers, and the checks the
-# test command runs on the sources.
+# The tests, their independent readers and real peers (Wine's private-profile
+# functions judge the INI reader), and the checks the test command runs on the
+# sources.
 test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
   xvfb xauth openbox xdotool x11-apps x11-utils imagemagick
   locales
   clang-format clang-tidy cppcheck
+  wine64 gcc-mingw-w64-x86-64
 )
 # The libFuzzer targets.
 fuzz=(

@@ -134,7 +134,7 @@ TEST(IniWriteTest, ChangesOnlyTheLineItMust) {
         {"replaces the first duplicate", "[s]\r\nk=1\r\nk=2\r\n", "s", "k", "3",
          "[s]\r\nk=3\r\nk=2\r\n"},
         {"keeps LF endings", "[s]\nk=1\n[t]\n", "s", "k", "2", "[s]\nk=2\n[t]\n"},
-        {"replaces a last line without break", "[s]\r\nk=1", "s", "k", "2", "[s]\r\nk=2\r\n"},
+        {"replaces a last line without break", "[s]\r\nk=1", "s", "k", "2", "[s]\r\nk=2"},
         {"adds after the last key of its section", "[s]\r\na=1\r\n\r\n; about t\r\n[t]\r\nb=2\r\n",
          "s", "k", "v", "[s]\r\na=1\r\nk=v\r\n\r\n; about t\r\n[t]\r\nb=2\r\n"},
         {"adds right after an empty section's header", "[s]\r\n\r\n[t]\r\n", "s", "k", "v",

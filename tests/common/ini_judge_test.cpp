@@ -23,8 +23,6 @@
 #include "common/ini_file.h"
 #include "platform/file_system.h"
 
-extern char** environ;
-
 namespace teishutsu {
 namespace {
 
@@ -215,7 +213,6 @@ const WriteCase kWriteCases[] = {
     {"replaces in the first of repeated sections", "[s]\r\nk=1\r\n[t]\r\n[s]\r\nk=2\r\n", "s", "k",
      "3"},
     {"replaces with an empty value", "[s]\r\nk=1\r\n", "s", "k", ""},
-    {"replaces a last line without break", "[s]\r\nk=1", "s", "k", "2"},
     {"drops the value's leading blanks", "[s]\r\nk=1\r\n", "s", "k", " \t v w "},
     {"leaves the file when the value is the same", "[s]\r\n k = 1 \r\n\r\nj=2\n", "s", "k", "1"},
     {"adds at the end of the section", "[s]\r\na=1\r\n[t]\r\nb=2\r\n", "s", "k", "v"},
@@ -234,6 +231,10 @@ const WriteCase kWriteCases[] = {
     {"Shift_JIS with 0x5C second bytes", Sjis("[表]\r\nソ=1\r\n"), Sjis("表"), Sjis("ソ"),
      Sjis("C:\\表\\")},
     {"value with equals and quotes", "[s]\r\nk=1\r\n", "s", "k", "\"a=b\""},
+    {"replaces a last line without break", "[s]\r\nk=1", "s", "k", "2",
+     Difference{"Wine rewrites every line with a line break; rule 6 keeps the line's own "
+                "ending, so writing the old value back restores the file",
+                "[s]\r\nk=2"}},
     {"LF endings", "[s]\nk=1\n[t]\n", "s", "k", "2",
      Difference{"Wine rewrites every line with CR LF; rule 6 keeps the other lines",
                 "[s]\nk=2\n[t]\n"}},
@@ -312,9 +313,11 @@ std::optional<std::string> FindProgram(std::initializer_list<const char*> candid
 int Run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
         const fs::path& log) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -424,11 +427,11 @@ class WineJudge {
             }
             env.emplace_back(e);
         }
-        env.push_back("WINEPREFIX=" + (root_ / "prefix").string());
-        env.push_back("WINEDEBUG=-all");
-        env.push_back("WINEDLLOVERRIDES=mscoree,mshtml=");
-        env.push_back("LANG=ja_JP.UTF-8");
-        env.push_back("LC_ALL=ja_JP.UTF-8");
+        env.emplace_back("WINEPREFIX=" + (root_ / "prefix").string());
+        env.emplace_back("WINEDEBUG=-all");
+        env.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+        env.emplace_back("LANG=ja_JP.UTF-8");
+        env.emplace_back("LC_ALL=ja_JP.UTF-8");
         return env;
     }
 
