@@ -2,6 +2,7 @@
 // fonts and colours. Positions are relative to each control's panel.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QRadioButton>
 
 #include "screens/app_fonts.h"
@@ -30,13 +31,27 @@ QLineEdit* AddEdit(QWidget* parent, const QString& objectName, QRect geometry) {
     return edit;
 }
 
+// Styles such as Fusion open a choice-only list as a menu-like popup over
+// the box, as tall as its items allow, and ignore the visible-item count
+// there. The designs' lists drop down under their box and scroll.
+class DropDownListStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 QComboBox* AddChoiceList(QWidget* parent, const QString& objectName, QRect geometry) {
     auto* list = new QComboBox(parent);
     list->setObjectName(objectName);
     list->setGeometry(geometry);
     list->setEditable(false);
-    // The designs' drop-downs show a dozen lines, not a whole screen of years.
-    list->setMaxVisibleItems(16);
+    auto* style = new DropDownListStyle;
+    style->setParent(list);
+    list->setStyle(style);
+    list->setMaxVisibleItems(TfrmTSMain::kChoiceListVisibleItems);
     return list;
 }
 

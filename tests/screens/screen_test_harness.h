@@ -128,6 +128,37 @@ class XcbEnvironment : public ::testing::Environment {
         return process.state() == QProcess::NotRunning && process.exitCode() == 0;
     }
 
+    // Where the X server has the window `id`, in root coordinates: the
+    // truth to hold Qt's idea of a window's place against.
+    std::optional<QRect> ServerGeometry(WId id) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                  QStringLiteral("--shell"), QString::number(id)});
+        if (!process.waitForFinished(3000) || process.exitCode() != 0) return std::nullopt;
+        QRect geometry;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> pair = line.split('=');
+            if (pair.size() != 2) continue;
+            const int value = pair[1].toInt();
+            if (pair[0] == "X") geometry.moveLeft(value);
+            if (pair[0] == "Y") geometry.moveTop(value);
+            if (pair[0] == "WIDTH") geometry.setWidth(value);
+            if (pair[0] == "HEIGHT") geometry.setHeight(value);
+        }
+        return geometry;
+    }
+
+    // Where the X server shows `widget` (a window or a control in one).
+    QRect OnServer(QWidget* widget) const {
+        QWidget* window = widget->window();
+        const std::optional<QRect> frame = ServerGeometry(window->winId());
+        if (!frame) return {};
+        return QRect(frame->topLeft() + widget->mapTo(window, QPoint(0, 0)), widget->size());
+    }
+
     void SetUp() override {
         if (!StartServer()) {
             why_ = "Xvfb could not be started";
