@@ -137,11 +137,16 @@ void TfrmTSMain::BuildEntryPanel() {
     SetPicture(*JukenshaMidashiImg, CandidateInfoHeadingPicture());
 
     const QFont formFont = DesignFont(kMsPGothic, 13);
-    AddLabel(panel, QStringLiteral("Label3"), Ui("会場コード(団体ID)"), QPoint(40, 32), formFont);
-    AddLabel(panel, QStringLiteral("Label4"), Ui("受験番号"), QPoint(63, 69), formFont);
-    AddLabel(panel, QStringLiteral("Label5"), Ui("姓　    名"), QPoint(63, 103), formFont);
-    AddLabel(panel, QStringLiteral("Label6"), Ui("生年月日"), QPoint(63, 138), formFont);
-    AddLabel(panel, QStringLiteral("Label7"), Ui("性　    別"), QPoint(63, 172), formFont);
+    QLabel* const venueCaption = AddLabel(panel, QStringLiteral("Label3"), Ui("会場コード(団体ID)"),
+                                          QPoint(40, 32), formFont);
+    QLabel* const numberCaption =
+        AddLabel(panel, QStringLiteral("Label4"), Ui("受験番号"), QPoint(63, 69), formFont);
+    QLabel* const nameCaption =
+        AddLabel(panel, QStringLiteral("Label5"), Ui("姓　    名"), QPoint(63, 103), formFont);
+    QLabel* const birthCaption =
+        AddLabel(panel, QStringLiteral("Label6"), Ui("生年月日"), QPoint(63, 138), formFont);
+    QLabel* const sexCaption =
+        AddLabel(panel, QStringLiteral("Label7"), Ui("性　    別"), QPoint(63, 172), formFont);
 
     KaiCdEdt = AddEdit(panel, QStringLiteral("KaiCdEdt"), QRect(179, 30, 129, 21));
     KaiCdEdt->setMaxLength(5);
@@ -153,6 +158,14 @@ void TfrmTSMain::BuildEntryPanel() {
     DayCmb = AddChoiceList(panel, QStringLiteral("DayCmb"), QRect(384, 136, 68, 21));
     ManRdo = AddRadio(panel, QStringLiteral("ManRdo"), Ui("男"), QRect(179, 172, 41, 17));
     WomanRdo = AddRadio(panel, QStringLiteral("WomanRdo"), Ui("女"), QRect(227, 172, 41, 17));
+
+    // A caption names its field to accessibility tools; one that stands
+    // before a row of fields names the first of them.
+    venueCaption->setBuddy(KaiCdEdt);
+    numberCaption->setBuddy(JuBanEdt);
+    nameCaption->setBuddy(SeiEdt);
+    birthCaption->setBuddy(YearCmb);
+    sexCaption->setBuddy(ManRdo);
 
     connect(YearCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);
     connect(MonthCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);

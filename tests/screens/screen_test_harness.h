@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -315,6 +317,15 @@ inline QRgb ScreenPixel(QPoint at) {
 
 inline std::string Hex(QRgb colour) {
     return QColor::fromRgba(colour).name(QColor::HexRgb).toUpper().toStdString();
+}
+
+// True when accessibility tools see `caption` as the label of `field`.
+inline bool LabelledBy(QWidget* field, QWidget* caption) {
+    QAccessibleInterface* const label = QAccessible::queryAccessibleInterface(caption);
+    const auto relations =
+        QAccessible::queryAccessibleInterface(field)->relations(QAccessible::Label);
+    return std::any_of(relations.begin(), relations.end(),
+                       [&](const auto& relation) { return relation.first == label; });
 }
 
 // The child named `name` (objectName), or null.
