@@ -17,7 +17,7 @@ packages=(
   # fuzzing and analysis
   clang libfuzzer-14-dev libclang-rt-14-dev clang-format clang-tidy cppcheck
   # benchmark anchors
-  libbenchmark-dev libdeflate-dev zip time
+  libbenchmark-dev libdeflate-dev zip time strace
 )
 
 missing=()
