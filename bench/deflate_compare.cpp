@@ -12,8 +12,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -239,7 +239,8 @@ int main(int argc, char** argv) {
 
     // Every engine against zlib level 6, the usual yardstick.
     const std::size_t zlibIndex = 1;
-    std::printf("\nagainst zlib level 6: CPU time ratio, size ratio (below 1: faster, smaller)\n\n");
+    std::printf(
+        "\nagainst zlib level 6: CPU time ratio, size ratio (below 1: faster, smaller)\n\n");
     std::printf("| %-13s", "class");
     for (std::size_t e = 0; e < engines.size(); ++e) {
         if (e != zlibIndex) std::printf(" | %-12s CPU   size  ", engines[e].name.c_str());

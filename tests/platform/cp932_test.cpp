@@ -35,8 +35,7 @@ TEST(Cp932, ConvertsBothWaysLikeWindows) {
 
 TEST(Cp932, RefusalsLeaveTheNextConversionIntact) {
     // A converter kept between calls must not carry a failed call's state.
-    const std::string refusedUtf8[] = {"\xC2\xA5", "\xE2\x80\xBE", "\xF0\x9F\x98\x80",
-                                       "\xFF\xFE"};
+    const std::string refusedUtf8[] = {"\xC2\xA5", "\xE2\x80\xBE", "\xF0\x9F\x98\x80", "\xFF\xFE"};
     for (const std::string& bad : refusedUtf8) {
         EXPECT_FALSE(Cp932FromUtf8("a" + bad + "b")) << bad;
         EXPECT_EQ(Cp932FromUtf8("表"), "\x95\x5C");
