@@ -12,7 +12,7 @@
 #
 # usage: bench/compare.sh [ROUNDS]        (default 5; the 1 GiB shape 3)
 #   CORPUS_DIR   an existing corpus (bench/make-corpus.py -o DIR all many huge)
-#   BUILD_DIR    the release build (default build/release, built here)
+#   BUILD_DIR    the optimised build with benchmarks (default build/bench, built here)
 #   SHAPES       the folder shapes to time (default "practical many huge")
 #
 # Rounds are interleaved (ours, zip, 7-Zip, ours, ...) so that drift hits
@@ -22,10 +22,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
-build=${BUILD_DIR:-build/release}
+build=${BUILD_DIR:-build/bench}
 shapes=${SHAPES:-practical many huge}
 
-cmake --preset release -B "$build" >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target jkp-pack bench_deflate_compare >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/teishutsu-compare-XXXXXX")
