@@ -53,7 +53,10 @@ void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFol
         }
         if (fd < 0) return;
         // One write per call, so that lines of concurrent writers never mix.
-        if (WriteAll(fd, bytes)) ::fsync(fd);
+        // No fsync per line: a sync costs milliseconds, a folder of 10,000
+        // answer files logs 10,000 lines, and the package step syncs the
+        // log once before the submission file that holds it is handed over.
+        WriteAll(fd, bytes);
         ::close(fd);
     } catch (...) {
         // Logging is best effort: a lost line must never stop the exam.
