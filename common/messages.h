@@ -140,6 +140,21 @@ inline Text TSMainBuildSubmission() {
 inline Text TSMainEntryWriteFailed(const Text& errorText) {
     return Sjis("TSMain：E11システム情報の書き込みに失敗しました。") + errorText;
 }
+// A failed build and its detail on one line: the detail's line breaks
+// become blanks, so the log keeps one entry per line.
+inline Text TSMainBuildFailed(const Text& errorText) {
+    Text line = Sjis("TSMain：E11圧縮エラー：");
+    for (std::size_t i = 0; i < errorText.size(); ++i) {
+        const char c = errorText[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < errorText.size() && errorText[i + 1] == '\n') ++i;
+            line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
 // Followed directly by the bare name of a file of the practical folder.
 inline Text TSMainPracticalFileName(const Text& fileName) {
     return Sjis("TSMain：実技フォルダファイル名：") + fileName;

@@ -1,5 +1,7 @@
 // The package step, in the order of its work:
 //
+//  0. the kit's build lock, held to the end: one build per kit at a time, so
+//     that no build removes or renames another's temporary archive;
 //  1. the password, the key and the final name (nothing is written yet);
 //  2. the plan: which file goes in under which name, from which base
 //     directory, the practical folder collected (and logged) once per
@@ -13,17 +15,20 @@
 //     back decrypts and inflates to what was written;
 //  5. the hand-over: temp.zip flushed, renamed to the final name without
 //     replacing anything, and the folder flushed, so a ".jkp" name only ever
-//     names a complete file.
+//     names a complete file. Steps 4 and 5 work on the file the writer wrote
+//     (its device and inode), never on whatever is at the name by then.
 #include "package/submission_package.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "common/app_log.h"
 #include "common/error.h"
 #include "common/int_or_default.h"
 #include "common/kit_path.h"
@@ -35,6 +40,7 @@
 #include "package/zip_names.h"
 #include "package/zip_writer.h"
 #include "platform/file_handle.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
@@ -42,6 +48,11 @@ namespace {
 
 const char* const kSystemIni = "system\\system.ini";
 const char* const kTemporaryArchive = "system\\temp.zip";
+const char* const kBuildLock = "system\\temp.zip.lock";
+
+// How long a second build waits for the first: long enough for two scripts
+// started together, short enough that the examinee is not left wondering.
+constexpr std::chrono::seconds kBuildLockWait{3};
 
 // One AddFiles call of the plan.
 struct PlannedFile {
@@ -92,6 +103,9 @@ Text ReasonFor(const ItemFailureRecord& record) {
             return Sjis("ファイルが大きすぎます（4 GB 未満にしてください）");
         case ItemFailureKind::kNoKitName:
             return Sjis("名前に Shift_JIS で表せない文字があります");
+        case ItemFailureKind::kChanged:
+            return Sjis(
+                "作成中にファイルが書き換えられ続けました（保存が終わってから作成してください）");
     }
     return record.reason;
 }
@@ -103,6 +117,7 @@ class SubmissionBuild {
         : writer_(writer), folder_(folder), clock_(clock), probe_(probe) {}
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
+        const FileLock lock = AcquireBuildLock();
         const std::int32_t partCount =
             IntOrDefault(ReadIniString(folder_, kSystemIni, Sjis("基本情報"), Sjis("部数")), 0);
 
@@ -130,8 +145,9 @@ class SubmissionBuild {
         RefuseHeldFiles(
             Sjis("次のファイルが、提出用ファイルの作成中にほかのプログラムで開かれました。"
                  "ファイルを保存して閉じてから、もう一度作成してください。"));
-        VerifyArchive(temporary, *password, written);
-        if (!SyncPath(temporary)) {
+        FileHandle archive = OpenOwnArchive(temporary);
+        VerifyArchive(archive, *password, written);
+        if (!archive.Sync()) {
             throw Error(Sjis("提出用ファイルをディスクに書き込めません（") + temporary +
                         Sjis("）。") + SystemErrorText(errno));
         }
@@ -141,7 +157,17 @@ class SubmissionBuild {
         // than replacing anything.
         for (;;) {
             const Text final = folder_.Join(chosen.fileName);
-            if (RenameNoReplace(temporary, final)) break;
+            RefuseReplacedArchive(temporary);
+            if (RenameNoReplace(temporary, final)) {
+                // The check and the rename are two steps: a process that
+                // ignores the lock could still swap the file between them.
+                if (!IsOwnArchive(final)) {
+                    RenameNoReplace(final, temporary);
+                    temporaryIsOurs_ = false;
+                    throw ReplacedArchiveError();
+                }
+                break;
+            }
             const int error = errno;
             if (error != EEXIST) {
                 temporaryIsOurs_ = false;  // complete and checked: kept for the proctor
@@ -166,11 +192,61 @@ class SubmissionBuild {
     // removed, so that it cannot be mistaken for a submission.
     void Abandon() {
         writer_.DiscardArchive();
-        if (temporaryIsOurs_) RemoveFile(folder_.Join(kTemporaryArchive));
+        const Text temporary = folder_.Join(kTemporaryArchive);
+        if (temporaryIsOurs_ && IsOwnArchive(temporary)) RemoveFile(temporary);
         temporaryIsOurs_ = false;
     }
 
   private:
+    FileLock AcquireBuildLock() const {
+        FileLock lock = FileLock::Acquire(folder_.Join(kBuildLock), kBuildLockWait);
+        switch (lock.state()) {
+            case FileLock::State::kAcquired:
+                return lock;
+            case FileLock::State::kHeldElsewhere:
+                throw Error(
+                    Sjis("ほかの提出用ファイルの作成中です。しばらく待ってから、もう一度作成して"
+                         "ください。"));
+            case FileLock::State::kUnavailable:
+                break;
+        }
+        throw Error(Sjis("提出用ファイルの作成を始められません（") + kBuildLock +
+                    Sjis(" を使えません）。") + SystemErrorText(lock.error()));
+    }
+
+    static Error ReplacedArchiveError() {
+        return Error(Sjis("作成中の ") + kTemporaryArchive +
+                     Sjis(" が、ほかのプログラムによって置き換えられました。もう一度作成して"
+                          "ください。"));
+    }
+
+    void RecordArchiveFile() {
+        if (const ZipArchive* archive = writer_.Archive()) archiveFile_ = archive->FileInfo();
+    }
+
+    // True when the file at `path` is the archive this build wrote.
+    bool IsOwnArchive(const Text& path) const {
+        if (!archiveFile_) return false;
+        const FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
+        const auto info = file.Stat();
+        return info && info->SameFileAs(*archiveFile_);
+    }
+
+    void RefuseReplacedArchive(const Text& temporary) const {
+        if (!IsOwnArchive(temporary)) throw ReplacedArchiveError();
+    }
+
+    // The archive this build wrote, opened by its name for the read-back.
+    FileHandle OpenOwnArchive(const Text& temporary) {
+        FileHandle file = FileHandle::Open(temporary, FileHandle::Mode::kRead);
+        const auto info = file.Stat();
+        if (!archiveFile_ || !info || !info->SameFileAs(*archiveFile_)) {
+            temporaryIsOurs_ = false;  // whatever is there now is not ours to remove
+            throw ReplacedArchiveError();
+        }
+        return file;
+    }
+
     void Add(const Text& baseDirectory, const Text& name, const Text& relativePath) {
         plan_.push_back({baseDirectory, name, baseDirectory + name, Shown(relativePath)});
     }
@@ -255,6 +331,7 @@ class SubmissionBuild {
     std::vector<ExpectedEntry> WriteArchive(const Text& temporary) {
         writer_.SetFileName(temporary);
         temporaryIsOurs_ = true;
+        RecordArchiveFile();
         const Text* base = nullptr;
         for (const PlannedFile& file : plan_) {
             if (base == nullptr || *base != file.baseDirectory) {
@@ -266,6 +343,7 @@ class SubmissionBuild {
         writer_.Save();
 
         std::vector<ExpectedEntry> written;
+        RecordArchiveFile();
         std::unordered_set<Text> stored;
         if (const ZipArchive* archive = writer_.Archive()) {
             for (const ZipEntry& entry : archive->Entries()) {
@@ -312,6 +390,8 @@ class SubmissionBuild {
     std::vector<PlannedFile> plan_;
     std::vector<std::string> unconvertible_;
     bool temporaryIsOurs_ = false;
+    // Which file the writer wrote (device and inode), once it has.
+    std::optional<FileHandle::Info> archiveFile_;
 };
 
 }  // namespace
@@ -352,6 +432,7 @@ Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const T
     const SubmissionResult result =
         AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock);
     if (!result.succeeded()) {
+        AppendLog(folder, log_lines::TSMainBuildFailed(result.errorText), {}, "log.txt", clock);
         ShowCodedMessage(presenter, owner, messages::CompressionError(), result.errorText);
     }
     return result.fileName;

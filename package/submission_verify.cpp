@@ -105,8 +105,7 @@ struct CentralRecord {
 
 class ArchiveReader {
   public:
-    ArchiveReader(const Text& path, const Text& password) : password_(password) {
-        file_ = FileHandle::Open(path, FileHandle::Mode::kRead);
+    ArchiveReader(FileHandle& file, const Text& password) : file_(file), password_(password) {
         if (!file_.IsOpen()) Fail({}, "ファイルを開けません。");
         const auto info = file_.Stat();
         if (!info) Fail({}, "ファイルの大きさを読めません。");
@@ -330,7 +329,7 @@ class ArchiveReader {
         if (static_cast<std::uint32_t>(crc) != record.crc32) Fail(name, "CRC-32 が合いません。");
     }
 
-    FileHandle file_;
+    FileHandle& file_;
     std::uint64_t sizeBytes_ = 0;
     std::uint32_t directoryOffset_ = 0;
     const Text& password_;
@@ -338,13 +337,24 @@ class ArchiveReader {
 
 }  // namespace
 
+std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& password) {
+    return ArchiveReader(archive, password).ReadAll();
+}
+
 std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password) {
-    return ArchiveReader(archivePath, password).ReadAll();
+    FileHandle archive = FileHandle::Open(archivePath, FileHandle::Mode::kRead);
+    return ReadBackArchive(archive, password);
 }
 
 void VerifyArchive(const Text& archivePath, const Text& password,
                    const std::vector<ExpectedEntry>& expected) {
-    const std::vector<ReadBackEntry> entries = ReadBackArchive(archivePath, password);
+    FileHandle archive = FileHandle::Open(archivePath, FileHandle::Mode::kRead);
+    VerifyArchive(archive, password, expected);
+}
+
+void VerifyArchive(FileHandle& archive, const Text& password,
+                   const std::vector<ExpectedEntry>& expected) {
+    const std::vector<ReadBackEntry> entries = ReadBackArchive(archive, password);
     if (entries.size() != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ReadBackEntry& entry = entries[i];

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -32,6 +33,9 @@ struct ReadBackEntry {
 // empty, the password's check byte does not match, the data does not
 // inflate to its end, or the CRC-32 or a size differs from the records.
 std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password);
+// The same on an archive already open, so that what is read is the very file
+// that is handed over, whatever happens to its name meanwhile.
+std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& password);
 
 // What the writer says it wrote for one entry.
 struct ExpectedEntry {
@@ -44,6 +48,8 @@ struct ExpectedEntry {
 // with their CRC-32 and sizes, every one of them encrypted when `password`
 // is not empty. Raises an Error otherwise.
 void VerifyArchive(const Text& archivePath, const Text& password,
+                   const std::vector<ExpectedEntry>& expected);
+void VerifyArchive(FileHandle& archive, const Text& password,
                    const std::vector<ExpectedEntry>& expected);
 
 }  // namespace teishutsu
