@@ -105,7 +105,8 @@ struct CentralRecord {
 
 class ArchiveReader {
   public:
-    ArchiveReader(FileHandle& file, const Text& password) : file_(file), password_(password) {
+    ArchiveReader(FileHandle& file, const Text& password, const DecodedBytesHandler& decoded)
+        : file_(file), password_(password), decoded_(decoded) {
         if (!file_.IsOpen()) Fail({}, "ファイルを開けません。");
         const auto info = file_.Stat();
         if (!info) Fail({}, "ファイルの大きさを読めません。");
@@ -291,6 +292,7 @@ class ArchiveReader {
                 if (decipher) decipher->Decrypt(chunk.data(), piece);
                 crc = crc32(crc, chunk.data(), static_cast<uInt>(piece));
                 outBytes += piece;
+                if (decoded_) decoded_(piece);
                 offset += piece;
                 remaining -= piece;
             }
@@ -316,6 +318,7 @@ class ArchiveReader {
                 const std::size_t produced = out.size() - stream.avail_out;
                 crc = crc32(crc, out.data(), static_cast<uInt>(produced));
                 outBytes += produced;
+                if (decoded_ && produced > 0) decoded_(produced);
                 // Z_BUF_ERROR: no progress is possible, the input ended early.
                 if (status != Z_OK) break;
             }
@@ -333,28 +336,31 @@ class ArchiveReader {
     std::uint64_t sizeBytes_ = 0;
     std::uint32_t directoryOffset_ = 0;
     const Text& password_;
+    const DecodedBytesHandler& decoded_;
 };
 
 }  // namespace
 
-std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& password) {
-    return ArchiveReader(archive, password).ReadAll();
+std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& password,
+                                           const DecodedBytesHandler& decoded) {
+    return ArchiveReader(archive, password, decoded).ReadAll();
 }
 
-std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password) {
+std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password,
+                                           const DecodedBytesHandler& decoded) {
     FileHandle archive = FileHandle::Open(archivePath, FileHandle::Mode::kRead);
-    return ReadBackArchive(archive, password);
+    return ReadBackArchive(archive, password, decoded);
 }
 
 void VerifyArchive(const Text& archivePath, const Text& password,
-                   const std::vector<ExpectedEntry>& expected) {
+                   const std::vector<ExpectedEntry>& expected, const DecodedBytesHandler& decoded) {
     FileHandle archive = FileHandle::Open(archivePath, FileHandle::Mode::kRead);
-    VerifyArchive(archive, password, expected);
+    VerifyArchive(archive, password, expected, decoded);
 }
 
 void VerifyArchive(FileHandle& archive, const Text& password,
-                   const std::vector<ExpectedEntry>& expected) {
-    const std::vector<ReadBackEntry> entries = ReadBackArchive(archive, password);
+                   const std::vector<ExpectedEntry>& expected, const DecodedBytesHandler& decoded) {
+    const std::vector<ReadBackEntry> entries = ReadBackArchive(archive, password, decoded);
     if (entries.size() != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ReadBackEntry& entry = entries[i];
