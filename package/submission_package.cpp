@@ -43,6 +43,7 @@
 #include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
 namespace {
@@ -54,6 +55,11 @@ const char* const kBuildLock = "system\\temp.zip.lock";
 // How long a second build waits for the first: long enough for two scripts
 // started together, short enough that the examinee is not left wondering.
 constexpr std::chrono::seconds kBuildLockWait{3};
+
+// Kits have one to five parts, each with its folder system\<n>; a larger
+// 部数 is a damaged setting, and taken as it stands it kept the build busy for
+// minutes (two billion parts, each with its setup.ini to read).
+constexpr std::int32_t kMaxParts = 99;
 
 // One AddFiles call of the plan.
 struct PlannedFile {
@@ -144,8 +150,13 @@ class SubmissionBuild {
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
         const FileLock lock = AcquireBuildLock();
-        const std::int32_t partCount =
+        std::int32_t partCount =
             IntOrDefault(ReadIniString(folder_, kSystemIni, Sjis("基本情報"), Sjis("部数")), 0);
+        if (partCount > kMaxParts) {
+            AppendLog(folder_, log_lines::TSMainPartCountCapped(partCount, kMaxParts), {},
+                      "log.txt", clock_);
+            partCount = kMaxParts;
+        }
 
         const std::optional<Text> password = ArchivePassword(folder_);
         if (!password) {
@@ -279,12 +290,32 @@ class SubmissionBuild {
         plan_.push_back({baseDirectory, name, baseDirectory + name, Shown(relativePath)});
     }
 
+    // Whether a file of the kit below the program folder goes in. A link
+    // that leads out of the kit is no file of the kit (it once put
+    // /etc/shadow into the archive as system.ini); a FIFO or a device in a
+    // kit file's place would leave the file out unseen, so it stops the build.
+    bool IsPresent(const Text& relativePath) const {
+        switch (KitFileStateOf(folder_.path, folder_.Join(relativePath))) {
+            case KitFileState::kMissing:
+                return false;
+            case KitFileState::kNotRegular:
+                throw Error(Sjis("次のファイルは通常のファイルではないため、提出用ファイルに入れ"
+                                 "られません。") +
+                            "\r\n" + Bullet(Shown(relativePath)));
+            case KitFileState::kRead:
+            case KitFileState::kTooLarge:
+            case KitFileState::kUnreadable:
+                break;  // the writer reads it, or says why it cannot
+        }
+        return true;
+    }
+
     // The files in the order they are added, each system file only when it
     // exists; the practical folder is collected once per practical part.
     void Plan(std::int32_t partCount) {
         const Text system = folder_.Join("system\\");
         for (const char* name : {"system.ini", "shiken.ini", "log.txt"}) {
-            if (FileExists(system + name)) Add(system, name, Text("system\\") + name);
+            if (IsPresent(Text("system\\") + name)) Add(system, name, Text("system\\") + name);
         }
         const Text practical = folder_.Join(Sjis("実技用"));
         for (std::int32_t n = 1; n <= partCount; ++n) {
@@ -292,7 +323,7 @@ class SubmissionBuild {
             const Text kind = ReadIniString(folder_, "system\\" + part + "setup.ini",
                                             Sjis("基本情報"), Sjis("試験区分"));
             if (kind == "1") {
-                if (FileExists(system + part + "a.csv")) {
+                if (IsPresent("system\\" + part + "a.csv")) {
                     Add(system, part + "a.csv", "system\\" + part + "a.csv");
                 }
             } else {
@@ -304,7 +335,7 @@ class SubmissionBuild {
                 }
             }
             for (const char* name : {"log.txt", "cpu.txt"}) {
-                if (FileExists(system + part + name)) {
+                if (IsPresent("system\\" + part + name)) {
                     Add(system, part + name, "system\\" + part + name);
                 }
             }
@@ -366,9 +397,10 @@ class SubmissionBuild {
         if (!detail.empty()) throw Error(message + detail);
     }
 
+    // Whatever an earlier build left at the name (a file, a FIFO, a link),
+    // removed by its name: the lock says no build of this kit is using it.
     void RemoveLeftover(const Text& temporary) {
-        if (!FileExists(temporary) && !DirectoryExists(temporary)) return;
-        if (!RemoveFile(temporary)) {
+        if (!RemoveFile(temporary) && errno != ENOENT) {
             throw Error(Sjis("前回の作成で残った ") + kTemporaryArchive +
                         Sjis(" を削除できません。") + SystemErrorText(errno));
         }

@@ -46,8 +46,9 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
     }
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; it
     // is cleared once the file is known to be a regular one.
+    const bool creates = mode == Mode::kCreateNew || mode == Mode::kCreateNewAppend;
     int flags = O_CLOEXEC | O_NOCTTY;
-    if (mode != Mode::kCreateNew) flags |= O_NONBLOCK;
+    if (!creates) flags |= O_NONBLOCK;
     switch (mode) {
         case Mode::kRead:
             flags |= O_RDONLY;
@@ -58,6 +59,12 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
         case Mode::kCreateNew:
             flags |= O_RDWR | O_CREAT | O_EXCL;
             break;
+        case Mode::kAppend:
+            flags |= O_WRONLY | O_APPEND;
+            break;
+        case Mode::kCreateNewAppend:
+            flags |= O_WRONLY | O_APPEND | O_CREAT | O_EXCL;
+            break;
     }
     int descriptor = -1;
     do {
@@ -65,7 +72,7 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return {};
     FileHandle file(descriptor);
-    if (mode == Mode::kCreateNew) return file;
+    if (creates) return file;
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return {};
     if (!S_ISREG(status.st_mode)) {

@@ -19,9 +19,11 @@ namespace teishutsu {
 class FileHandle {
   public:
     enum class Mode {
-        kRead,       // existing regular file, read only
-        kReadWrite,  // existing regular file, read and write
-        kCreateNew,  // a new empty file, read and write; fails when the name exists
+        kRead,             // existing regular file, read only
+        kReadWrite,        // existing regular file, read and write
+        kCreateNew,        // a new empty file, read and write; fails when the name exists
+        kAppend,           // existing regular file, every write at its end
+        kCreateNewAppend,  // kCreateNew, every write at its end
     };
 
     struct Info {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "package/deflate_encoder.h"
+#include "tools/tool_errors.h"
 
 namespace {
 
@@ -94,10 +95,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: deflate-file IN OUT\n");
         return 2;
     }
-    try {
-        return Run(argv[1], argv[2]);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "deflate-file: %s\n", error.what());
-        return 1;
-    }
+    return teishutsu::RunReportingErrors("deflate-file", [&] { return Run(argv[1], argv[2]); });
 }

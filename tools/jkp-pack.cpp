@@ -22,6 +22,7 @@
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "tools/tool_errors.h"
 
 namespace teishutsu {
 namespace {
@@ -72,12 +73,14 @@ int main(int argc, char** argv) {
 
     ProgramFolder folder{*kitFolder};
     AddTrailingBackslash(folder.path);
-    AppendLog(folder, log_lines::TSMainBuildSubmission());
-    ZipWriter writer;
-    StderrPresenter presenter;
-    const Text fileName =
-        BuildSubmissionFile(writer, folder, *venueCode, *examineeNumber, presenter, nullptr);
-    if (fileName.empty()) return 1;
-    std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return RunReportingErrors("jkp-pack", [&] {
+        AppendLog(folder, log_lines::TSMainBuildSubmission());
+        ZipWriter writer;
+        StderrPresenter presenter;
+        const Text fileName =
+            BuildSubmissionFile(writer, folder, *venueCode, *examineeNumber, presenter, nullptr);
+        if (fileName.empty()) return 1;
+        std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    });
 }

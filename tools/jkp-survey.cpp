@@ -6,8 +6,9 @@
 //  "needsConfirmation":B,"notice":"none"|"standard"|"listedOnly",
 //  "lines":[{"text":"…","color":"#000000"|"#FF0000"}]}, …five parts…]}
 //
-// Exit status 0 on success, 1 when the folder cannot be named in CP932, 2 for
-// a wrong command line.
+// Exit status 0 on success, 1 with the error on stderr when the folder cannot
+// be named in CP932 or the survey fails (a damaged kit file), 2 for a wrong
+// command line.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "common/kit_path.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "tools/tool_errors.h"
 
 namespace teishutsu {
 namespace {
@@ -127,9 +129,11 @@ int main(int argc, char** argv) {
     }
     ProgramFolder folder{*kitFolder};
     AddTrailingBackslash(folder.path);
-    const SystemAnswerServices system;
-    const std::string json = SurveyJson(SurveyAnswerFiles(folder, system.services()));
-    std::fputs(json.c_str(), stdout);
-    std::fputs("\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return RunReportingErrors("jkp-survey", [&] {
+        const SystemAnswerServices system;
+        const std::string json = SurveyJson(SurveyAnswerFiles(folder, system.services()));
+        std::fputs(json.c_str(), stdout);
+        std::fputs("\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    });
 }

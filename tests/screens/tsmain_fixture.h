@@ -183,7 +183,7 @@ class TsMainTest : public ::testing::Test {
     void ClickNext() { QTest::mouseClick(Button("NextBtn"), Qt::LeftButton); }
 
     Text Saved(const char* key) const {
-        return ReadIniValue(folder_.Join("system\\shiken.ini"), Sjis("受験者情報"), Sjis(key),
+        return ReadIniValue(folder_, "system\\shiken.ini", Sjis("受験者情報"), Sjis(key),
                             "<missing>");
     }
 

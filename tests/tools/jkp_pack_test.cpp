@@ -61,11 +61,17 @@ testing::CommandResult Shell(const std::string& command) {
 struct ToolRun {
     int status = -1;  // exit status, or -1 when killed
     std::string out, err;
+    long peakMemoryKiB = 0;
+    std::chrono::milliseconds took{0};
 };
+
+const char* const kPackTool = TEISHUTSU_BINARY_DIR "/tools/jkp-pack";
+const char* const kSurveyTool = TEISHUTSU_BINARY_DIR "/tools/jkp-survey";
 
 struct RunOptions {
     bool asNobody = false;                      // drop to the user "nobody" (when root)
     rlim_t fileSizeLimitBytes = RLIM_INFINITY;  // RLIMIT_FSIZE, SIGXFSZ ignored
+    const char* tool = kPackTool;
 };
 
 std::optional<passwd> Nobody() {
@@ -77,7 +83,7 @@ std::optional<passwd> Nobody() {
 // Starts jkp-pack with its output going to files in `scratch`.
 pid_t Start(const fs::path& scratch, const std::vector<std::string>& arguments,
             const RunOptions& options) {
-    std::vector<std::string> argv = {TEISHUTSU_BINARY_DIR "/tools/jkp-pack"};
+    std::vector<std::string> argv = {options.tool};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::string out = (scratch / "out").string();
     const std::string err = (scratch / "err").string();
@@ -106,11 +112,25 @@ pid_t Start(const fs::path& scratch, const std::vector<std::string>& arguments,
     ::_exit(127);
 }
 
-ToolRun Finish(const fs::path& scratch, pid_t pid) {
+// Waits for the tool, killing it after `timeout` (status -1 then).
+ToolRun Finish(const fs::path& scratch, pid_t pid,
+               std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
+    const auto started = std::chrono::steady_clock::now();
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() - started > timeout) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ToolRun run;
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMemoryKiB = usage.ru_maxrss;
     run.out = ReadFile(scratch / "out");
     run.err = ReadFile(scratch / "err");
     return run;
@@ -514,6 +534,101 @@ TEST_F(JkpPackTest, AnAnswerCutShortDuringTheBuildIsStoredAsOneVersion) {
         fs::remove(file);
     }
     RecordProperty("storedSizes", static_cast<int>(sizes.size()));
+}
+
+// A FIFO, or a link to /dev/zero, in place of a kit file once blocked the
+// tools forever or read until memory ran out (an uncaught bad_alloc): each
+// tool that reads the file now ends within seconds, with exit status 1 and
+// a message naming it, in little memory; one that does not need it is not
+// held up by it.
+TEST_F(JkpPackTest, AKitFileThatIsNoFileEndsEachToolWithAMessage) {
+    struct Case {
+        const char* file;
+        bool packReadsIt;
+        bool surveyReadsIt;
+    };
+    const Case cases[] = {
+        {"system/system.ini", true, true},  {"system/shiken.ini", true, true},
+        {"system/1/setup.ini", true, true}, {"system/2/update_check.ini", false, true},
+        {"teishutsu.ini", true, false},     {"system/log.txt", true, false},
+        {"system/2/cpu.txt", true, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = Kit() / c.file;
+        const std::string kept = ReadFile(file);
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (fifo ? " as a FIFO" : " linked to /dev/zero"));
+            fs::remove(file);
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+            } else {
+                fs::create_symlink("/dev/zero", file);
+            }
+            for (const char* tool : {kPackTool, kSurveyTool}) {
+                const bool reads = tool == kPackTool ? c.packReadsIt : c.surveyReadsIt;
+                const std::vector<std::string> arguments =
+                    tool == kPackTool ? std::vector<std::string>{Kit().string(), "12345", "101"}
+                                      : std::vector<std::string>{Kit().string()};
+                const ToolRun run = Finish(Scratch(), Start(Scratch(), arguments, {.tool = tool}),
+                                           std::chrono::seconds(10));
+                EXPECT_EQ(run.status, reads ? 1 : 0) << tool << ": " << run.err;
+                if (reads) {
+                    EXPECT_NE(run.err.find(fs::path(c.file).filename().string()), std::string::npos)
+                        << run.err;
+                }
+                EXPECT_LT(run.peakMemoryKiB, 64 * 1024) << tool;
+                for (const fs::path& made : Submissions()) fs::remove(made);
+            }
+            EXPECT_TRUE(fifo ? fs::is_fifo(file) : fs::is_symlink(file)) << "left as it was";
+        }
+        fs::remove(file);
+        WriteFile(file, kept);
+    }
+}
+
+// A link out of the kit in place of a kit file is no file of the kit: what
+// it leads to is never read into the archive nor written.
+TEST_F(JkpPackTest, LinksOutOfTheKitAreNotTheKitsFiles) {
+    const fs::path outside = temp_.path() / "outside.ini";
+    WriteFile(outside, "[基本情報]\r\nsecret=1\r\n");
+    const fs::path systemIni = Kit() / "system" / "system.ini";
+    const std::string kept = ReadFile(systemIni);
+    fs::remove(systemIni);
+    fs::create_symlink(outside, systemIni);
+    const fs::path log = Kit() / "system" / "log.txt";
+    fs::remove(log);
+    fs::create_symlink(temp_.path() / "outside.log", log);
+
+    const ToolRun run = Pack();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path made = Kit() / run.out.substr(0, run.out.size() - 1);
+    const auto listing = Shell("unzip -Z1 " + Quote(made.string()));
+    // Without its system.ini the kit has no parts either.
+    EXPECT_EQ(listing.output, "shiken.ini\n");
+    EXPECT_FALSE(fs::exists(temp_.path() / "outside.log")) << "a log line went out of the kit";
+    EXPECT_EQ(ReadFile(outside), "[基本情報]\r\nsecret=1\r\n");
+    fs::remove(systemIni);
+    WriteFile(systemIni, kept);
+}
+
+// 部数 and the counter from one bad value once kept the build busy for
+// minutes, or for ever.
+TEST_F(JkpPackTest, AHugePartCountIsCappedAndLogged) {
+    const fs::path systemIni = Kit() / "system" / "system.ini";
+    const auto replaced =
+        Shell("iconv -f CP932 -t UTF-8 " + Quote(systemIni.string()) +
+              " | sed 's/^部数=.*/部数=2147483647/' | iconv -f UTF-8 -t CP932 > " +
+              Quote((Scratch() / "system.ini").string()) + " && mv " +
+              Quote((Scratch() / "system.ini").string()) + " " + Quote(systemIni.string()));
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.output;
+    const ToolRun run = Finish(Scratch(), Start(Scratch(), {Kit().string(), "12345", "101"}, {}),
+                               std::chrono::seconds(10));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(run.took, std::chrono::seconds(10));
+    const auto log = Shell("iconv -f CP932 -t UTF-8 " + Quote((Kit() / "system/log.txt").string()));
+    EXPECT_NE(log.output.find("\tTSMain：部数 2147483647 は多すぎるため、99 部として扱います\r\n"),
+              std::string::npos)
+        << log.output;
 }
 
 }  // namespace
