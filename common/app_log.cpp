@@ -49,7 +49,10 @@ void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFol
             return;
         }
         // One write per call, so that lines of concurrent writers never mix.
-        if (log.WriteAll(bytes.data(), bytes.size())) log.Sync();
+        // No fsync per line: a sync costs milliseconds, a folder of 10,000
+        // answer files logs 10,000 lines, and the package step syncs the
+        // log once before the submission file that holds it is handed over.
+        log.WriteAll(bytes.data(), bytes.size());
     } catch (...) {
         // Logging is best effort: a lost line must never stop the exam.
     }

@@ -186,6 +186,10 @@ class SubmissionBuild {
         FileHandle archive = OpenOwnArchive(temporary);
         VerifyArchive(archive, *password, written, CountInto(progress_));
         progress_.Finish();
+        // Log lines are not synced one by one; the log goes to the disk here,
+        // with what this build appended, before the archive holding it is
+        // handed over. Best effort, like the lines themselves.
+        SyncPath(folder_.Join("system\\log.txt"));
         if (!archive.Sync()) {
             throw Error(Sjis("提出用ファイルをディスクに書き込めません（") + temporary +
                         Sjis("）。") + SystemErrorText(errno));

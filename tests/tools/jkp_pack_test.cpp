@@ -370,11 +370,16 @@ TEST_F(JkpPackTest, KilledAtAnyMomentNeverLeavesABrokenSubmissionFile) {
     WriteFile(Kit() / "実技用" / "data.csv", testing::TextBytes(2 << 20));
     WriteFile(Kit() / "実技用" / "photo.jpg", testing::RandomBytes(1 << 20, 3));
 
-    const auto started = std::chrono::steady_clock::now();
-    const ToolRun first = Pack();
-    const auto buildTime = std::chrono::steady_clock::now() - started;
-    ExpectBuilt(first);
-    for (const fs::path& file : Submissions()) fs::remove(file);
+    // The quicker of two builds: the first one reads the files cold, and a
+    // build time taken from it alone puts most kill points after the end.
+    auto buildTime = std::chrono::steady_clock::duration::max();
+    for (int build = 0; build < 2; ++build) {
+        const auto started = std::chrono::steady_clock::now();
+        const ToolRun run = Pack();
+        buildTime = std::min(buildTime, std::chrono::steady_clock::now() - started);
+        ExpectBuilt(run);
+        for (const fs::path& file : Submissions()) fs::remove(file);
+    }
 
     // Kill points step through the build in 24ths of its time and a little
     // past its end, around the rename; a run that finishes before its kill
