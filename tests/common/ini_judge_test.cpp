@@ -123,6 +123,7 @@ const ValueCase kValueCases[] = {
     {"the first of repeated sections wins", "[a]\r\nk=1\r\n[a]\r\nk=2\r\n", "a", "k"},
     {"line without equals ignored", "[a]\r\nnoise\r\nk=v\r\n", "a", "k"},
     {"line without equals is no key", "[a]\r\nnoise\r\n", "a", "noise"},
+    {"line without equals hides a later key", "[a]\r\nk\r\nk=v\r\n", "a", "k"},
     {"unclosed bracket is a key line", "[a]\r\n[k=v\r\n", "a", "[k"},
     {"unclosed header opens nothing", "[a\r\nk=v\r\n", "a", "k"},
     {"empty key", "[a]\r\n=v\r\n", "a", ""},
@@ -150,6 +151,7 @@ const ValueCase kValueCases[] = {
     {"NUL ends the value", Bytes("[a]\r\nk=x\0y\r\n"), "a", "k"},
     {"NUL ends the key", Bytes("[a]\r\nk\0z=x\r\n"), "a", "k"},
     {"NUL ends the section name", Bytes("[a\0b]\r\nk=1\r\n"), "a", "k"},
+    {"NUL after a blank in a key", Bytes("[a]\r\nk \0x=v\r\n"), "a", "k"},
     {"cut that would split a character", "[a]\r\nk=" + kLong2046 + Sjis("表x") + "\r\n", "a", "k",
      Difference{"Wine counts 2047 bytes and leaves the last unwritten", kLong2046}},
     {"cut in a run of double-byte characters", "[a]\r\nk=" + Repeat(Sjis("表"), 1500) + "\r\n", "a",
@@ -193,6 +195,11 @@ const ListingCase kListingCases[] = {
          }(),
      "a"},
     {"missing section", "[a]\r\nk=1\r\n", "b"},
+    {"NUL after a blank in a name", Bytes("[a]\r\nk\t\0x=1\r\nj=2\r\n"), "a"},
+    {"asked name with blanks", "[a]\r\nk=1\r\n", " a ",
+     Difference{"Wine trims the asked name for values but not for listings; we trim it for both",
+                {},
+                {"k"}}},
     {"empty key first", "[a]\r\n=e\r\nk=1\r\n", "a",
      Difference{"Wine takes a listing that begins with an empty name for no listing; "
                 "rule 5 lists every key line",
@@ -230,6 +237,7 @@ const WriteCase kWriteCases[] = {
     {"asked names are trimmed", "[s]\r\nk=1\r\n", " s\t", "\tj", "2"},
     {"Shift_JIS with 0x5C second bytes", Sjis("[表]\r\nソ=1\r\n"), Sjis("表"), Sjis("ソ"),
      Sjis("C:\\表\\")},
+    {"gives a line without equals its value", "[s]\r\nk\r\nk=1\r\n", "s", "k", "v"},
     {"value with equals and quotes", "[s]\r\nk=1\r\n", "s", "k", "\"a=b\""},
     {"replaces a last line without break", "[s]\r\nk=1", "s", "k", "2",
      Difference{"Wine rewrites every line with a line break; rule 6 keeps the line's own "
@@ -450,6 +458,15 @@ Text KitPath(const fs::path& native) {
     return KitPathFromNative(native.string()).value();
 }
 
+// The file as the kit's INI functions name it: its folder and its name there.
+struct KitFile {
+    ProgramFolder folder;
+    Text name;
+};
+KitFile InKit(const fs::path& native) {
+    return {ProgramFolder{KitPath(native.parent_path()) + "\\"}, KitPath(native.filename())};
+}
+
 std::string Printable(const Text& bytes) {
     std::string text;
     for (const char byte : bytes) {
@@ -537,7 +554,8 @@ TEST_F(IniJudgeTest, AgreesWithThePlatformOnValuesListingsAndWrites) {
     for (std::size_t i = 0; i < std::size(kValueCases); ++i) {
         const ValueCase& c = kValueCases[i];
         const Text wine = AnsweredBytes((*answers)[next++]);
-        const Text ours = ReadIniValue(KitPath(valueFiles[i]), c.section, c.key, kDefault);
+        const KitFile file = InKit(valueFiles[i]);
+        const Text ours = ReadIniValue(file.folder, file.name, c.section, c.key, kDefault);
         Judge(c.name, ours, wine, c.differs, c.differs ? c.differs->ours : Text());
     }
 
@@ -556,7 +574,8 @@ TEST_F(IniJudgeTest, AgreesWithThePlatformOnValuesListingsAndWrites) {
     for (std::size_t i = 0; i < std::size(kWriteCases); ++i) {
         const WriteCase& c = kWriteCases[i];
         EXPECT_EQ((*answers)[next++], "1 ") << c.name << ": Wine's write failed";
-        WriteIniValue(KitPath(ourWrites[i]), c.section, c.key, c.value);
+        const KitFile file = InKit(ourWrites[i]);
+        WriteIniValue(file.folder, file.name, c.section, c.key, c.value);
         Judge(c.name, Text(ReadFile(ourWrites[i])), Text(ReadFile(wineWrites[i])), c.differs,
               c.differs ? c.differs->ours : Text());
     }
@@ -567,7 +586,8 @@ TEST_F(IniJudgeTest, AgreesWithThePlatformOnValuesListingsAndWrites) {
         const ListingCase& c = kListingCases[listed[j].first];
         const Text& section = listed[j].second;
         const std::vector<Text> wine = SplitAtNuls(AnsweredBytes((*listings)[j]));
-        const std::vector<Text> ours = ListIniKeys(KitPath(listingFiles[listed[j].first]), section);
+        const KitFile file = InKit(listingFiles[listed[j].first]);
+        const std::vector<Text> ours = ListIniKeys(file.folder, file.name, section);
         const std::string name = std::string(c.name) + ", section \"" + Printable(section) + "\"";
         // A note is about the case's own section.
         const bool own = section == c.section;
