@@ -4,7 +4,9 @@
 // the file); a UTF-8 byte order mark before the first line is skipped. The
 // lines before the first section header form a section without a name. Where
 // a section name stands twice, only the first section of that name is read
-// and written, as the platform does.
+// and written, as the platform does. A line of text without "=" is, to the
+// platform, a key without a value: it reads as the default, hides a later key
+// of its name, is not listed, and a write of that key gives it its value.
 #pragma once
 
 #include <vector>
@@ -20,6 +22,17 @@ Text ReadIniValueFromBytes(const Text& contents, const Text& section, const Text
 // The name of every key line of the first section named `section`, in file
 // order: a repeated key is listed each time, an empty name ("=value") too.
 std::vector<Text> ListIniKeysFromBytes(const Text& contents, const Text& section);
+
+// One key of a section and its value (rule 3 and rule 4 applied).
+struct IniKeyValue {
+    Text key;
+    Text value;
+};
+
+// Every key line of the first section named `section` in file order, as
+// ListIniKeysFromBytes lists them, each with the value a read of that key
+// gives (a repeated key's first value), from one parse.
+std::vector<IniKeyValue> ReadIniSectionFromBytes(const Text& contents, const Text& section);
 
 // The file after writing one key by rule 6. The value's leading blanks are
 // not written, since a read drops them; writing the value a key already has
