@@ -4,6 +4,7 @@
 
 #include "common/ini_file.h"
 #include "platform/cp932.h"
+#include "platform/file_handle.h"
 
 namespace teishutsu {
 namespace {
@@ -23,10 +24,27 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The settings file's bytes, without the UTF-8 byte order mark an editor may
+// have put before its first section; empty when it cannot be read.
+Text SettingsContents(const ProgramFolder& folder) {
+    FileHandle file = FileHandle::Open(folder.Join(kProgramSettingsFile), FileHandle::Mode::kRead);
+    if (!file.IsOpen()) return {};
+    Text contents;
+    char buffer[4096];
+    for (;;) {
+        const auto count = file.Read(buffer, sizeof buffer);
+        if (!count) return {};
+        if (*count == 0) break;
+        contents.append(buffer, *count);
+    }
+    if (contents.starts_with("\xEF\xBB\xBF")) contents.erase(0, 3);
+    return contents;
+}
+
 }  // namespace
 
 std::optional<Text> ArchivePassword(const ProgramFolder& folder) {
-    Text password = ReadIniValue(folder.Join(kProgramSettingsFile), "Archive", "Password");
+    Text password = ReadIniValueFromBytes(SettingsContents(folder), "Archive", "Password");
     if (password.empty()) return std::nullopt;
     return password;
 }
@@ -40,14 +58,14 @@ std::vector<std::string> DefaultOfficeProcessNames(const Text& app) {
 }
 
 std::vector<std::string> OfficeProcessNames(const ProgramFolder& folder, const Text& app) {
-    const Text path = folder.Join(kProgramSettingsFile);
+    const Text contents = SettingsContents(folder);
     bool present = false;
     // Key names match without regard to ASCII case, as the reader matches them.
-    for (const Text& key : ListIniKeys(path, kOfficeSection)) {
+    for (const Text& key : ListIniKeysFromBytes(contents, kOfficeSection)) {
         if (EqualsIgnoringAsciiCase(key, app)) present = true;
     }
     if (app.empty() || !present) return DefaultOfficeProcessNames(app);
-    const Text value = ReadIniValue(path, kOfficeSection, app);
+    const Text value = ReadIniValueFromBytes(contents, kOfficeSection, app);
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= value.size()) {

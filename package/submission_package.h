@@ -6,7 +6,6 @@
 #include "common/coded_message.h"
 #include "common/kit_ini.h"
 #include "platform/clock.h"
-#include "platform/open_file_probe.h"
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -26,9 +25,11 @@ struct SubmissionResult {
 //
 // The file is encrypted with the password of the program settings; without
 // one the build fails before anything is written. It fails too, with a
-// detail naming the files, when an answer has a name without a Shift_JIS
-// form or is held open by another program (both before anything is
-// written), or when any planned file did not make it into the archive. A
+// detail naming them, when something in the practical folder cannot be
+// stored as it is (a name the kit cannot hold, a link out of the kit, a
+// FIFO, a folder that cannot be listed; before anything is written), or
+// when any planned file did not make it into the archive. A file another
+// program holds open is read and stored like any other. A
 // ".jkp" name is only given to a file that was read back, decrypted and
 // inflated to what was written, and flushed to the disk. After a failure no
 // ".jkp" file exists and system\temp.zip is gone, except when only the
@@ -37,12 +38,6 @@ struct SubmissionResult {
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
                                         const Clock& clock = SystemClock());
-
-// The same with the probe that tells whether a source is held open by
-// another program (the one above uses SystemOpenFileProbe); tests pass a fake.
-SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
-                                        const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock, const OpenFileProbe& probe);
 
 // AssembleSubmissionFile, and on failure the coded message "E11圧縮エラー" with
 // the error text as its detail. Returns the file name, or empty after a failure.

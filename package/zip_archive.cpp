@@ -216,6 +216,18 @@ void ZipArchive::AddFound(const Text& found, bool isDirectory, const Text& curre
     entry.sourcePath = zip::ExpandPath(path, currentFolder);
     // The archive is never added to itself.
     if (entry.sourcePath == expandedFileName_) return;
+    AddNamed(std::move(entry), path);
+}
+
+void ZipArchive::AddFile(const Text& name, const std::string& nativeSourcePath) {
+    ZipEntry entry;
+    entry.sourcePath = zip::ExpandPath(name, WorkingFolder());
+    entry.nativeSourcePath = nativeSourcePath;
+    if (entry.sourcePath == expandedFileName_) return;
+    AddNamed(std::move(entry), name);
+}
+
+void ZipArchive::AddNamed(ZipEntry entry, const Text& path) {
     entry.storedName = zip::StoredNameFor(path, settings_.storeOptions);
     if (entry.storedName.empty()) return;
     if (entry.storedName.size() > 0xFFFF) {
@@ -236,8 +248,10 @@ void ZipArchive::AddEntry(ZipEntry entry) {
         // Offering the same file again is normal (every practical part offers
         // the practical folder); a different file under the same name, which
         // a case-sensitive file system allows, is a file the archive lacks.
-        const Text& presentSource = entries_[present].sourcePath;
-        const bool lost = !presentSource.empty() && presentSource != entry.sourcePath;
+        const ZipEntry& presentEntry = entries_[present];
+        const bool sameSource = presentEntry.sourcePath == entry.sourcePath &&
+                                presentEntry.nativeSourcePath == entry.nativeSourcePath;
+        const bool lost = !presentEntry.sourcePath.empty() && !sameSource;
         Report(ItemFailureKind::kDuplicateName, entry,
                "A file of the same name is already in the archive", lost);
         return;
@@ -276,6 +290,7 @@ void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason
     record.kind = kind;
     record.sourcePath = entry.sourcePath;
     record.storedName = entry.storedName;
+    if (nativePath.empty()) nativePath = entry.nativeSourcePath;
     record.nativePath = nativePath.empty() ? NativePath(entry.sourcePath).value_or(std::string())
                                            : std::move(nativePath);
     record.reason = std::move(reason);
@@ -376,7 +391,9 @@ void ZipArchive::CopyUnchanged(const ZipEntry& entry, PagedBuffer& image,
 bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
     const std::uint64_t headerOffset = image.SizeBytes();
     try {
-        const auto attributes = FileAttributes(entry.sourcePath);
+        const bool byNativeName = !entry.nativeSourcePath.empty();
+        const auto attributes = byNativeName ? NativeFileAttributes(entry.nativeSourcePath)
+                                             : FileAttributes(entry.sourcePath);
         if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
         FileHandle source;
         std::uint64_t sizeBytes = 0;
@@ -385,7 +402,9 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
             entry.externalAttributes = 0;
             dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
         } else {
-            source = FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
+            source = byNativeName
+                         ? FileHandle::OpenNative(entry.nativeSourcePath, FileHandle::Mode::kRead)
+                         : FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
             if (!source.IsOpen()) {
                 if (errno == ENOENT)
                     throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};

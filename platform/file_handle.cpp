@@ -43,6 +43,10 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
         errno = EINVAL;
         return {};
     }
+    return OpenNative(*native, mode);
+}
+
+FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode) {
     int flags = O_CLOEXEC | O_NOCTTY;
     switch (mode) {
         case Mode::kRead:
@@ -57,7 +61,7 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
     }
     int descriptor = -1;
     do {
-        descriptor = ::open(native->c_str(), flags, 0666);
+        descriptor = ::open(nativePath.c_str(), flags, 0666);
     } while (descriptor < 0 && errno == EINTR);
     return FileHandle(descriptor);
 }

@@ -39,6 +39,8 @@ class FileHandle {
     // A handle that is not open when the path has no native form or the
     // system refuses; errno tells why.
     static FileHandle Open(const Text& path, Mode mode);
+    // The same by the name the operating system gave (a listed file).
+    static FileHandle OpenNative(const std::string& nativePath, Mode mode);
 
     // A new file in `folder` named by the system's unique temporary naming
     // ("<prefix>" and six random characters), readable and writable by the

@@ -59,19 +59,16 @@ int main(int argc, char** argv) {
     // the process, so the build reports it.
     std::signal(SIGXFSZ, SIG_IGN);
     // The archive writer wants absolute paths; the kit is named as the
-    // caller's shell sees it.
+    // caller's shell sees it, and used by that name.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(argv[1], error);
     if (error) return Fail("the folder cannot be found", argv[1]);
-    auto kitFolder = KitPathFromNative(absolute.lexically_normal().string());
-    if (!kitFolder) return Fail("the folder name has no Shift_JIS form", argv[1]);
     const auto venueCode = Cp932FromUtf8(argv[2]);
     if (!venueCode) return Fail("the venue code has no Shift_JIS form", argv[2]);
     const auto examineeNumber = Cp932FromUtf8(argv[3]);
     if (!examineeNumber) return Fail("the examinee number has no Shift_JIS form", argv[3]);
 
-    ProgramFolder folder{*kitFolder};
-    AddTrailingBackslash(folder.path);
+    const ProgramFolder folder = ProgramFolderFromNative(absolute.lexically_normal().string());
     AppendLog(folder, log_lines::TSMainBuildSubmission());
     ZipWriter writer;
     StderrPresenter presenter;

@@ -6,9 +6,10 @@
 //  "needsConfirmation":B,"notice":"none"|"standard"|"listedOnly",
 //  "lines":[{"text":"…","color":"#000000"|"#FF0000"}]}, …five parts…]}
 //
-// Exit status 0 on success, 1 when the folder cannot be named in CP932, 2 for
-// a wrong command line.
+// Exit status 0 on success, 1 when the folder cannot be found, 2 for a wrong
+// command line.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -120,13 +121,15 @@ int main(int argc, char** argv) {
         std::fputs("usage: jkp-survey KIT_FOLDER\n", stderr);
         return 2;
     }
-    auto kitFolder = KitPathFromNative(argv[1]);
-    if (!kitFolder) {
-        std::fprintf(stderr, "jkp-survey: the folder name has no Shift_JIS form: %s\n", argv[1]);
+    // The kit folder is named as the caller's shell sees it, and used by
+    // that name: its kit form need not lead back to it.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(argv[1], error);
+    if (error || !std::filesystem::is_directory(absolute, error)) {
+        std::fprintf(stderr, "jkp-survey: the folder cannot be found: %s\n", argv[1]);
         return 1;
     }
-    ProgramFolder folder{*kitFolder};
-    AddTrailingBackslash(folder.path);
+    const ProgramFolder folder = ProgramFolderFromNative(absolute.lexically_normal().string());
     const SystemAnswerServices system;
     const std::string json = SurveyJson(SurveyAnswerFiles(folder, system.services()));
     std::fputs(json.c_str(), stdout);
