@@ -20,6 +20,7 @@
 #include "package/submission_package.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -90,10 +91,36 @@ Text ReasonFor(const ItemFailureRecord& record) {
     return record.reason;
 }
 
+// Bytes done out of bytes planned, for SubmissionProgress. The two passes
+// (written, read back) each count the planned files once; a file that grew
+// since the plan or was read twice cannot take the figure past the total.
+class ProgressCounter {
+  public:
+    explicit ProgressCounter(const SubmissionProgress& report) : report_(report) {}
+
+    void Plan(std::uint64_t filesBytes) {
+        totalBytes_ = 2 * filesBytes;
+        Report(0);
+    }
+    void Add(std::uint64_t bytes) { Report(doneBytes_.fetch_add(bytes) + bytes); }
+    void Finish() { Report(totalBytes_); }
+    bool wanted() const { return static_cast<bool>(report_); }
+
+  private:
+    void Report(std::uint64_t doneBytes) const {
+        if (report_) report_(std::min(doneBytes, totalBytes_), totalBytes_);
+    }
+
+    const SubmissionProgress& report_;
+    std::uint64_t totalBytes_ = 0;
+    std::atomic<std::uint64_t> doneBytes_{0};
+};
+
 class SubmissionBuild {
   public:
-    SubmissionBuild(ZipWriter& writer, const ProgramFolder& folder, const Clock& clock)
-        : writer_(writer), folder_(folder), clock_(clock) {}
+    SubmissionBuild(ZipWriter& writer, const ProgramFolder& folder, const Clock& clock,
+                    const SubmissionProgress& progress)
+        : writer_(writer), folder_(folder), clock_(clock), progress_(progress) {}
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
         const std::int32_t partCount =
@@ -112,12 +139,14 @@ class SubmissionBuild {
         ChosenName chosen = ChooseSubmissionFileName(folder_, venueCode, examineeNumber, key);
 
         Plan(partCount);
+        progress_.Plan(PlannedSizeBytes());
         RefuseProblems();
 
         RemoveLeftover(temporary);
         const std::vector<ExpectedEntry> written = WriteArchive(temporary);
 
-        VerifyArchive(temporary, *password, written);
+        VerifyArchive(temporary, *password, written, CountInto(progress_));
+        progress_.Finish();
         if (!SyncPath(temporary)) {
             throw Error(Sjis("提出用ファイルをディスクに書き込めません（") +
                         ShownKitPath(temporary) + Sjis("）。") + SystemErrorText(errno));
@@ -202,6 +231,24 @@ class SubmissionBuild {
         }
     }
 
+    // Each source once: a practical folder planned for several parts is
+    // read once.
+    std::uint64_t PlannedSizeBytes() const {
+        std::uint64_t sizeBytes = 0;
+        std::unordered_set<std::string> seen;
+        for (const PlannedFile& file : plan_) {
+            if (seen.insert(file.nativePath).second) {
+                sizeBytes += NativeFileSizeBytes(file.nativePath).value_or(0);
+            }
+        }
+        return sizeBytes;
+    }
+
+    static std::function<void(std::uint64_t)> CountInto(ProgressCounter& counter) {
+        if (!counter.wanted()) return {};
+        return [&counter](std::uint64_t bytes) { counter.Add(bytes); };
+    }
+
     // Everything of the practical folder that cannot go in as it is, each
     // named once with what is wrong.
     void RefuseProblems() {
@@ -234,6 +281,13 @@ class SubmissionBuild {
     }
 
     std::vector<ExpectedEntry> WriteArchive(const Text& temporary) {
+        // The writer outlives this build: it must not keep a handler that
+        // points into it.
+        writer_.SetSourceBytesRead(CountInto(progress_));
+        struct Unhook {
+            ZipWriter& writer;
+            ~Unhook() { writer.SetSourceBytesRead({}); }
+        } unhook{writer_};
         writer_.SetFileName(temporary);
         temporaryIsOurs_ = true;
         const Text* base = nullptr;
@@ -289,6 +343,7 @@ class SubmissionBuild {
     ZipWriter& writer_;
     const ProgramFolder& folder_;
     const Clock& clock_;
+    ProgressCounter progress_;
     std::vector<PlannedFile> plan_;
     std::vector<TreeItem> problems_;
     bool temporaryIsOurs_ = false;
@@ -298,9 +353,9 @@ class SubmissionBuild {
 
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock) {
+                                        const Clock& clock, const SubmissionProgress& progress) {
     SubmissionResult result;
-    SubmissionBuild build(writer, folder, clock);
+    SubmissionBuild build(writer, folder, clock, progress);
     try {
         result.fileName = build.Run(venueCode, examineeNumber);
         return result;
@@ -319,15 +374,19 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
     return result;
 }
 
-Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
-                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
-                         const Clock& clock) {
-    const SubmissionResult result =
-        AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock);
+Text ReportSubmissionResult(const SubmissionResult& result, MessagePresenter& presenter,
+                            void* owner) {
     if (!result.succeeded()) {
         ShowCodedMessage(presenter, owner, messages::CompressionError(), result.errorText);
     }
     return result.fileName;
+}
+
+Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
+                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
+                         const Clock& clock) {
+    return ReportSubmissionResult(
+        AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock), presenter, owner);
 }
 
 }  // namespace teishutsu

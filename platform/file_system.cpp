@@ -334,7 +334,13 @@ bool DirectoryExists(const Text& path) {
 }
 
 std::optional<std::uint64_t> FileSizeBytes(const Text& path) {
-    auto info = StatKit(path);
+    auto native = NativePath(path);
+    if (!native) return std::nullopt;
+    return NativeFileSizeBytes(*native);
+}
+
+std::optional<std::uint64_t> NativeFileSizeBytes(const std::string& nativePath) {
+    auto info = StatNative(nativePath);
     if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info->st_size);
 }

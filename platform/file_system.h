@@ -109,6 +109,7 @@ bool FileExists(const Text& path);       // a regular file (or a link to one)
 bool DirectoryExists(const Text& path);  // a folder (or a link to one)
 
 std::optional<std::uint64_t> FileSizeBytes(const Text& path);
+std::optional<std::uint64_t> NativeFileSizeBytes(const std::string& nativePath);
 
 // The last-write time in local time as an MS-DOS date and time (seconds cut
 // to even), or nothing when the file cannot be examined. The format holds
