@@ -82,7 +82,7 @@ TEST(ProgramFolderFromNative, ReachesTheFolderByItsOwnNameAndKitFilesInAnyCase) 
     std::ofstream(native / "System" / "LOG.TXT") << "two";
 
     const ProgramFolder folder = ProgramFolderFromNative(native.string());
-    EXPECT_EQ(folder.path.substr(folder.path.size() - 12), Sjis("試験〜本番\\"));
+    EXPECT_TRUE(folder.path.ends_with(Sjis("\\試験〜本番\\")));
     EXPECT_TRUE(DirectoryExists(folder.path));
     EXPECT_EQ(NativePath(folder.Join("system\\system.ini")),
               (native / "System" / "SYSTEM.INI").string());
