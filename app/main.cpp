@@ -4,11 +4,17 @@
 #include <QMessageBox>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "answers/answer_services.h"
 #include "app/program_folder.h"
+#include "common/app_log.h"
+#include "common/messages.h"
 #include "package/submission_package.h"
 #include "package/zip_writer.h"
+#include "platform/display_probe.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
 #include "screens/jpst0020.h"
@@ -17,6 +23,7 @@
 #include "screens/screen_services.h"
 #include "screens/tsif0050.h"
 #include "screens/tsmain_screen.h"
+#include "teishutsu/version.h"
 
 namespace teishutsu {
 namespace {
@@ -42,6 +49,26 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
     return flow;
 }
 
+// Qt ends the process with an abort and a few lines about plugins when the X
+// display cannot be opened. Asked first, the examinee (or the proctor over
+// ssh) gets one line that says what is wrong. Only the X11 platform is
+// asked about: another one (offscreen, a Wayland session) opens its own way.
+bool ReportMissingDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string chosen = platform != nullptr ? platform : "";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool x11 =
+        chosen.rfind("xcb", 0) == 0 || (chosen.empty() && (wayland == nullptr || *wayland == '\0'));
+    if (!x11 || DisplayReachable()) return false;
+    const std::string display = DisplayName();
+    const std::string reason = display.empty() ? "DISPLAY がありません" : "DISPLAY=" + display;
+    std::fprintf(
+        stderr,
+        "teishutsu: 画面につながりません (%s)。受験者のデスクトップから起動してください。\n",
+        reason.c_str());
+    return true;
+}
+
 }  // namespace
 }  // namespace teishutsu
 
@@ -57,6 +84,7 @@ int main(int argc, char* argv[]) {
     // package step reports), not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (ReportMissingDisplay()) return 1;
     QApplication application(argc, argv);
     InstallJapaneseFonts();
 
@@ -69,6 +97,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    AppendLog(*folder, log_lines::TSMainVersion(kVersion));
     SystemScreenServices services(*folder);
     const SystemAnswerServices answers;
     ZipWriter writer;

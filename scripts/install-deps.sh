@@ -12,6 +12,7 @@ build=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev zlib1g-dev
   libxcb1-dev libxcb-icccm4-dev libxcb-ewmh-dev libx11-dev libx11-xcb-dev
+  libfontconfig-dev
 )
 # Running the program on an exam PC (the .deb depends on these too): the X11
 # platform plugin and the Japanese fonts the screens are drawn with.
@@ -19,8 +20,9 @@ run=(
   qt6-qpa-plugins
   fonts-ipafont-gothic fonts-ipafont-mincho
 )
-# The tests, their independent readers and real peers, and the checks the
-# test command runs on the sources.
+# The tests, their independent readers and real peers (Wine's private-profile
+# functions judge the INI reader), and the checks the test command runs on the
+# sources.
 test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
@@ -28,6 +30,7 @@ test=(
   pcmanfm thunar dbus-daemon
   locales
   clang-format clang-tidy cppcheck
+  wine64 gcc-mingw-w64-x86-64
 )
 # The libFuzzer targets.
 fuzz=(
