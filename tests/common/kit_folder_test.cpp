@@ -62,7 +62,10 @@ TEST(KitFolder, WhatIsNotAKitSaysSoNamingTheFolderAsGiven) {
 // it back (〜 typed as U+301C) or that has no Shift_JIS form at all.
 TEST(KitFolder, AKitNamedWithoutAFaithfulShiftJisFormIsAKit) {
     SurveyKit kit;
-    for (const char* name : {"試験〜本番", "a\xA5b", "円¥"}) {
+    for (const char* name : {"試験〜本番",
+                             "a\xA5"
+                             "b",
+                             "円¥"}) {
         fs::create_directories(kit.root() / name / "system");
         std::ofstream(kit.root() / name / "system" / "system.ini") << "[x]\r\n";
         const KitFolderArgument argument = KitFolderFromArgument((kit.root() / name).string());
