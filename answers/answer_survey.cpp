@@ -232,11 +232,10 @@ PracticalFolderListing ListPracticalFolder(const ProgramFolder& folder) {
 
 std::vector<AnswerFile> WithoutExcludedFiles(const ProgramFolder& folder, int partNumber,
                                              std::vector<AnswerFile> files) {
-    const Text ini = folder.Join(PartIniPath(partNumber, "update_check.ini"));
-    const Text section = Sjis("更新チェック");
     std::unordered_set<Text> excluded;
-    for (const Text& key : ListIniKeys(ini, section)) {
-        excluded.insert(ReadIniValue(ini, section, key));
+    for (const IniKeyValue& entry : ReadIniSection(
+             folder, PartIniPath(partNumber, "update_check.ini"), Sjis("更新チェック"))) {
+        excluded.insert(entry.value);
     }
     if (excluded.empty()) return files;
     std::erase_if(files,

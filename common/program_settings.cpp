@@ -2,9 +2,11 @@
 
 #include <string_view>
 
+#include "common/error.h"
 #include "common/ini_file.h"
 #include "platform/cp932.h"
 #include "platform/file_handle.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
 namespace {
@@ -24,21 +26,30 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Far above any settings file; a larger one is not a settings file.
+constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t{1} << 20;
+
 // The settings file's bytes, without the UTF-8 byte order mark an editor may
-// have put before its first section; empty when it cannot be read.
+// have put before its first section; empty when there is no file. Read as
+// the kit's own files are (platform/kit_file.h): a FIFO, a device or an
+// oversized file in its place is reported, never taken for no settings.
 Text SettingsContents(const ProgramFolder& folder) {
-    FileHandle file = FileHandle::Open(folder.Join(kProgramSettingsFile), FileHandle::Mode::kRead);
-    if (!file.IsOpen()) return {};
-    Text contents;
-    char buffer[4096];
-    for (;;) {
-        const auto count = file.Read(buffer, sizeof buffer);
-        if (!count) return {};
-        if (*count == 0) break;
-        contents.append(buffer, *count);
+    const Text path = folder.Join(kProgramSettingsFile);
+    KitFileContents file = ReadKitFile(folder.path, path, kMaxSettingsBytes);
+    switch (file.state) {
+        case KitFileState::kRead:
+            if (file.bytes.starts_with("\xEF\xBB\xBF")) file.bytes.erase(0, 3);
+            return std::move(file.bytes);
+        case KitFileState::kMissing:
+            return {};
+        case KitFileState::kNotRegular:
+            throw Error(path + Sjis(" を読み込めません。通常のファイルではありません。"));
+        case KitFileState::kTooLarge:
+            throw Error(path + Sjis(" を読み込めません。ファイルが大きすぎます（1 MiB まで）。"));
+        case KitFileState::kUnreadable:
+            break;
     }
-    if (contents.starts_with("\xEF\xBB\xBF")) contents.erase(0, 3);
-    return contents;
+    throw Error(path + Sjis(" を読み込めません。") + SystemErrorText(file.error));
 }
 
 }  // namespace

@@ -147,7 +147,11 @@ std::optional<std::string> NativePath(const Text& kitPath) {
     }
     const KitFolderMapping mapping = *best;
     lock.unlock();
-    if (kitPath.size() < mapping.kitFolder.size()) return mapping.nativeFolder;
+    if (kitPath.size() < mapping.kitFolder.size()) {
+        // The folder named without its trailing separator.
+        const std::string& native = mapping.nativeFolder;
+        return native.size() > 1 ? native.substr(0, native.size() - 1) : native;
+    }
     return ResolveBelow(mapping.nativeFolder,
                         std::string_view(kitPath).substr(mapping.kitFolder.size()));
 }
@@ -420,7 +424,8 @@ bool RemoveFile(const Text& path) {
 bool SyncPath(const Text& path) {
     auto native = NativePath(path);
     if (!native) return false;
-    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put at the name must not hold the open.
+    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
