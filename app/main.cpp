@@ -46,9 +46,8 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
                                                const Text& examineeNumber) {
         const SubmissionResult result =
             RunWithBuildProgress(owner, services, [&](const SubmissionProgress& progress) {
-                const SystemOpenFileProbe probe;
                 return AssembleSubmissionFile(writer, services.folder, venueCode, examineeNumber,
-                                              *services.clock, probe, progress);
+                                              *services.clock, progress);
             });
         return ReportSubmissionResult(result, *services.messages, MessageOwner(owner));
     };
