@@ -26,7 +26,7 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<Text> ArchivePassword(const ProgramFolder& folder) {
-    Text password = ReadIniValue(folder.Join(kProgramSettingsFile), "Archive", "Password");
+    Text password = ReadIniValue(folder, kProgramSettingsFile, "Archive", "Password");
     if (password.empty()) return std::nullopt;
     return password;
 }
@@ -40,14 +40,13 @@ std::vector<std::string> DefaultOfficeProcessNames(const Text& app) {
 }
 
 std::vector<std::string> OfficeProcessNames(const ProgramFolder& folder, const Text& app) {
-    const Text path = folder.Join(kProgramSettingsFile);
     bool present = false;
     // Key names match without regard to ASCII case, as the reader matches them.
-    for (const Text& key : ListIniKeys(path, kOfficeSection)) {
+    for (const Text& key : ListIniKeys(folder, kProgramSettingsFile, kOfficeSection)) {
         if (EqualsIgnoringAsciiCase(key, app)) present = true;
     }
     if (app.empty() || !present) return DefaultOfficeProcessNames(app);
-    const Text value = ReadIniValue(path, kOfficeSection, app);
+    const Text value = ReadIniValue(folder, kProgramSettingsFile, kOfficeSection, app);
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= value.size()) {
