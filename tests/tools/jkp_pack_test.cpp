@@ -548,7 +548,7 @@ TEST_F(JkpPackTest, ABuildThatCannotGetTheKitWaitsBrieflyThenFails) {
     // Something that is not a lock file at its name is never opened.
     fs::remove(lockPath);
     ASSERT_EQ(::mkfifo(lockPath.c_str(), 0644), 0);
-    ExpectFailed(Pack(), "system\\temp.zip.lock");
+    ExpectFailed(Pack(), "system/temp.zip.lock");
     fs::remove(lockPath);
     fs::create_symlink(temp_.path() / "elsewhere.lock", lockPath);
     ExpectFailed(Pack(), "を使えません");
