@@ -116,7 +116,16 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
     const std::string shown = Shown(folder.Join(kProgramSettingsFile));
     switch (CheckProgramSettings(folder)) {
         case SettingsState::kUsable:
-            findings.Ok(shown + ": パスワードが設定されています");
+            // The password is encrypted with its bytes as they stand; the
+            // receiving side types it on a Shift_JIS system.
+            if (ReadKitFile(folder.Join(kProgramSettingsFile)) == KitFileState::kNotShiftJis) {
+                findings.Notice(shown +
+                                ": Shift_JIS として読めません (UTF-8 で保存されていませんか)。"
+                                "パスワードに日本語を使うなら Shift_JIS で保存し直すか、"
+                                "英数字だけのパスワードにしてください。");
+            } else {
+                findings.Ok(shown + ": パスワードが設定されています");
+            }
             return;
         case SettingsState::kFileMissing:
             findings.Error(shown +

@@ -151,6 +151,17 @@ TEST_F(JkpCheckTest, EachBrokenKitIsAnErrorNamingWhatToMend) {
     }
 }
 
+// A password typed in a UTF-8 editor is encrypted as UTF-8 bytes, which the
+// receiving side, typing it on a Shift_JIS system, never reproduces.
+TEST_F(JkpCheckTest, ASettingsFileInUtf8IsANotice) {
+    Write("teishutsu.ini", "[Archive]\r\nPassword=合言葉\r\n");
+    const ToolResult run = Check();
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(AnyContains(Lines(run.out, "注意"), "teishutsu.ini: Shift_JIS として読めません"))
+        << run.out;
+    EXPECT_EQ(run.out.find("合言葉"), std::string::npos);
+}
+
 TEST_F(JkpCheckTest, ACopyRunningOnThisDesktopBlocksAndIsNamed) {
     const InstanceLock lock = InstanceLock::TryAcquire(lockPath().string());
     ASSERT_EQ(lock.state(), InstanceLock::State::kAcquired);
