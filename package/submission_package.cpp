@@ -394,7 +394,7 @@ class SubmissionBuild {
 
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
     // removed by its name: the lock says no build of this kit is using it.
-    void RemoveLeftover(const Text& temporary) {
+    static void RemoveLeftover(const Text& temporary) {
         if (!RemoveFile(temporary) && errno != ENOENT) {
             throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
                         Sjis(" を削除できません。") + SystemErrorText(errno));
@@ -446,7 +446,7 @@ class SubmissionBuild {
         Text detail;
         std::unordered_set<Text> reported;
         for (const PlannedFile& file : plan_) {
-            if (stored.count(file.name) != 0 || !reported.insert(file.name).second) continue;
+            if (stored.contains(file.name) || !reported.insert(file.name).second) continue;
             const auto failure = failures.find(file.nativePath);
             Text reason = Sjis("提出用ファイルに追加できませんでした");
             if (failure != failures.end()) {
