@@ -206,7 +206,7 @@ class XSession {
             const std::string screen =
                 std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+                     "-noreset", "-nolisten", "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         server_ = server;

@@ -200,8 +200,8 @@ class XcbEnvironment : public ::testing::Environment {
         process.setProgram(QStringLiteral("Xvfb"));
         process.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]),
                               QStringLiteral("-screen"), QStringLiteral("0"),
-                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("1280x1024x24"), QStringLiteral("-noreset"),
+                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         process.setStandardErrorFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
