@@ -106,13 +106,10 @@ class SubmissionBuild {
         const std::int32_t partCount =
             IntOrDefault(ReadIniString(folder_, kSystemIni, Sjis("基本情報"), Sjis("部数")), 0);
 
-        const std::optional<Text> password = ArchivePassword(folder_);
-        if (!password) {
-            throw Error(
-                Sjis("提出用ファイルのパスワードが設定されていません。プログラムの設定ファイル ") +
-                kProgramSettingsFile + Sjis(" の [Archive] に Password を設定してください。"));
-        }
-        writer_.SetPassword(*password);
+        const ArchivePasswordSetting setting = ReadArchivePassword(folder_);
+        if (!setting.password) throw Error(setting.problem);
+        const Text& password = *setting.password;
+        writer_.SetPassword(password);
 
         const Text temporary = folder_.Join(kTemporaryArchive);
         const Text key = SubmissionKey(folder_, partCount);
@@ -130,7 +127,7 @@ class SubmissionBuild {
         RefuseHeldFiles(
             Sjis("次のファイルが、提出用ファイルの作成中にほかのプログラムで開かれました。"
                  "ファイルを保存して閉じてから、もう一度作成してください。"));
-        VerifyArchive(temporary, *password, written);
+        VerifyArchive(temporary, password, written);
         if (!SyncPath(temporary)) {
             throw Error(Sjis("提出用ファイルをディスクに書き込めません（") + temporary +
                         Sjis("）。") + SystemErrorText(errno));

@@ -1,23 +1,49 @@
 #include "common/program_settings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "answers/survey_kit.h"
+#include "platform/file_handle.h"
 
 namespace teishutsu {
 namespace {
 
 using testing_kit::SurveyKit;
+namespace fs = std::filesystem;
 
 TEST(ProgramSettings, ArchivePassword) {
     SurveyKit kit;
+    const Text missing = Sjis(
+        "提出用ファイルのパスワードが設定されていません。プログラムの設定ファイル teishutsu.ini "
+        "の [Archive] に Password を設定してください。");
     EXPECT_EQ(ArchivePassword(kit.folder()), std::nullopt);  // no file
+    EXPECT_EQ(ArchivePasswordProblem(kit.folder()), missing);
     kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=\r\n");
     EXPECT_EQ(ArchivePassword(kit.folder()), std::nullopt);
+    EXPECT_EQ(ArchivePasswordProblem(kit.folder()), missing);
     kit.WriteCp932("teishutsu.ini", "[archive]\r\npassword = \"Wq7!rN2$kT9%\" \r\n");
     EXPECT_EQ(ArchivePassword(kit.folder()), Text("Wq7!rN2$kT9%"));
     kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=合言葉\r\n");
     EXPECT_EQ(ArchivePassword(kit.folder()), Sjis("合言葉"));  // CP932, as it is encrypted
+    EXPECT_EQ(ArchivePasswordProblem(kit.folder()), std::nullopt);
+}
+
+TEST(ProgramSettings, AnUnreadableSettingsFileIsToldApartFromAMissingPassword) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    SurveyKit kit;
+    kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=secret\r\n");
+    fs::permissions(kit.root() / "teishutsu.ini", fs::perms::none);
+    const ArchivePasswordSetting setting = ReadArchivePassword(kit.folder());
+    fs::permissions(kit.root() / "teishutsu.ini", fs::perms::owner_all);
+    EXPECT_EQ(setting.password, std::nullopt);
+    EXPECT_EQ(setting.problem,
+              Sjis("提出用ファイルのパスワードを読み込めません。プログラムの設定ファイル "
+                   "teishutsu.ini を読めるようにしてください（") +
+                  SystemErrorText(EACCES) + Sjis("）。"));
 }
 
 TEST(ProgramSettings, OfficeProcessNamesDefaultPerApplication) {
@@ -46,6 +72,30 @@ TEST(ProgramSettings, AKeyThatIsThereReplacesTheDefaults) {
     EXPECT_EQ(OfficeProcessNames(kit.folder(), "Word.Application"), (Names{"wps", "表計算ソフト"}));
     EXPECT_TRUE(OfficeProcessNames(kit.folder(), "PowerPoint.Application").empty());
     EXPECT_EQ(OfficeProcessNames(kit.folder(), "Calc.Application"), Names{"calc"});
+    EXPECT_EQ(OfficeProcessNames(kit.folder(), "Excel.Application").size(), 4U);
+}
+
+TEST(ProgramSettings, WindowClassesHaveTheirOwnKeyBesideTheProcessNames) {
+    SurveyKit kit;
+    using Names = std::vector<std::string>;
+    for (const char* app : {"Excel.Application", "Word.Application", "PowerPoint.Application",
+                            "Access.Application"}) {
+        EXPECT_EQ(OfficeWindowClasses(kit.folder(), app), DefaultOfficeWindowClasses(app)) << app;
+    }
+    EXPECT_EQ(
+        DefaultOfficeWindowClasses("Excel.Application"),
+        (Names{"libreoffice-calc", "libreoffice-startcenter", "et", "wpsoffice", "excel.exe"}));
+    EXPECT_TRUE(OfficeWindowClasses(kit.folder(), "").empty());
+    EXPECT_TRUE(OfficeWindowClasses(kit.folder(), "Calc.Application").empty());
+
+    kit.WriteCp932("teishutsu.ini",
+                   "[Office]\r\n"
+                   "Word.Application=wps\r\n"
+                   "WORD.APPLICATION.WINDOWCLASSES= my-writer ; 文書 \r\n"
+                   "Excel.Application.WindowClasses=\r\n");
+    EXPECT_EQ(OfficeWindowClasses(kit.folder(), "Word.Application"), (Names{"my-writer", "文書"}));
+    EXPECT_EQ(OfficeProcessNames(kit.folder(), "Word.Application"), Names{"wps"});
+    EXPECT_TRUE(OfficeWindowClasses(kit.folder(), "Excel.Application").empty());
     EXPECT_EQ(OfficeProcessNames(kit.folder(), "Excel.Application").size(), 4U);
 }
 

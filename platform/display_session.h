@@ -1,0 +1,19 @@
+// The desktop the program runs on, as far as it matters to the window
+// questions: an X server, a Wayland compositor, or both (XWayland). Asked of
+// the environment at the moment of the call, as the window finder asks for
+// $DISPLAY.
+#pragma once
+
+#include <string>
+
+namespace teishutsu {
+
+// True when $WAYLAND_DISPLAY names a compositor. Its native clients (GNOME's
+// file manager, LibreOffice's GTK windows) are then invisible to the X
+// server, even where XWayland serves the X ones.
+bool IsWaylandSession();
+
+// True when an X server takes a connection at `displayName` (empty: $DISPLAY).
+bool XServerReachable(const std::string& displayName = {});
+
+}  // namespace teishutsu
