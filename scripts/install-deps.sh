@@ -9,11 +9,15 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libjpeg62-turbo-dev zlib1g-dev
   libxcb1-dev libxcb-icccm4-dev libxcb-ewmh-dev libx11-dev libx11-xcb-dev
+  # run: Qt's own Japanese texts (context menus, standard dialogs)
+  qt6-translations-l10n
   # tests and their independent readers
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
   xvfb xauth openbox xdotool x11-apps x11-utils imagemagick
   fonts-ipafont-gothic fonts-ipafont-mincho locales
+  # the office check against the real suite; a Wayland compositor with XWayland
+  libreoffice-calc libreoffice-writer libreoffice-impress weston xwayland
   # fuzzing and analysis
   clang libfuzzer-14-dev libclang-rt-14-dev clang-format clang-tidy cppcheck
   # benchmark anchors

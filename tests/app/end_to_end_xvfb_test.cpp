@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "tests/app/end_to_end_session.h"
 #include "tests/platform/holding_child.h"
+#include "tests/platform/libreoffice.h"
 
 namespace teishutsu::end_to_end {
 namespace {
@@ -430,6 +431,44 @@ TEST_F(EndToEnd, AnOpenAnswerFileStopsTheBuildUntilItIsClosed) {
     EXPECT_EQ(AnswerWarningsAndEnd(), 1) << "part 1 has no knowledge answers";
     ExpectProgramEnds();
     ExpectSubmission(Entries(false, practical), practical);
+}
+
+TEST_F(EndToEnd, RunningLibreOfficeCalcStopsTheBuildUntilItQuits) {
+    if (!testing_office::LibreOfficeInstalled()) {
+        GTEST_SKIP() << "LibreOffice is not installed (Debian libreoffice-calc)";
+    }
+    const std::vector<PracticalFile> practical = Practical();
+    const auto confirmation = RegisterAndConfirm();
+    ASSERT_TRUE(confirmation);
+
+    // The demo kit's exam is an Excel exam (APP=Excel.Application).
+    auto office = std::make_unique<testing_office::LibreOffice>(x_->display());
+    ASSERT_TRUE(office->Open("calc"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !x_->Run({"xdotool", "search", "--onlyvisible", "--class", "^libreoffice-calc$"})
+                        .output.empty();
+        },
+        std::chrono::milliseconds(testing_office::kFirstWindowMs)))
+        << "no Calc window came up";
+    x_->Activate(*confirmation);
+    PressSubmit(*confirmation);
+    auto box = WaitForWindow("office message", [](const WindowInfo& window) {
+        return IsMessageBox(window) || IsWarning(window) || IsResultScreen(window);
+    });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "エラー");
+    Shot("7-office-message");
+    EXPECT_TRUE(SubmissionFiles(kit_).empty());
+    x_->Activate(*box);
+    x_->Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return !x_->Describe(*box); }, 10s));
+
+    office.reset();  // Calc quits
+    PressSubmit(*confirmation);
+    EXPECT_EQ(AnswerWarningsAndEnd(), 0);
+    ExpectProgramEnds();
+    ExpectSubmission(Entries(true, practical), practical);
 }
 
 }  // namespace
