@@ -7,7 +7,7 @@
 #
 #   bench/deflate-roundtrip.sh
 #
-# Builds the release preset (BUILD_DIR, default build/release); the corpus
+# Builds the bench preset (BUILD_DIR, default build/release); the corpus
 # (or CORPUS_DIR when set) and the big files live in a temporary folder,
 # which needs about 2.5 GiB. Exits non-zero on the first failure.
 set -euo pipefail
@@ -16,7 +16,7 @@ build=${BUILD_DIR:-build/release}
 make_corpus=${MAKE_CORPUS:-$(pwd)/../shared/bench/make-corpus.sh}
 limit_kib=$((32 * 1024))
 
-cmake --preset release -B "$build" >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target deflate-file >/dev/null
 tool=$(realpath "$build/tools/deflate-file")
 

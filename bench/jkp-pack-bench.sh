@@ -9,7 +9,7 @@
 #
 # usage: bench/jkp-pack-bench.sh [ROUNDS]   (default 5)
 #
-# Builds the release preset into build/package-release (BUILD overrides it),
+# Builds the bench preset into build/package-release (BUILD overrides it),
 # makes the "practical" corpus (19 MB: office files, which are ZIP containers
 # already, HTML/CSS/JS, pictures, CSV) in a temporary folder, stages the demo
 # kit with that folder as its 実技用, and times the three in the same rounds.
@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 rounds=${1:-5}
 build=${BUILD:-build/package-release}
 
-if ! { cmake --preset release -B "$build" && cmake --build "$build" --target jkp-pack -j 4; } \
+if ! { cmake --preset bench -B "$build" && cmake --build "$build" --target jkp-pack -j 4; } \
   >"${TMPDIR:-/tmp}/jkp-pack-bench-build.log" 2>&1; then
   cat "${TMPDIR:-/tmp}/jkp-pack-bench-build.log" >&2
   exit 1

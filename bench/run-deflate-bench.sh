@@ -5,7 +5,7 @@
 #
 #   bench/run-deflate-bench.sh [ROUNDS]
 #
-# Builds the release preset (BUILD_DIR, default build/release), makes the
+# Builds the bench preset (BUILD_DIR, default build/release), makes the
 # corpus in a temporary folder (or uses CORPUS_DIR when set) and prints the
 # table. Medians of ROUNDS rounds (default 5).
 set -euo pipefail
@@ -14,7 +14,7 @@ rounds=${1:-5}
 build=${BUILD_DIR:-build/release}
 make_corpus=${MAKE_CORPUS:-$(pwd)/../shared/bench/make-corpus.sh}
 
-cmake --preset release -B "$build" >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target bench_deflate_compare >/dev/null
 
 corpus=${CORPUS_DIR:-}

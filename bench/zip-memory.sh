@@ -4,7 +4,7 @@
 #
 # usage: bench/zip-memory.sh [SIZE_MIB]   (default 1024)
 #
-# Builds the release preset into build/zip-release, makes the benchmark corpus
+# Builds the bench preset into build/zip-release, makes the benchmark corpus
 # in a temporary folder, fills the source from it (text, programs and
 # compressed files over and over), runs the writer under /usr/bin/time -v with
 # TMPDIR pointing at an empty folder, and checks that the swap files are gone
@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 size_mib=${1:-1024}
 build=build/zip-release
 
-cmake --preset release -B "$build" >/dev/null
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target bench_zip_save_file -j 4 >/dev/null
 
 work=$(mktemp -d)

@@ -17,6 +17,7 @@
 #include "package/submission_package.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <exception>
 #include <string>
@@ -96,11 +97,36 @@ Text ReasonFor(const ItemFailureRecord& record) {
     return record.reason;
 }
 
+// Bytes done out of bytes planned, for SubmissionProgress. The two passes
+// (written, read back) each count the planned files once; a file that grew
+// since the plan or was read twice cannot take the figure past the total.
+class ProgressCounter {
+  public:
+    explicit ProgressCounter(const SubmissionProgress& report) : report_(report) {}
+
+    void Plan(std::uint64_t filesBytes) {
+        totalBytes_ = 2 * filesBytes;
+        Report(0);
+    }
+    void Add(std::uint64_t bytes) { Report(doneBytes_.fetch_add(bytes) + bytes); }
+    void Finish() { Report(totalBytes_); }
+    bool wanted() const { return static_cast<bool>(report_); }
+
+  private:
+    void Report(std::uint64_t doneBytes) const {
+        if (report_) report_(std::min(doneBytes, totalBytes_), totalBytes_);
+    }
+
+    const SubmissionProgress& report_;
+    std::uint64_t totalBytes_ = 0;
+    std::atomic<std::uint64_t> doneBytes_{0};
+};
+
 class SubmissionBuild {
   public:
     SubmissionBuild(ZipWriter& writer, const ProgramFolder& folder, const Clock& clock,
-                    const OpenFileProbe& probe)
-        : writer_(writer), folder_(folder), clock_(clock), probe_(probe) {}
+                    const OpenFileProbe& probe, const SubmissionProgress& progress)
+        : writer_(writer), folder_(folder), clock_(clock), probe_(probe), progress_(progress) {}
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
         const std::int32_t partCount =
@@ -116,6 +142,7 @@ class SubmissionBuild {
         ChosenName chosen = ChooseSubmissionFileName(folder_, venueCode, examineeNumber, key);
 
         Plan(partCount);
+        progress_.Plan(PlannedSizeBytes());
         RefuseUnconvertibleNames();
         RefuseHeldFiles(
             Sjis("次のファイルがほかのプログラムで開かれています。ファイルを保存して閉じてから、"
@@ -127,7 +154,8 @@ class SubmissionBuild {
         RefuseHeldFiles(
             Sjis("次のファイルが、提出用ファイルの作成中にほかのプログラムで開かれました。"
                  "ファイルを保存して閉じてから、もう一度作成してください。"));
-        VerifyArchive(temporary, password, written);
+        VerifyArchive(temporary, password, written, CountInto(progress_));
+        progress_.Finish();
         if (!SyncPath(temporary)) {
             throw Error(Sjis("提出用ファイルをディスクに書き込めません（") + temporary +
                         Sjis("）。") + SystemErrorText(errno));
@@ -204,6 +232,24 @@ class SubmissionBuild {
         }
     }
 
+    // Each source once: a practical folder planned for several parts is
+    // read once.
+    std::uint64_t PlannedSizeBytes() const {
+        std::uint64_t sizeBytes = 0;
+        std::unordered_set<Text> seen;
+        for (const PlannedFile& file : plan_) {
+            if (seen.insert(file.sourcePath).second) {
+                sizeBytes += FileSizeBytes(file.sourcePath).value_or(0);
+            }
+        }
+        return sizeBytes;
+    }
+
+    static std::function<void(std::uint64_t)> CountInto(ProgressCounter& counter) {
+        if (!counter.wanted()) return {};
+        return [&counter](std::uint64_t bytes) { counter.Add(bytes); };
+    }
+
     void RefuseUnconvertibleNames() {
         if (unconvertible_.empty()) return;
         std::vector<std::string> names = unconvertible_;
@@ -250,6 +296,13 @@ class SubmissionBuild {
     }
 
     std::vector<ExpectedEntry> WriteArchive(const Text& temporary) {
+        // The writer outlives this build: it must not keep a handler that
+        // points into it.
+        writer_.SetSourceBytesRead(CountInto(progress_));
+        struct Unhook {
+            ZipWriter& writer;
+            ~Unhook() { writer.SetSourceBytesRead({}); }
+        } unhook{writer_};
         writer_.SetFileName(temporary);
         temporaryIsOurs_ = true;
         const Text* base = nullptr;
@@ -306,6 +359,7 @@ class SubmissionBuild {
     const ProgramFolder& folder_;
     const Clock& clock_;
     const OpenFileProbe& probe_;
+    ProgressCounter progress_;
     std::vector<PlannedFile> plan_;
     std::vector<std::string> unconvertible_;
     bool temporaryIsOurs_ = false;
@@ -315,9 +369,10 @@ class SubmissionBuild {
 
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock, const OpenFileProbe& probe) {
+                                        const Clock& clock, const OpenFileProbe& probe,
+                                        const SubmissionProgress& progress) {
     SubmissionResult result;
-    SubmissionBuild build(writer, folder, clock, probe);
+    SubmissionBuild build(writer, folder, clock, probe, progress);
     try {
         result.fileName = build.Run(venueCode, examineeNumber);
         return result;
@@ -343,15 +398,19 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
     return AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock, probe);
 }
 
-Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
-                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
-                         const Clock& clock) {
-    const SubmissionResult result =
-        AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock);
+Text ReportSubmissionResult(const SubmissionResult& result, MessagePresenter& presenter,
+                            void* owner) {
     if (!result.succeeded()) {
         ShowCodedMessage(presenter, owner, messages::CompressionError(), result.errorText);
     }
     return result.fileName;
+}
+
+Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
+                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
+                         const Clock& clock) {
+    return ReportSubmissionResult(
+        AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock), presenter, owner);
 }
 
 }  // namespace teishutsu

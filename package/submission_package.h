@@ -3,6 +3,9 @@
 // final ".jkp" name in the program folder.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "common/coded_message.h"
 #include "common/kit_ini.h"
 #include "platform/clock.h"
@@ -20,6 +23,15 @@ struct SubmissionResult {
     Text errorText;
     bool succeeded() const { return !fileName.empty(); }
 };
+
+// How far a build has come, for a progress display: the bytes of the planned
+// files read into the archive, then those decoded again when the archive is
+// read back, out of twice the planned files' total size. `doneBytes` never
+// exceeds `totalBytes`; `totalBytes` is fixed once the plan is made (0 before).
+// Called on the threads doing the work, maybe several at once and
+// thousands of times a second: keep it short and thread-safe. Calls from two
+// threads may arrive out of order, so a display keeps the largest figure.
+using SubmissionProgress = std::function<void(std::uint64_t doneBytes, std::uint64_t totalBytes)>;
 
 // Builds the submission file with `writer` from the kit in `folder`. The venue
 // code and examinee number are the two entry fields as typed. Raises nothing.
@@ -40,9 +52,16 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
 
 // The same with the probe that tells whether a source is held open by
 // another program (the one above uses SystemOpenFileProbe); tests pass a fake.
+// `progress`, if set, follows the build as described at SubmissionProgress.
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock, const OpenFileProbe& probe);
+                                        const Clock& clock, const OpenFileProbe& probe,
+                                        const SubmissionProgress& progress = {});
+
+// The file name of `result`; after a failure, first shows the coded message
+// "E11圧縮エラー" with the error text as its detail, and returns empty.
+Text ReportSubmissionResult(const SubmissionResult& result, MessagePresenter& presenter,
+                            void* owner);
 
 // AssembleSubmissionFile, and on failure the coded message "E11圧縮エラー" with
 // the error text as its detail. Returns the file name, or empty after a failure.

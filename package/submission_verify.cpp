@@ -105,7 +105,8 @@ struct CentralRecord {
 
 class ArchiveReader {
   public:
-    ArchiveReader(const Text& path, const Text& password) : password_(password) {
+    ArchiveReader(const Text& path, const Text& password, const DecodedBytesHandler& decoded)
+        : password_(password), decoded_(decoded) {
         file_ = FileHandle::Open(path, FileHandle::Mode::kRead);
         if (!file_.IsOpen()) Fail({}, "ファイルを開けません。");
         const auto info = file_.Stat();
@@ -292,6 +293,7 @@ class ArchiveReader {
                 if (decipher) decipher->Decrypt(chunk.data(), piece);
                 crc = crc32(crc, chunk.data(), static_cast<uInt>(piece));
                 outBytes += piece;
+                if (decoded_) decoded_(piece);
                 offset += piece;
                 remaining -= piece;
             }
@@ -317,6 +319,7 @@ class ArchiveReader {
                 const std::size_t produced = out.size() - stream.avail_out;
                 crc = crc32(crc, out.data(), static_cast<uInt>(produced));
                 outBytes += produced;
+                if (decoded_ && produced > 0) decoded_(produced);
                 // Z_BUF_ERROR: no progress is possible, the input ended early.
                 if (status != Z_OK) break;
             }
@@ -334,17 +337,19 @@ class ArchiveReader {
     std::uint64_t sizeBytes_ = 0;
     std::uint32_t directoryOffset_ = 0;
     const Text& password_;
+    const DecodedBytesHandler& decoded_;
 };
 
 }  // namespace
 
-std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password) {
-    return ArchiveReader(archivePath, password).ReadAll();
+std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password,
+                                           const DecodedBytesHandler& decoded) {
+    return ArchiveReader(archivePath, password, decoded).ReadAll();
 }
 
 void VerifyArchive(const Text& archivePath, const Text& password,
-                   const std::vector<ExpectedEntry>& expected) {
-    const std::vector<ReadBackEntry> entries = ReadBackArchive(archivePath, password);
+                   const std::vector<ExpectedEntry>& expected, const DecodedBytesHandler& decoded) {
+    const std::vector<ReadBackEntry> entries = ReadBackArchive(archivePath, password, decoded);
     if (entries.size() != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ReadBackEntry& entry = entries[i];

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/text.h"
@@ -25,13 +26,18 @@ struct ReadBackEntry {
     std::uint32_t uncompressedSizeBytes = 0;
 };
 
+// Told the size of every piece of entry data decoded, for a progress
+// display; may be empty.
+using DecodedBytesHandler = std::function<void(std::uint64_t bytes)>;
+
 // Reads and decodes every entry of the archive at `archivePath` (a kit
 // path). Raises an Error (CP932, naming the entry and what is wrong; never
 // the password) when the file is not a complete one-disk archive, a record
 // is inconsistent or out of bounds, an entry is encrypted and `password`
 // empty, the password's check byte does not match, the data does not
 // inflate to its end, or the CRC-32 or a size differs from the records.
-std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password);
+std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password,
+                                           const DecodedBytesHandler& decoded = {});
 
 // What the writer says it wrote for one entry.
 struct ExpectedEntry {
@@ -44,6 +50,7 @@ struct ExpectedEntry {
 // with their CRC-32 and sizes, every one of them encrypted when `password`
 // is not empty. Raises an Error otherwise.
 void VerifyArchive(const Text& archivePath, const Text& password,
-                   const std::vector<ExpectedEntry>& expected);
+                   const std::vector<ExpectedEntry>& expected,
+                   const DecodedBytesHandler& decoded = {});
 
 }  // namespace teishutsu

@@ -46,18 +46,21 @@ struct LongerThanSource {};
 
 class FileSource final : public ByteSource {
   public:
-    explicit FileSource(FileHandle& file) : file_(file) {}
+    FileSource(FileHandle& file, const std::function<void(std::uint64_t)>& bytesRead)
+        : file_(file), bytesRead_(bytesRead) {}
     std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
         const auto count = file_.Read(buffer, capacityBytes);
         if (!count) {
             throw SourceFailure{ItemFailureKind::kReadError,
                                 "Cannot read file: " + SystemErrorText(errno)};
         }
+        if (bytesRead_ && *count > 0) bytesRead_(*count);
         return *count;
     }
 
   private:
     FileHandle& file_;
+    const std::function<void(std::uint64_t)>& bytesRead_;
 };
 
 class CountingSink final : public ByteSink {
@@ -435,7 +438,7 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
             }
             EncodedData result;
             if (!source.IsOpen()) return result;
-            FileSource input(source);
+            FileSource input(source, settings_.sourceBytesRead);
             if (deflate) {
                 const DeflateResult deflated = DeflateStream(input, *sink);
                 result.crc32 = deflated.crc32;

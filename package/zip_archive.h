@@ -40,6 +40,11 @@ struct ZipSettings {
     StoreOptions storeOptions;
     bool autoSave = false;  // save after every AddFiles
     Text tempDirectory;     // swap files; empty or missing: the system's temporary folder
+    // Told the size of every piece read from a source during a save, for a
+    // progress display; empty: nobody listens. Called on the thread that
+    // reads, possibly several at once; a source read twice (stored after a
+    // deflate that came out longer) is counted twice.
+    std::function<void(std::uint64_t bytes)> sourceBytesRead;
 };
 
 // Why a file found by AddFiles is not in the archive.

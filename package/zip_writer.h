@@ -20,7 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "package/random_source.h"
@@ -69,6 +71,10 @@ class ZipWriter {
     void SetStoreOptions(const StoreOptions& options) { settings_.storeOptions = options; }
     void SetAutoSave(bool autoSave) { settings_.autoSave = autoSave; }
     void SetTempDirectory(const Text& folder) { settings_.tempDirectory = folder; }
+    // See ZipSettings::sourceBytesRead.
+    void SetSourceBytesRead(std::function<void(std::uint64_t bytes)> handler) {
+        settings_.sourceBytesRead = std::move(handler);
+    }
     const ZipSettings& Settings() const { return settings_; }
 
     // Adds an entry for every file the masks find: masks separated by ";",

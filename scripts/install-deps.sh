@@ -1,28 +1,67 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test.
-# Only missing packages are fetched, so a second run costs a dpkg query.
+# Installs the Debian packages the project needs, one list per purpose:
+#   scripts/install-deps.sh [build] [run] [test] [fuzz] [bench]
+# Without arguments every list (what the test command and CI need). Only
+# missing packages are fetched, so a second run costs a dpkg query.
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+# Compiling the program and the tools: the toolchain and the development
+# packages of the run-time libraries, nothing else.
+build=(
+  build-essential cmake ninja-build pkg-config dpkg-dev
+  qt6-base-dev libgl-dev
   libjpeg62-turbo-dev zlib1g-dev
   libxcb1-dev libxcb-icccm4-dev libxcb-ewmh-dev libx11-dev libx11-xcb-dev
-  # run: Qt's own Japanese texts (context menus, standard dialogs)
+)
+# Running the program on an exam PC (the .deb depends on these too): the X11
+# platform plugin, the Japanese fonts the screens are drawn with and Qt's own
+# Japanese texts (context menus, standard dialogs).
+run=(
+  qt6-qpa-plugins
+  fonts-ipafont-gothic fonts-ipafont-mincho
   qt6-translations-l10n
-  # tests and their independent readers
+)
+# The tests, their independent readers and real peers (the office suite the
+# office check must see, a Wayland compositor with XWayland), and the checks
+# the test command runs on the sources.
+test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
   xvfb xauth openbox xdotool x11-apps x11-utils imagemagick
-  fonts-ipafont-gothic fonts-ipafont-mincho locales
-  # the office check against the real suite; a Wayland compositor with XWayland
-  libreoffice-calc libreoffice-writer libreoffice-impress weston xwayland
-  # fuzzing and analysis
-  clang libfuzzer-14-dev libclang-rt-14-dev clang-format clang-tidy cppcheck
-  # benchmark anchors
+  locales
+  clang-format clang-tidy cppcheck
+  libreoffice-calc libreoffice-writer libreoffice-impress
+  weston xwayland
+)
+# The libFuzzer targets.
+fuzz=(
+  clang libfuzzer-14-dev libclang-rt-14-dev
+)
+# The benchmarks and the tools they compare against.
+bench=(
   libbenchmark-dev libdeflate-dev zip time
 )
+
+purposes=("$@")
+if ((${#purposes[@]} == 0)); then purposes=(build run test fuzz bench); fi
+
+packages=()
+for purpose in "${purposes[@]}"; do
+  case $purpose in
+    build) packages+=("${build[@]}") ;;
+    run) packages+=("${run[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    *)
+      echo "install-deps: unknown purpose '$purpose' (build, run, test, fuzz, bench)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -33,17 +72,13 @@ done
 
 if ((${#missing[@]})); then
   echo "install-deps: installing ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # The sort of file lists follows the user's locale; tests pin ja_JP.UTF-8.
-if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+if [[ " ${purposes[*]} " == *" test "* ]] && ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
   if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
     echo 'ja_JP.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
   fi

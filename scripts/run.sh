@@ -3,7 +3,7 @@
 # kit with the program inside it and starts the program from there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build run
 scripts/build.sh release teishutsu
 kit=${TEISHUTSU_DEMO_KIT:-build/demo-kit}
 scripts/stage-kit.sh "$kit" build/release/app/teishutsu

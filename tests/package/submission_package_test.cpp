@@ -11,6 +11,7 @@
 
 #include "answers/survey_kit.h"
 #include "common/scripted_presenter.h"
+#include "package/submission_verify.h"
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/open_file_probe.h"
@@ -63,10 +64,11 @@ class PackageTest : public ::testing::Test {
         return kit_.practical() / relative;
     }
 
-    SubmissionResult Build(const std::string& venue = "12345", const std::string& number = "101") {
+    SubmissionResult Build(const std::string& venue = "12345", const std::string& number = "101",
+                           const SubmissionProgress& progress = {}) {
         ZipWriter writer(random_);
         return AssembleSubmissionFile(writer, kit_.folder(), *Cp932FromUtf8(venue),
-                                      *Cp932FromUtf8(number), clock_, probe_);
+                                      *Cp932FromUtf8(number), clock_, probe_, progress);
     }
 
     // The .jkp files of the program folder, UTF-8 names, sorted.
@@ -365,6 +367,41 @@ TEST_F(PackageTest, PathChangingEntryTextsAreRefused) {
         const std::string detail = Detail(Build(venue, number));
         EXPECT_NE(detail.find("ファイル名に使えない文字"), std::string::npos) << detail;
         ExpectNothingLeft();
+    }
+}
+
+TEST_F(PackageTest, ProgressRunsOverBothPassesOfEverySourceReadOnce) {
+    Parts(2);
+    Part(1, "2");
+    Part(2, "2");  // the same practical folder again: not read twice
+    Answer("text.txt", std::string(300000, 'a'));
+    // Deflates longer than it is, so it is read a second time to be stored.
+    std::string noise(200000, '\0');
+    std::uint32_t state = 7;
+    for (char& byte : noise) byte = static_cast<char>((state = state * 1103515245U + 12345U) >> 23);
+    Answer("noise.bin", noise);
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+    const SubmissionResult result =
+        Build("12345", "101",
+              [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    EXPECT_EQ(Entries(result).size(), 5U);
+
+    std::uint64_t storedBytes = 0;
+    for (const ReadBackEntry& entry :
+         ReadBackArchive(kit_.folder().Join(result.fileName), kPassword)) {
+        storedBytes += entry.uncompressedSizeBytes;
+    }
+    ASSERT_GT(calls.size(), 4U);
+    EXPECT_EQ(calls.front(), std::make_pair(std::uint64_t{0}, 2 * storedBytes));
+    EXPECT_EQ(calls.back(), std::make_pair(2 * storedBytes, 2 * storedBytes));
+    std::uint64_t previous = 0;
+    for (const auto& [done, total] : calls) {
+        EXPECT_EQ(total, 2 * storedBytes);
+        EXPECT_LE(done, total);
+        EXPECT_GE(done, previous);  // one thread here, so in order
+        previous = done;
     }
 }
 
