@@ -2,19 +2,25 @@
 // program file, the registration screen as main window, the event loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <csignal>
 
 #include "answers/answer_services.h"
 #include "app/program_folder.h"
+#include "common/app_log.h"
+#include "common/messages.h"
 #include "package/submission_package.h"
 #include "package/zip_writer.h"
+#include "platform/display_session.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
 #include "screens/jpst0020.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
+#include "screens/qt_translations.h"
 #include "screens/screen_services.h"
+#include "screens/startup_checks.h"
 #include "screens/tsif0050.h"
 #include "screens/tsmain_screen.h"
 
@@ -57,8 +63,17 @@ int main(int argc, char* argv[]) {
     // package step reports), not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // On Wayland the screens could not be placed or kept on top, nor other
+    // programs' windows seen: take XWayland's X server where there is one.
+    const bool xServerReachable = XServerReachable();
+    if (const auto platform = PreferredQtPlatform(
+            qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), xServerReachable)) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+
     QApplication application(argc, argv);
     InstallJapaneseFonts();
+    InstallQtJapaneseTranslations(application);
 
     const std::optional<ProgramFolder> folder = FindProgramFolder();
     if (!folder) {
@@ -69,6 +84,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    if (IsWaylandSession()) AppendLog(*folder, log_lines::TSMainWaylandSession(xServerReachable));
+
     SystemScreenServices services(*folder);
     const SystemAnswerServices answers;
     ZipWriter writer;
@@ -78,6 +95,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&screen, &TfrmTSMain::Closed, &application, &QCoreApplication::quit);
     screen.show();
+    QTimer::singleShot(0, &screen,
+                       [&services, &screen] { ReportSettingsProblems(services.Get(), &screen); });
     QApplication::exec();
     return 0;
 }

@@ -21,4 +21,10 @@ bool XServerReachable(const std::string& displayName) {
     return reachable;
 }
 
+std::optional<std::string> PreferredQtPlatform(const std::string& userChoice,
+                                               bool xServerReachable) {
+    if (!userChoice.empty() || !xServerReachable) return std::nullopt;
+    return "xcb";
+}
+
 }  // namespace teishutsu

@@ -22,8 +22,9 @@ run=(
   qt6-translations-l10n
 )
 # The tests, their independent readers and real peers (the office suite the
-# office check must see, a Wayland compositor with XWayland), and the checks
-# the test command runs on the sources.
+# office check must see; a Wayland compositor with XWayland, and Qt's Wayland
+# platform, which Qt would take there on its own), and the checks the test
+# command runs on the sources.
 test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
@@ -31,7 +32,7 @@ test=(
   locales
   clang-format clang-tidy cppcheck
   libreoffice-calc libreoffice-writer libreoffice-impress
-  weston xwayland
+  weston xwayland qt6-wayland
 )
 # The libFuzzer targets.
 fuzz=(
