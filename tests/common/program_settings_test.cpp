@@ -1,5 +1,7 @@
 #include "common/program_settings.h"
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,18 +34,51 @@ TEST(ProgramSettings, ArchivePassword) {
     EXPECT_EQ(ArchivePasswordProblem(kit.folder()), std::nullopt);
 }
 
+// The problem ReadArchivePassword reports, asked as an unprivileged user
+// (nobody, in a child process) when the test runs as root, who reads every
+// file.
+std::optional<Text> ProblemAsUnprivilegedUser(const ProgramFolder& folder) {
+    if (::geteuid() != 0) return ReadArchivePassword(folder).problem;
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0) {
+            ::_exit(2);
+        }
+        const Text problem = ReadArchivePassword(folder).problem;
+        const bool written =
+            ::write(out[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(out[1]);
+    Text problem;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+        problem.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return problem;
+}
+
 TEST(ProgramSettings, AnUnreadableSettingsFileIsToldApartFromAMissingPassword) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     SurveyKit kit;
     kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=secret\r\n");
+    // The kit folder open to everyone, the settings file to no one.
+    fs::permissions(kit.root(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::permissions(kit.root() / "teishutsu.ini", fs::perms::none);
-    const ArchivePasswordSetting setting = ReadArchivePassword(kit.folder());
+    const std::optional<Text> problem = ProblemAsUnprivilegedUser(kit.folder());
     fs::permissions(kit.root() / "teishutsu.ini", fs::perms::owner_all);
-    EXPECT_EQ(setting.password, std::nullopt);
-    EXPECT_EQ(setting.problem,
-              Sjis("提出用ファイルのパスワードを読み込めません。プログラムの設定ファイル "
-                   "teishutsu.ini を読めるようにしてください（") +
-                  SystemErrorText(EACCES) + Sjis("）。"));
+    EXPECT_EQ(problem, Sjis("提出用ファイルのパスワードを読み込めません。プログラムの設定ファイル "
+                            "teishutsu.ini を読めるようにしてください（") +
+                           SystemErrorText(EACCES) + Sjis("）。"));
 }
 
 TEST(ProgramSettings, OfficeProcessNamesDefaultPerApplication) {
