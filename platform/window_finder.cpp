@@ -1,5 +1,7 @@
 #include "platform/window_finder.h"
 
+#include "platform/file_manager_titles.h"
+
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,6 +29,24 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return AsciiLower(x) == AsciiLower(y);
            });
+}
+
+// A top-level window with the title it had when it was listed.
+struct TitledWindow {
+    WindowHandle handle;
+    std::string title;
+};
+
+std::vector<WindowHandle> FirstWindowOfEachFolderTitle(const std::vector<TitledWindow>& windows,
+                                                       const std::string& folderTitle) {
+    std::vector<WindowHandle> found;
+    for (const std::string& title : FolderWindowTitles(folderTitle)) {
+        const auto match = std::find_if(windows.begin(), windows.end(), [&](const TitledWindow& w) {
+            return EqualsIgnoringAsciiCase(w.title, title);
+        });
+        if (match != windows.end()) found.push_back(match->handle);
+    }
+    return found;
 }
 
 std::string Latin1ToUtf8(const char* bytes, std::size_t size) {
@@ -329,6 +349,17 @@ std::vector<WindowHandle> X11WindowFinder::FindWindowsByTitle(const std::string&
     return matches;
 }
 
+std::vector<WindowHandle> X11WindowFinder::FindFolderWindows(const std::string& folderTitle) const {
+    if (folderTitle.empty()) return {};
+    XSession session(displayName_);
+    if (!session.ready()) return {};
+    std::vector<TitledWindow> windows;
+    for (xcb_window_t window : session.TopLevelWindows()) {
+        if (auto title = session.Title(window)) windows.push_back({window, std::move(*title)});
+    }
+    return FirstWindowOfEachFolderTitle(windows, folderTitle);
+}
+
 bool X11WindowFinder::RequestClose(WindowHandle window) const {
     XSession session(displayName_);
     return session.ready() && session.RequestClose(window);
@@ -360,6 +391,13 @@ std::vector<WindowHandle> FakeWindowFinder::FindWindowsByTitle(const std::string
         if (EqualsIgnoringAsciiCase(window.title, title)) matches.push_back(window.handle);
     }
     return matches;
+}
+
+std::vector<WindowHandle> FakeWindowFinder::FindFolderWindows(
+    const std::string& folderTitle) const {
+    std::vector<TitledWindow> windows;
+    for (const Window& window : windows_) windows.push_back({window.handle, window.title});
+    return FirstWindowOfEachFolderTitle(windows, folderTitle);
 }
 
 bool FakeWindowFinder::RequestClose(WindowHandle window) const {

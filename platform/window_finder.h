@@ -36,6 +36,14 @@ class WindowFinder {
     // clients). An empty title finds nothing.
     virtual std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const = 0;
 
+    // The windows that show the folder titled `folderTitle` (its name or its
+    // path, UTF-8) in a file manager: for each whole title that
+    // FolderWindowTitles gives for it, in that order, the first top-level
+    // window found with that title, compared as above. So a folder open in
+    // two file managers has both windows found, and a second window with
+    // one title is not, as Windows finds one window per title.
+    virtual std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const = 0;
+
     // Asks the window to close as its close button would: WM_DELETE_WINDOW
     // when the client takes it, else _NET_CLOSE_WINDOW through a running
     // window manager, which closes the window its own way (for a client
@@ -57,6 +65,7 @@ class X11WindowFinder final : public WindowFinder {
     // False when $WAYLAND_DISPLAY names a compositor (platform/display_session.h).
     bool SeesEveryWindow() const override;
     std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
+    std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const override;
     bool RequestClose(WindowHandle window) const override;
 
   private:
@@ -84,6 +93,7 @@ class FakeWindowFinder final : public WindowFinder {
     bool HasShownWindowOfClass(const std::vector<std::string>& classNames) const override;
     bool SeesEveryWindow() const override { return seesEveryWindow_; }
     std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
+    std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const override;
     bool RequestClose(WindowHandle window) const override;
 
     const std::vector<Window>& windows() const { return windows_; }

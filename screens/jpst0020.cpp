@@ -104,8 +104,9 @@ void TfrmJPST0020::FormClose() {
     // Not waited for and not checked: a window that stays open harms
     // nothing, and the examinee has finished.
     for (const std::string& title : PracticalFolderWindowTitles(services_.folder)) {
-        const std::vector<WindowHandle> found = windows_.FindWindowsByTitle(title);
-        if (!found.empty()) windows_.RequestClose(found.front());
+        for (const WindowHandle window : windows_.FindFolderWindows(title)) {
+            windows_.RequestClose(window);
+        }
     }
 }
 

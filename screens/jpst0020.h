@@ -23,8 +23,9 @@ class TfrmJPST0010;
 // The titles, UTF-8, of the windows asked to close when the backdrop closes,
 // in the order they are asked: for the practical folder and the folders of a
 // web-site exercise inside it, the bare folder name and then the full path,
-// since a file manager shows one or the other as its title. The paths are in
-// the platform's own form (program folder + "実技用/site/css").
+// since a file manager shows one or the other as its title (some followed by
+// their own name: the window finder's folder question knows which). The paths
+// are in the platform's own form (program folder + "実技用/site/css").
 std::vector<std::string> PracticalFolderWindowTitles(const ProgramFolder& folder);
 
 class TfrmJPST0020 : public KitScreen {

@@ -29,6 +29,7 @@ test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
   xvfb xauth openbox xdotool x11-apps x11-utils imagemagick
+  pcmanfm thunar dbus-daemon
   locales
   clang-format clang-tidy cppcheck
   libreoffice-calc libreoffice-writer libreoffice-impress

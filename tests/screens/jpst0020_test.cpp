@@ -161,6 +161,21 @@ TEST_F(BackdropTest, ClosingAsksTheFirstWindowOfEachTitleInOrder) {
     EXPECT_EQ(windows_.closeRequests(), expected);
 }
 
+TEST_F(BackdropTest, FileManagersThatNameThemselvesInTheTitleAreAskedToo) {
+    const WindowHandle cssInDolphin =
+        windows_.Add("dolphin", FullPath("実技用/site/css") + " \u2014 Dolphin");
+    const WindowHandle siteInThunar = windows_.Add("Thunar", "site - Thunar");
+    const WindowHandle practicalInThunar = windows_.Add("Thunar", "実技用 - Thunar");
+    const WindowHandle practical = windows_.Add("Pcmanfm", "実技用");
+    windows_.Add("Thunar", "site2 - Thunar");
+    windows_.Add("Mousepad", "site - Mousepad");
+    windows_.Add("Thunar", FullPath("実技用/site2") + " - Thunar");
+
+    RunBackdrop("a.jkp");
+    EXPECT_EQ(windows_.closeRequests(), (std::vector<WindowHandle>{practical, practicalInThunar,
+                                                                   siteInThunar, cssInDolphin}));
+}
+
 TEST_F(BackdropTest, MissingWindowsAreSkipped) {
     const WindowHandle css = windows_.Add("file-manager", "css");
     const WindowHandle site = windows_.Add("file-manager", FullPath("実技用/site"));
