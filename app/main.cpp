@@ -5,6 +5,9 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "answers/answer_services.h"
 #include "app/program_folder.h"
@@ -12,7 +15,7 @@
 #include "common/messages.h"
 #include "package/submission_package.h"
 #include "package/zip_writer.h"
-#include "platform/display_session.h"
+#include "platform/display_probe.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
 #include "screens/jpst0020.h"
@@ -23,6 +26,7 @@
 #include "screens/startup_checks.h"
 #include "screens/tsif0050.h"
 #include "screens/tsmain_screen.h"
+#include "teishutsu/version.h"
 
 namespace teishutsu {
 namespace {
@@ -48,6 +52,24 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
     return flow;
 }
 
+// Qt ends the process with an abort and a few lines about plugins when the X
+// display cannot be opened. Asked first, the examinee (or the proctor over
+// ssh) gets one line that says what is wrong. Only the X11 platform is
+// asked about: another one (offscreen, a Wayland session) opens its own way.
+bool ReportMissingDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const std::string chosen = platform != nullptr ? platform : "";
+    const bool x11 = chosen.rfind("xcb", 0) == 0 || (chosen.empty() && !IsWaylandSession());
+    if (!x11 || DisplayReachable()) return false;
+    const std::string display = DisplayName();
+    const std::string reason = display.empty() ? "DISPLAY がありません" : "DISPLAY=" + display;
+    std::fprintf(
+        stderr,
+        "teishutsu: 画面につながりません (%s)。受験者のデスクトップから起動してください。\n",
+        reason.c_str());
+    return true;
+}
+
 }  // namespace
 }  // namespace teishutsu
 
@@ -63,14 +85,14 @@ int main(int argc, char* argv[]) {
     // package step reports), not end the process.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    if (ReportMissingDisplay()) return 1;
     // On Wayland the screens could not be placed or kept on top, nor other
     // programs' windows seen: take XWayland's X server where there is one.
-    const bool xServerReachable = XServerReachable();
+    const bool xServerReachable = DisplayReachable();
     if (const auto platform = PreferredQtPlatform(
             qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), xServerReachable)) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     }
-
     QApplication application(argc, argv);
     InstallJapaneseFonts();
     InstallQtJapaneseTranslations(application);
@@ -84,8 +106,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    AppendLog(*folder, log_lines::TSMainVersion(kVersion));
     if (IsWaylandSession()) AppendLog(*folder, log_lines::TSMainWaylandSession(xServerReachable));
-
     SystemScreenServices services(*folder);
     const SystemAnswerServices answers;
     ZipWriter writer;

@@ -9,14 +9,16 @@
 //  5. the keys of a section can be listed in file order;
 //  6. a write replaces a key in place, or adds it at the end of its section,
 //     or adds the section at the end of the file, or creates the file; every
-//     other line stays byte for byte (CR LF kept);
+//     other line stays byte for byte (its line ending kept);
 //  7. nothing is cached: each call reads or writes the file at that moment.
-// Lines beginning with ";" are comments. Texts are CP932 bytes, passed through
-// unchanged. Paths are full kit paths (common/kit_path.h).
+// Lines beginning with ";" are comments; how lines, sections and repeated
+// names are told apart is in common/ini_text.h. Texts are CP932 bytes, passed
+// through unchanged. Paths are full kit paths (common/kit_path.h).
 #pragma once
 
 #include <vector>
 
+#include "common/ini_text.h"
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -34,20 +36,5 @@ std::vector<Text> ListIniKeys(const Text& fullPath, const Text& section);
 // leaves a half-written file; a file the user may not write is never replaced
 // behind its back. Throws Error("<full path> に書き込めません") on any failure.
 void WriteIniValue(const Text& fullPath, const Text& section, const Text& key, const Text& value);
-
-// False when the entry cannot be stored faithfully, and WriteIniValue fails:
-// a line break in any of the three (it would add lines of its own, so an
-// entry could add keys or sections), an empty key, "=" in the key or a key
-// beginning with "[" or ";", "]" in the section name or a section name that
-// ends in the first byte of a double-byte character.
-bool CanStoreIniValue(const Text& section, const Text& key, const Text& value);
-
-// Parsing and writing on bytes in memory, for the file functions above and for
-// the fuzz target.
-Text ReadIniValueFromBytes(const Text& contents, const Text& section, const Text& key,
-                           const Text& defaultValue = {});
-std::vector<Text> ListIniKeysFromBytes(const Text& contents, const Text& section);
-Text WriteIniValueToBytes(const Text& contents, const Text& section, const Text& key,
-                          const Text& value);
 
 }  // namespace teishutsu

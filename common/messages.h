@@ -130,6 +130,11 @@ inline Text Header() {
 inline Text TSMainStart() {
     return Sjis("TSMain：開始");
 }
+// The first line of a run, before the registration screen's first
+// "TSMain：開始", so that a log tells which build wrote it.
+inline Text TSMainVersion(const char* version) {
+    return Sjis("TSMain：teishutsu ") + version;
+}
 inline Text TSMainNext() {
     return Sjis("TSMain：次へ");
 }

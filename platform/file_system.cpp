@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -238,6 +239,13 @@ Text SystemTempFolder() {
     Text kit = KitPathFromNative(native).value_or("\\tmp");
     if (kit.empty() || kit.back() != '\\') kit += '\\';
     return kit;
+}
+
+std::optional<std::uint64_t> FreeSpaceBytes(const Text& path) {
+    const auto native = NativePath(path);
+    struct statvfs info {};
+    if (!native || ::statvfs(native->c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
 }  // namespace teishutsu

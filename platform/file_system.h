@@ -95,4 +95,8 @@ bool SyncPath(const Text& path);
 // The system's temporary folder in kit form, with a trailing "\".
 Text SystemTempFolder();
 
+// The bytes an unprivileged user may still write on the file system that
+// holds `path`, or nothing when it cannot be asked.
+std::optional<std::uint64_t> FreeSpaceBytes(const Text& path);
+
 }  // namespace teishutsu

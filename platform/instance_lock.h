@@ -7,6 +7,7 @@
 // never keeps the lock alive after us.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace teishutsu {
@@ -46,11 +47,32 @@ class InstanceLock {
     int fd_;
 };
 
-// Where the lock lives: $XDG_RUNTIME_DIR/ZozozavaDoreraz_Udazi.lock when that
-// variable is set, else the fallback /tmp/ZozozavaDoreraz_Udazi-<uid>.lock. The
-// fallback is a fixed folder, not $TMPDIR, so that two copies started with
-// different environments still meet on one file.
+// The guard is local to one desktop session, as a named mutex without a
+// namespace prefix is on Windows: a copy on another display, or in another
+// login session of the same user, runs beside this one. The key names the
+// session (XDG_SESSION_ID, else the kernel's audit session of the process)
+// and the display (DISPLAY without its screen number, else WAYLAND_DISPLAY),
+// each "none" when unknown, with every byte but letters, digits and "." made
+// "_" so that no value can lead the file elsewhere: "3-_0" for session 3 on
+// ":0.0".
+std::string InstanceLockKey(const std::string& sessionId, const std::string& display);
+// The key of this process's session and display.
+std::string CurrentInstanceLockKey();
+
+// Where the lock lives: $XDG_RUNTIME_DIR/ZozozavaDoreraz_Udazi-<key>.lock
+// when that variable is set, else the fallback
+// /tmp/ZozozavaDoreraz_Udazi-<uid>-<key>.lock. The fallback is a fixed folder,
+// not $TMPDIR, so that two copies started with different environments still
+// meet on one file.
 std::string DefaultInstanceLockPath();
 std::string FallbackInstanceLockPath();
+
+// The process that holds the lock on the file at `nativePath`, read from
+// /proc/locks without taking the lock (taking it, even for a moment, could
+// make a copy that starts at that moment end silently), or nothing when the
+// lock is free or the file does not exist. `procLocks` lets tests point at a
+// file of their own.
+std::optional<long> InstanceLockHolder(const std::string& nativePath,
+                                       const std::string& procLocks = "/proc/locks");
 
 }  // namespace teishutsu

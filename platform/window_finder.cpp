@@ -16,7 +16,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/display_session.h"
+#include "platform/display_probe.h"
 
 namespace teishutsu {
 namespace {

@@ -62,7 +62,7 @@ class X11WindowFinder final : public WindowFinder {
     explicit X11WindowFinder(std::string displayName = {}) : displayName_(std::move(displayName)) {}
 
     bool HasShownWindowOfClass(const std::vector<std::string>& classNames) const override;
-    // False when $WAYLAND_DISPLAY names a compositor (platform/display_session.h).
+    // False when $WAYLAND_DISPLAY names a compositor (platform/display_probe.h).
     bool SeesEveryWindow() const override;
     std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
     std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const override;

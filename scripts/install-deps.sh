@@ -12,6 +12,7 @@ build=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev zlib1g-dev
   libxcb1-dev libxcb-icccm4-dev libxcb-ewmh-dev libx11-dev libx11-xcb-dev
+  libfontconfig-dev
 )
 # Running the program on an exam PC (the .deb depends on these too): the X11
 # platform plugin, the Japanese fonts the screens are drawn with and Qt's own
@@ -21,10 +22,11 @@ run=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   qt6-translations-l10n
 )
-# The tests, their independent readers and real peers (the office suite the
-# office check must see; a Wayland compositor with XWayland, and Qt's Wayland
-# platform, which Qt would take there on its own), and the checks the test
-# command runs on the sources.
+# The tests, their independent readers and real peers (Wine's private-profile
+# functions judge the INI reader; the office suite the office check must see;
+# a Wayland compositor with XWayland, and Qt's Wayland platform, which Qt
+# would take there on its own), and the checks the test command runs on the
+# sources.
 test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
@@ -32,6 +34,7 @@ test=(
   pcmanfm thunar dbus-daemon
   locales
   clang-format clang-tidy cppcheck
+  wine64 gcc-mingw-w64-x86-64
   libreoffice-calc libreoffice-writer libreoffice-impress
   weston xwayland qt6-wayland
 )

@@ -14,8 +14,16 @@
 #include <string>
 
 #include "package/deflate_encoder.h"
+#include "tools/tool_cli.h"
 
 namespace {
+
+const teishutsu::tool::Usage kUsage = {
+    "deflate-file", "IN OUT",
+    "Writes the raw Deflate stream (RFC 1951) of IN into OUT with the archive\n"
+    "writer's settings and prints the CRC-32 of IN as 8 lower-case hex digits.\n\n"
+    "Exit status: 0 written; 1 a file cannot be read or written (OUT is then\n"
+    "removed) or OUT is IN (nothing is touched); 2 a wrong command line.\n"};
 
 std::runtime_error FileError(const char* what, const std::string& path, int errorNumber) {
     return std::runtime_error(std::string(what) + " " + path + ": " + std::strerror(errorNumber));
@@ -90,10 +98,10 @@ int main(int argc, char** argv) {
     // Past a file-size limit, a write should fail like a full disk and not
     // end the process before OUT is removed.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: deflate-file IN OUT\n");
-        return 2;
+    if (const std::optional<int> status = teishutsu::tool::StandardOption(argc, argv, kUsage)) {
+        return *status;
     }
+    if (argc != 3) return teishutsu::tool::WrongCall(kUsage);
     try {
         return Run(argv[1], argv[2]);
     } catch (const std::exception& error) {

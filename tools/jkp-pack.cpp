@@ -8,20 +8,20 @@
 //
 // Success: prints the file name (UTF-8, without folder) and exits 0.
 // Failure: prints the message the screen would show ("圧縮エラー", an empty
-// line, the reason) on stderr and exits 1. A wrong command line exits 2.
+// line, the reason) on stderr and exits 1, as does a folder that is not a
+// kit's. A wrong command line exits 2.
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "common/app_log.h"
 #include "common/coded_message.h"
-#include "common/kit_path.h"
 #include "common/messages.h"
 #include "package/submission_package.h"
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "tools/tool_cli.h"
 
 namespace teishutsu {
 namespace {
@@ -30,16 +30,21 @@ namespace {
 class StderrPresenter final : public MessagePresenter {
   public:
     int Present(void*, const MessageBoxRequest& request) override {
-        std::string text = Utf8ForDisplay(request.message);
-        std::string lines;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-            lines += text[i];
-        }
+        const std::string lines = tool::WithLfLineBreaks(Utf8ForDisplay(request.message));
         std::fprintf(stderr, "%s\n", lines.c_str());
         return kOk;
     }
 };
+
+const tool::Usage kUsage = {
+    "jkp-pack", "KIT_FOLDER VENUE_CODE EXAMINEE_NUMBER",
+    "Builds the submission file (.jkp) of the kit in KIT_FOLDER as the program's\n"
+    "registration screen does, with VENUE_CODE and EXAMINEE_NUMBER (UTF-8) as the\n"
+    "two entry fields, and logs the build in the kit's log like the program.\n"
+    "The password comes from KIT_FOLDER/teishutsu.ini ([Archive] Password).\n\n"
+    "Prints the file name (without folder) on success.\n"
+    "Exit status: 0 built; 1 not built (the reason on standard error), also for\n"
+    "a folder that is not a kit's; 2 a wrong command line.\n"};
 
 int Fail(const char* what, const char* value) {
     std::fprintf(stderr, "jkp-pack: %s: %s\n", what, value);
@@ -51,32 +56,25 @@ int Fail(const char* what, const char* value) {
 
 int main(int argc, char** argv) {
     using namespace teishutsu;
-    if (argc != 4) {
-        std::fputs("usage: jkp-pack KIT_FOLDER VENUE_CODE EXAMINEE_NUMBER\n", stderr);
-        return 2;
-    }
+    if (const std::optional<int> status = tool::StandardOption(argc, argv, kUsage)) return *status;
+    if (argc != 4) return tool::WrongCall(kUsage);
     // A write past a file-size limit fails like a full disk instead of ending
     // the process, so the build reports it.
     std::signal(SIGXFSZ, SIG_IGN);
     // The archive writer wants absolute paths; the kit is named as the
     // caller's shell sees it.
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(argv[1], error);
-    if (error) return Fail("the folder cannot be found", argv[1]);
-    auto kitFolder = KitPathFromNative(absolute.lexically_normal().string());
-    if (!kitFolder) return Fail("the folder name has no Shift_JIS form", argv[1]);
+    const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, argv[1]);
+    if (!folder) return tool::kFailure;
     const auto venueCode = Cp932FromUtf8(argv[2]);
     if (!venueCode) return Fail("the venue code has no Shift_JIS form", argv[2]);
     const auto examineeNumber = Cp932FromUtf8(argv[3]);
     if (!examineeNumber) return Fail("the examinee number has no Shift_JIS form", argv[3]);
 
-    ProgramFolder folder{*kitFolder};
-    AddTrailingBackslash(folder.path);
-    AppendLog(folder, log_lines::TSMainBuildSubmission());
+    AppendLog(*folder, log_lines::TSMainBuildSubmission());
     ZipWriter writer;
     StderrPresenter presenter;
     const Text fileName =
-        BuildSubmissionFile(writer, folder, *venueCode, *examineeNumber, presenter, nullptr);
+        BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, nullptr);
     if (fileName.empty()) return 1;
     std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -6,8 +6,8 @@
 //  "needsConfirmation":B,"notice":"none"|"standard"|"listedOnly",
 //  "lines":[{"text":"…","color":"#000000"|"#FF0000"}]}, …five parts…]}
 //
-// Exit status 0 on success, 1 when the folder cannot be named in CP932, 2 for
-// a wrong command line.
+// Exit status 0 on success, 1 when the folder is not a kit's or cannot be
+// named in CP932, 2 for a wrong command line.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,9 +16,19 @@
 #include "common/kit_path.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "tools/tool_cli.h"
 
 namespace teishutsu {
 namespace {
+
+const tool::Usage kUsage = {
+    "jkp-survey", "KIT_FOLDER",
+    "Runs the answer-file survey of the confirmation screen on the kit in\n"
+    "KIT_FOLDER and prints its result as one JSON object (texts in UTF-8):\n"
+    "the part count, the check mode, and per part its kind, title, files and\n"
+    "the lines the screen lists.\n\n"
+    "Exit status: 0 surveyed; 1 a folder that is not a kit's; 2 a wrong\n"
+    "command line.\n"};
 
 std::string JsonString(std::string_view utf8) {
     std::string json = "\"";
@@ -116,19 +126,12 @@ std::string SurveyJson(const AnswerSurvey& survey) {
 
 int main(int argc, char** argv) {
     using namespace teishutsu;
-    if (argc != 2) {
-        std::fputs("usage: jkp-survey KIT_FOLDER\n", stderr);
-        return 2;
-    }
-    auto kitFolder = KitPathFromNative(argv[1]);
-    if (!kitFolder) {
-        std::fprintf(stderr, "jkp-survey: the folder name has no Shift_JIS form: %s\n", argv[1]);
-        return 1;
-    }
-    ProgramFolder folder{*kitFolder};
-    AddTrailingBackslash(folder.path);
+    if (const std::optional<int> status = tool::StandardOption(argc, argv, kUsage)) return *status;
+    if (argc != 2) return tool::WrongCall(kUsage);
+    const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, argv[1]);
+    if (!folder) return tool::kFailure;
     const SystemAnswerServices system;
-    const std::string json = SurveyJson(SurveyAnswerFiles(folder, system.services()));
+    const std::string json = SurveyJson(SurveyAnswerFiles(*folder, system.services()));
     std::fputs(json.c_str(), stdout);
     std::fputs("\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -1,6 +1,7 @@
 // The program binary itself: one copy at a time, and the kit found from the
 // program file.
 #include "program_runner.h"
+#include "teishutsu/version.h"
 
 #include "platform/cp932.h"
 
@@ -52,6 +53,32 @@ TEST(Program, SaysAtStartThatTheSettingsHoldNoPassword) {
     // Logged after the start line, while the screen waits for the examinee.
     EXPECT_LT(log.find(Sjis("TSMain：開始")), log.find(line));
     EXPECT_EQ(runner.WaitExit(program, 0ms), std::nullopt);
+}
+
+// Qt used to abort with a core dump and lines about plugins.
+TEST(Program, WithoutADisplayItSaysSoInOneLineAndExits1) {
+    ProgramRunner runner;
+    ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;
+    const pid_t program = runner.Start("xcb", ":4711");
+    EXPECT_EQ(runner.WaitExit(program, 10s), 1);
+    EXPECT_EQ(runner.Output(0),
+              "teishutsu: 画面につながりません (DISPLAY=:4711)。"
+              "受験者のデスクトップから起動してください。\n");
+    EXPECT_EQ(runner.StartLines(), 0);
+}
+
+TEST(Program, TheFirstLineOfARunNamesTheVersion) {
+    ProgramRunner runner;
+    ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;
+    const pid_t program = runner.Start("offscreen");
+    ASSERT_TRUE(ProgramRunner::WaitUntil([&] { return runner.StartLines() == 1; }, 20s))
+        << runner.Output(0);
+    runner.Kill(program);
+    std::ifstream in(runner.kit() / "system" / "log.txt", std::ios::binary);
+    const std::string log(std::istreambuf_iterator<char>(in), {});
+    const std::size_t version = log.find(Sjis("\tTSMain：teishutsu ") + kVersion + "\r\n");
+    EXPECT_NE(version, std::string::npos);
+    EXPECT_LT(version, log.find(Sjis("TSMain：開始")));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "common/messages.h"
 #include "platform/cp932.h"
-#include "platform/display_session.h"
+#include "platform/display_probe.h"
 #include "platform/window_finder.h"
 #include "program_runner.h"
 

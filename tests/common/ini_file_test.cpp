@@ -54,6 +54,7 @@ TEST(IniReadTest, FollowsThePrivateProfileRules) {
         {"blanks around key and value", "[a]\r\n  k \t= \t v w \t\r\n", "a", "k", "v w"},
         {"blanks around section", "  [ a ]\r\nk=v\r\n", "a", "k", "v"},
         {"text after the bracket", "[a] ; note\r\nk=v\r\n", "a", "k", "v"},
+        {"name runs to the last bracket", "[a]x]\r\nk=v\r\n", "a]x", "k", "v"},
         {"first equals splits", "[a]\r\nk=x=y\r\n", "a", "k", "x=y"},
         {"empty value", "[a]\r\nk=\r\n", "a", "k", ""},
         {"double quotes", "[a]\r\nk=\" v \"\r\n", "a", "k", " v "},
@@ -64,10 +65,17 @@ TEST(IniReadTest, FollowsThePrivateProfileRules) {
         {"comment is no key", "[a]\r\n;k=c\r\nk=v\r\n", "a", "k", "v"},
         {"indented comment", "[a]\r\n  ;k=c\r\n", "a", "k", "(default)"},
         {"first duplicate wins", "[a]\r\nk=1\r\nK=2\r\n", "a", "k", "1"},
-        {"repeated section searched", "[a]\r\nx=1\r\n[b]\r\n[A]\r\nk=2\r\n", "a", "k", "2"},
+        {"only the first of repeated sections", "[a]\r\nx=1\r\n[b]\r\n[A]\r\nk=2\r\n", "a", "k",
+         "(default)"},
+        {"keys before any header answer to no name", "k=v\r\n[a]\r\n", "", "k", "v"},
+        {"an empty header is a repeat of that", "[]\r\nk=v\r\n", "", "k", "(default)"},
         {"line without equals ignored", "[a]\r\nnoise\r\nk=v\r\n", "a", "k", "v"},
         {"unclosed bracket is a key line", "[a]\r\n[k=v\r\n", "a", "[k", "v"},
-        {"lone CR stays in the value", "[a]\r\nk=x\ry\r\n", "a", "k", "x\ry"},
+        {"lone CR ends a line", "[a]\rk=x\ry=2\r", "a", "y", "2"},
+        {"lone CR ends the value", "[a]\r\nk=x\ry\r\n", "a", "k", "x"},
+        {"Ctrl-Z is a blank", "[a]\r\nk=v\x1a\r\n", "a", "k", "v"},
+        {"byte order mark skipped", "\xef\xbb\xbf[a]\r\nk=v\r\n", "a", "k", "v"},
+        {"empty key", "[a]\r\n=v\r\n", "a", "", "v"},
         {"2047 bytes kept", "[a]\r\nk=" + long2046 + "w\r\n", "a", "k", long2046 + "w"},
         {"cut at 2047 bytes", "[a]\r\nk=" + long2046 + "wx\r\n", "a", "k", long2046 + "w"},
         {"cut never splits a character", "[a]\r\nk=" + long2046 + Sjis("表x") + "\r\n", "a", "k",
@@ -79,7 +87,10 @@ TEST(IniReadTest, FollowsThePrivateProfileRules) {
         // ア is 0x83 0x41 and ヂ 0x83 0x61: folding the second byte would
         // make them one key.
         {"second bytes never folded", Sjis("[a]\r\nヂ=1\r\nア=2\r\n"), "a", Sjis("ア"), "2"},
-        {"binary bytes", Text("[a]\r\nk=\x00\xff\x81\r\n", 12), "a", "k", Text("\x00\xff\x81", 3)},
+        {"binary bytes", "[a]\r\nk=\x80\xff\x81\r\n", "a", "k", "\x80\xff\x81"},
+        // Every other reader takes names and values for C strings.
+        {"NUL ends the value", Text("[a]\r\nk=x\0y\r\n", 12), "a", "k", "x"},
+        {"NUL ends the key", Text("[a]\r\nk\0z=x\r\n", 12), "a", "k", "x"},
     };
     for (const ReadCase& c : cases) {
         EXPECT_EQ(ReadIniValueFromBytes(c.contents, c.section, c.key, "(default)"), c.expected)
@@ -87,11 +98,13 @@ TEST(IniReadTest, FollowsThePrivateProfileRules) {
     }
 }
 
-TEST(IniReadTest, ListsKeysInFileOrderOnce) {
+TEST(IniReadTest, ListsKeysInFileOrder) {
+    // Only the first section of a name is read; every key line of it is
+    // listed, repeats and empty names included, as the platform lists them.
     const Text contents = Sjis(
-        "[年度]\r\n1868=明治\r\n;1900=comment\r\n1912=大正\r\n[other]\r\nx=1\r\n"
-        "[年度]\r\n1926=昭和\r\n1868=dup\r\n");
-    const std::vector<Text> expected = {"1868", "1912", "1926"};
+        "[年度]\r\n1868=明治\r\n;1900=comment\r\nnoise\r\n 1912 =大正\r\n=none\r\n"
+        "1868=dup\r\n[other]\r\nx=1\r\n[年度]\r\n1926=昭和\r\n");
+    const std::vector<Text> expected = {"1868", "1912", "", "1868"};
     EXPECT_EQ(ListIniKeysFromBytes(contents, Sjis("年度")), expected);
     EXPECT_TRUE(ListIniKeysFromBytes(contents, "missing").empty());
     EXPECT_TRUE(ListIniKeysFromBytes("", "a").empty());
@@ -131,18 +144,30 @@ TEST(IniWriteTest, ChangesOnlyTheLineItMust) {
         {"adds after a last key without break", "[s]\r\na=1", "s", "k", "v",
          "[s]\r\na=1\r\nk=v\r\n"},
         {"adds the section at the end", "[s]\r\na=1\r\n", "t", "k", "v",
-         "[s]\r\na=1\r\n\r\n[t]\r\nk=v\r\n"},
+         "[s]\r\na=1\r\n[t]\r\nk=v\r\n"},
         {"adds the section after an empty line", "[s]\r\na=1\r\n\r\n", "t", "k", "v",
          "[s]\r\na=1\r\n\r\n[t]\r\nk=v\r\n"},
         {"adds the section to a file without break", "[s]\na=1", "t", "k", "v",
-         "[s]\na=1\n\n[t]\nk=v\n"},
+         "[s]\na=1\n[t]\nk=v\n"},
+        {"keeps lone CR endings", "[s]\ra=1\r", "s", "k", "v", "[s]\ra=1\rk=v\r"},
+        {"keeps the byte order mark", "\xef\xbb\xbf[s]\r\n", "t", "k", "v",
+         "\xef\xbb\xbf[s]\r\n[t]\r\nk=v\r\n"},
+        {"adds before the first header for no name", "; kit\r\n[s]\r\n", "", "k", "v",
+         "k=v\r\n; kit\r\n[s]\r\n"},
+        {"drops the value's leading blanks", "[s]\r\nk=1\r\n", "s", "k", " \t v ",
+         "[s]\r\nk=v \r\n"},
+        {"leaves the file when the value is the same", "[s]\r\n k = 1 \r\n", "s", "k", "1",
+         "[s]\r\n k = 1 \r\n"},
         {"Shift_JIS passes through", Sjis("[受験者情報]\r\n姓=山田\r\n"), Sjis("受験者情報"),
          Sjis("名"), Sjis("表ソ"), Sjis("[受験者情報]\r\n姓=山田\r\n名=表ソ\r\n")},
     };
     for (const WriteCase& c : cases) {
         const Text after = WriteIniValueToBytes(c.before, c.section, c.key, c.value);
         EXPECT_EQ(after, c.after) << c.name;
-        EXPECT_EQ(ReadIniValueFromBytes(after, c.section, c.key), c.value) << c.name;
+        // What is read back is what a plain line with that value reads as.
+        EXPECT_EQ(ReadIniValueFromBytes(after, c.section, c.key),
+                  ReadIniValueFromBytes("[x]\r\nk=" + c.value, "x", "k"))
+            << c.name;
     }
 }
 
@@ -156,6 +181,10 @@ TEST(IniWriteTest, RefusesEntriesThatWouldAddLines) {
     EXPECT_FALSE(CanStoreIniValue("s", " ", "v"));
     EXPECT_FALSE(CanStoreIniValue("s]x", "k", "v"));
     EXPECT_FALSE(CanStoreIniValue("s\n", "k", "v"));
+    EXPECT_FALSE(CanStoreIniValue("s", "k", Text("a\0b", 3)));
+    // Found by fuzz/ini_roundtrip: written first in a file, the key's first
+    // bytes were read back as a byte order mark.
+    EXPECT_FALSE(CanStoreIniValue("", "\xef\xbb\xbfk", "v"));
     // Found by fuzz/ini_roundtrip: a lone first byte at the end of the name
     // took the closing "]" as its second byte.
     EXPECT_FALSE(CanStoreIniValue("s\x93", "k", "v"));

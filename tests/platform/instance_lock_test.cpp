@@ -11,6 +11,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,31 +110,107 @@ TEST_F(InstanceLockTest, ASymbolicLinkOrMissingFolderIsNotUsed) {
               State::kUnavailable);
 }
 
-TEST_F(InstanceLockTest, LockPathFollowsTheRuntimeFolder) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedValue = saved ? saved : "";
-    const std::string fallback =
-        "/tmp/ZozozavaDoreraz_Udazi-" + std::to_string(::getuid()) + ".lock";
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+  public:
+    void Set(const char* name, const std::string& value) {
+        Remember(name);
+        ::setenv(name, value.c_str(), 1);
+    }
+    void Unset(const char* name) {
+        Remember(name);
+        ::unsetenv(name);
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
 
-    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
-    EXPECT_EQ(DefaultInstanceLockPath(), (root_ / "ZozozavaDoreraz_Udazi.lock").string());
-    ::unsetenv("XDG_RUNTIME_DIR");
+  private:
+    void Remember(const char* name) {
+        for (const auto& entry : saved_) {
+            if (entry.first == name) return;
+        }
+        const char* value = std::getenv(name);
+        saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(InstanceLockTest, LockPathFollowsTheRuntimeFolder) {
+    ScopedEnvironment environment;
+    environment.Set("XDG_SESSION_ID", "7");
+    environment.Set("DISPLAY", ":1");
+    const std::string fallback =
+        "/tmp/ZozozavaDoreraz_Udazi-" + std::to_string(::getuid()) + "-7-_1.lock";
+
+    environment.Set("XDG_RUNTIME_DIR", root_.string());
+    EXPECT_EQ(DefaultInstanceLockPath(), (root_ / "ZozozavaDoreraz_Udazi-7-_1.lock").string());
+    environment.Unset("XDG_RUNTIME_DIR");
     EXPECT_EQ(DefaultInstanceLockPath(), fallback);
-    ::setenv("XDG_RUNTIME_DIR", "", 1);
+    environment.Set("XDG_RUNTIME_DIR", "");
     EXPECT_EQ(DefaultInstanceLockPath(), fallback);
 
     // A runtime folder that cannot hold the file falls back to the fixed one.
-    ::setenv("XDG_RUNTIME_DIR", (root_ / "missing").c_str(), 1);
-    {
-        InstanceLock lock = InstanceLock::TryAcquireDefault();
-        EXPECT_NE(lock.state(), State::kUnavailable);
-    }
+    environment.Set("XDG_RUNTIME_DIR", (root_ / "missing").string());
+    InstanceLock lock = InstanceLock::TryAcquireDefault();
+    EXPECT_NE(lock.state(), State::kUnavailable);
+}
 
-    if (saved) {
-        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
+TEST(InstanceLockKey, NamesTheSessionAndTheDisplayAndNothingElse) {
+    const struct {
+        const char* session;
+        const char* display;
+        const char* key;
+    } cases[] = {
+        {"3", ":0", "3-_0"},
+        {"3", ":0.0", "3-_0"},  // the screen number is not another display
+        {"3", ":1", "3-_1"},
+        {"c2", "localhost:10.0", "c2-localhost_10"},
+        {"", "wayland-0", "none-wayland_0"},
+        {"", "", "none-none"},
+        {"../..", "/tmp/x", ".._..-_tmp_x"},  // never a path of its own
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(InstanceLockKey(c.session, c.display), c.key) << c.session << " " << c.display;
     }
+}
+
+// A copy on another display or in another login session of the same user
+// once found the lock of the first and ended silently.
+TEST_F(InstanceLockTest, AnotherSessionOrDisplayHasALockOfItsOwn) {
+    ScopedEnvironment environment;
+    environment.Set("XDG_RUNTIME_DIR", root_.string());
+    environment.Set("XDG_SESSION_ID", "3");
+    environment.Set("DISPLAY", ":0");
+    InstanceLock first = InstanceLock::TryAcquireDefault();
+    ASSERT_EQ(first.state(), State::kAcquired);
+    EXPECT_EQ(InstanceLock::TryAcquireDefault().state(), State::kHeldElsewhere);
+    environment.Set("DISPLAY", ":0.0");
+    EXPECT_EQ(InstanceLock::TryAcquireDefault().state(), State::kHeldElsewhere);
+
+    environment.Set("DISPLAY", ":1");
+    EXPECT_EQ(InstanceLock::TryAcquireDefault().state(), State::kAcquired);
+    environment.Set("DISPLAY", ":0");
+    environment.Set("XDG_SESSION_ID", "4");
+    EXPECT_EQ(InstanceLock::TryAcquireDefault().state(), State::kAcquired);
+}
+
+TEST_F(InstanceLockTest, TheHolderIsFoundWithoutTakingTheLock) {
+    EXPECT_EQ(InstanceLockHolder(path_), std::nullopt);  // no file yet
+    {
+        InstanceLock lock = InstanceLock::TryAcquire(path_);
+        ASSERT_EQ(lock.state(), State::kAcquired);
+        EXPECT_EQ(InstanceLockHolder(path_), ::getpid());
+        EXPECT_EQ(InstanceLockHolder((root_ / "other.lock").string()), std::nullopt);
+    }
+    EXPECT_EQ(InstanceLockHolder(path_), std::nullopt);  // the file stays, the lock is gone
+    EXPECT_TRUE(fs::exists(path_));
 }
 
 }  // namespace

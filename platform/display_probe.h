@@ -1,7 +1,7 @@
-// The desktop the program runs on, as far as it matters to the window
-// questions: an X server, a Wayland compositor, or both (XWayland). Asked of
-// the environment at the moment of the call, as the window finder asks for
-// $DISPLAY.
+// Whether the X display the program would open can be reached, asked
+// without Qt: Qt ends the process with an abort when it cannot connect. And
+// whether the desktop is a Wayland session, where XWayland (if any) sees only
+// the X clients. Asked of the environment at the moment of the call.
 #pragma once
 
 #include <optional>
@@ -9,13 +9,16 @@
 
 namespace teishutsu {
 
+// The display named by DISPLAY ("" when unset).
+std::string DisplayName();
+
+// True when an X connection to DisplayName() opens; it is closed again.
+bool DisplayReachable();
+
 // True when $WAYLAND_DISPLAY names a compositor. Its native clients (GNOME's
 // file manager, LibreOffice's GTK windows) are then invisible to the X
 // server, even where XWayland serves the X ones.
 bool IsWaylandSession();
-
-// True when an X server takes a connection at `displayName` (empty: $DISPLAY).
-bool XServerReachable(const std::string& displayName = {});
 
 // The Qt platform plugin to ask for: "xcb" wherever an X server answers,
 // XWayland included, since on Wayland a program can neither place its

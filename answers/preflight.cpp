@@ -1,0 +1,344 @@
+#include "answers/preflight.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "answers/answer_survey.h"
+#include "answers/presubmission_checks.h"
+#include "common/candidate_entry.h"
+#include "common/kit_path.h"
+#include "common/program_settings.h"
+#include "common/settings_check.h"
+#include "platform/cp932.h"
+#include "platform/display_probe.h"
+#include "platform/file_handle.h"
+#include "platform/file_system.h"
+#include "platform/font_families.h"
+#include "platform/instance_lock.h"
+
+namespace teishutsu {
+namespace {
+
+// What the archive needs beyond the answer files themselves: the kit's
+// INI files and logs, the entry headers, and Deflate's worst case of five
+// bytes per 64 KiB block for data that does not compress.
+constexpr std::uint64_t kArchiveMarginBytes = 1024 * 1024;
+
+// The families the screens map their design fonts onto (screens/app_fonts).
+const char* const kJapaneseFamilies[] = {"IPAPGothic", "IPAGothic", "IPAPゴシック", "IPAゴシック",
+                                         "Noto Sans CJK JP"};
+
+std::string Shown(const Text& kitPath) {
+    return NativePath(kitPath).value_or(Utf8ForDisplay(kitPath));
+}
+
+class Findings {
+  public:
+    void Ok(const std::string& text) { list_.push_back({Verdict::kOk, text}); }
+    void Notice(const std::string& text) { list_.push_back({Verdict::kNotice, text}); }
+    void Error(const std::string& text) { list_.push_back({Verdict::kError, text}); }
+    std::vector<PreflightFinding> Take() { return std::move(list_); }
+
+  private:
+    std::vector<PreflightFinding> list_;
+};
+
+enum class KitFileState { kReadable, kMissing, kUnreadable, kNotShiftJis };
+
+KitFileState ReadKitFile(const Text& path) {
+    if (!FileExists(path)) return KitFileState::kMissing;
+    FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
+    if (!file.IsOpen()) return KitFileState::kUnreadable;
+    std::string contents;
+    char buffer[8192];
+    while (const std::optional<std::size_t> got = file.Read(buffer, sizeof buffer)) {
+        if (*got == 0) break;
+        contents.append(buffer, *got);
+    }
+    return Utf8FromCp932(contents) ? KitFileState::kReadable : KitFileState::kNotShiftJis;
+}
+
+// Reports a kit INI file; true when it can be read.
+bool CheckKitFile(Findings& findings, const Text& path, bool required) {
+    const std::string shown = Shown(path);
+    switch (ReadKitFile(path)) {
+        case KitFileState::kReadable:
+            findings.Ok(shown + ": 読めます (Shift_JIS)");
+            return true;
+        case KitFileState::kMissing:
+            if (required) {
+                findings.Error(shown + ": ありません。キットの配布物から入れ直してください。");
+            } else {
+                findings.Notice(shown + ": ありません。キットの配布物と見比べてください。");
+            }
+            return false;
+        case KitFileState::kUnreadable:
+            findings.Error(shown +
+                           ": 読めません。受験者のユーザーが読めるよう権限を直してください。");
+            return false;
+        case KitFileState::kNotShiftJis:
+            findings.Error(
+                shown +
+                ": Shift_JIS として読めません。UTF-8 などで保存し直されていないか確かめ、"
+                "配布物のファイルに戻してください。");
+            return false;
+    }
+    return false;
+}
+
+// A folder the run writes into: there, and writable by whoever runs this
+// (a file is created and removed at once) and not read-only by the kit's
+// attribute rule, which also holds for a proctor working as root.
+void CheckWritableFolder(Findings& findings, const Text& folder, const std::string& purpose) {
+    const std::string shown = Shown(folder);
+    if (!DirectoryExists(folder)) {
+        findings.Error(shown + ": フォルダーがありません。" + purpose +
+                       "ので、キットの配布物から入れ直してください。");
+        return;
+    }
+    Text probePath;
+    Text withSeparator = folder;
+    if (withSeparator.back() != '\\') withSeparator += '\\';
+    const bool created =
+        FileHandle::CreateTemporary(withSeparator, ".teishutsu-check-", probePath).IsOpen();
+    const std::optional<std::uint32_t> attributes = FileAttributes(folder);
+    const bool readOnly = attributes && (*attributes & attr::kReadOnly) != 0;
+    if (!created || readOnly) {
+        findings.Error(shown + ": 書き込めません。" + purpose +
+                       "ので、受験者のユーザーが書き込めるよう権限を直してください (chmod u+w)。");
+        return;
+    }
+    findings.Ok(shown + ": 書き込めます");
+}
+
+void CheckSettings(Findings& findings, const ProgramFolder& folder) {
+    const std::string shown = Shown(folder.Join(kProgramSettingsFile));
+    switch (CheckProgramSettings(folder)) {
+        case SettingsState::kUsable:
+            findings.Ok(shown + ": パスワードが設定されています");
+            return;
+        case SettingsState::kFileMissing:
+            findings.Error(shown +
+                           ": ありません。設定ファイルのひな形をキットに入れ、[Archive] の "
+                           "Password を設定してください (teishutsu-install-kit)。");
+            return;
+        case SettingsState::kFileUnreadable:
+            findings.Error(shown +
+                           ": 読めません。受験者のユーザーが読めるよう権限を直してください。");
+            return;
+        case SettingsState::kNoPassword:
+            findings.Error(
+                shown +
+                ": パスワードがありません。[Archive] に Password=… を、受け取る側と"
+                "同じ値で書いてください。パスワードがないと提出用ファイルは作られません。");
+            return;
+    }
+}
+
+void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
+    const Text program = folder.Join("teishutsu");
+    if (FileExists(program)) {
+        findings.Ok(Shown(program) + ": あります");
+    } else {
+        findings.Notice(Shown(program) +
+                        ": ありません。プログラムはキットのフォルダーから起動するので、"
+                        "teishutsu-install-kit でキットに入れてください。");
+    }
+}
+
+void CheckParts(Findings& findings, const ProgramFolder& folder) {
+    if (!CheckKitFile(findings, folder.Join("system\\system.ini"), true)) return;
+    const int partCount = ReadPartCount(folder);
+    if (partCount <= 0) {
+        findings.Error(Shown(folder.Join("system\\system.ini")) +
+                       ": [基本情報] の 部数 がありません (または数ではありません)。"
+                       "キットの配布物から入れ直してください。");
+        return;
+    }
+    findings.Ok("部数: " + std::to_string(partCount));
+    for (int n = 1; n <= partCount; ++n) {
+        const Text partFolder = folder.Join("system\\" + std::to_string(n));
+        if (!DirectoryExists(partFolder)) {
+            findings.Error(Shown(partFolder) + ": 第" + std::to_string(n) +
+                           "部のフォルダーがありません。キットの配布物から入れ直してください。");
+            continue;
+        }
+        CheckKitFile(findings, partFolder + "\\setup.ini", false);
+    }
+}
+
+void CheckEntryFile(Findings& findings, const ProgramFolder& folder) {
+    const Text path = folder.Join(EntryIniPath());
+    if (!CheckKitFile(findings, path, true)) return;
+    const std::optional<std::uint32_t> attributes = FileAttributes(path);
+    if (attributes && (*attributes & attr::kReadOnly) != 0) {
+        findings.Error(Shown(path) +
+                       ": 読み取り専用です。受験者情報を書き込むので、書き込めるようにしてください "
+                       "(chmod u+w)。");
+    }
+}
+
+std::uint64_t FolderSizeBytes(const Text& folder) {
+    std::uint64_t total = 0;
+    for (const DirectoryEntry& entry : ListDirectory(folder)) {
+        if (!entry.hasKitName) continue;
+        if ((entry.attributes & attr::kDirectory) != 0) {
+            total += FolderSizeBytes(folder + "\\" + entry.name);
+        } else {
+            total += entry.sizeBytes;
+        }
+    }
+    return total;
+}
+
+std::string Megabytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+void CheckFreeSpace(Findings& findings, const ProgramFolder& folder,
+                    const PreflightServices& services) {
+    const Text practical = PracticalFolder(folder);
+    if (!DirectoryExists(practical)) return;
+    const std::uint64_t neededBytes = FolderSizeBytes(practical) + kArchiveMarginBytes;
+    const std::optional<std::uint64_t> freeBytes = services.freeSpaceBytes(folder.path);
+    const std::string shown = Shown(ExtractFileDir(folder.path));
+    if (!freeBytes) {
+        findings.Notice(shown + ": 空き容量を調べられません。" + Megabytes(neededBytes) +
+                        " 以上空いているか確かめてください。");
+    } else if (*freeBytes < neededBytes) {
+        findings.Error(shown + ": 空き容量 " + Megabytes(*freeBytes) + " は、実技用フォルダーから" +
+                       "作る提出用ファイルに足りません (" + Megabytes(neededBytes) +
+                       " 必要)。空きを作ってください。");
+    } else {
+        findings.Ok(shown + ": 空き容量 " + Megabytes(*freeBytes) +
+                    " (提出用ファイルに要るのは多くて " + Megabytes(neededBytes) + ")");
+    }
+}
+
+void CheckFonts(Findings& findings, const PreflightServices& services) {
+    const std::vector<std::string> installed = services.fontFamilies();
+    for (const char* family : kJapaneseFamilies) {
+        if (std::find(installed.begin(), installed.end(), family) != installed.end()) {
+            findings.Ok(std::string("日本語フォント: ") + family);
+            return;
+        }
+    }
+    findings.Notice(
+        "日本語フォント: 見つかりません。画面の文字が表示されないので、"
+        "fonts-ipafont-gothic と fonts-ipafont-mincho を入れてください。");
+}
+
+void CheckDisplay(Findings& findings, const PreflightServices& services) {
+    const std::string name = services.displayName();
+    if (name.empty()) {
+        findings.Notice(
+            "画面 (X ディスプレイ): DISPLAY がありません。プログラムは受験者のデスクトップで"
+            "起動するので、そこでもう一度確かめてください。");
+    } else if (!services.displayReachable()) {
+        findings.Notice("画面 (X ディスプレイ): " + name +
+                        " につながりません。受験者のデスクトップでもう一度確かめてください。");
+    } else {
+        findings.Ok("画面 (X ディスプレイ): " + name);
+    }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+void CheckOffice(Findings& findings, const ProgramFolder& folder,
+                 const PreflightServices& services) {
+    const Text app = ReadIniString(folder, "system\\system.ini", Sjis("基本情報"), Sjis("APP"));
+    if (app.empty()) {
+        findings.Ok("オフィスの検出: キットが APP を指定していないので調べません");
+        return;
+    }
+    const std::string shownApp = Utf8ForDisplay(app);
+    const std::vector<std::string> names = OfficeProcessNames(folder, app);
+    if (names.empty()) {
+        findings.Notice("オフィスの検出: " + shownApp +
+                        " のプロセス名がないので、起動中でも止まりません。teishutsu.ini の "
+                        "[Office] に名前を ; で区切って書いてください。");
+        return;
+    }
+    std::vector<std::string> running;
+    for (const std::string& name : names) {
+        if (services.answers.runningApps.AnyRunning({name})) running.push_back(name);
+    }
+    if (running.empty()) {
+        findings.Ok("オフィスの検出: " + shownApp + " = " + Joined(names) +
+                    " (いまは起動していません)");
+        return;
+    }
+    const bool blocks = OfficeApplicationBlocks(folder, services.answers);
+    findings.Notice("オフィスの検出: " + shownApp + " = " + Joined(names) +
+                    "。いま起動中: " + Joined(running) +
+                    (blocks ? "。このままでは提出用ファイルの作成が止まります。" : "。") +
+                    "試験の前に終了してください。");
+}
+
+void CheckInstanceLock(Findings& findings, const PreflightServices& services) {
+    const std::optional<long> holder = services.instanceLockHolder(services.instanceLockPath);
+    if (holder) {
+        findings.Error("二重起動の防止: teishutsu が起動中です (プロセス " +
+                       std::to_string(*holder) +
+                       ")。このデスクトップではもう一つ起動できないので、終了させてください。");
+    } else {
+        findings.Ok("二重起動の防止: 空いています (" + services.instanceLockPath + ")");
+    }
+}
+
+}  // namespace
+
+const char* VerdictLabel(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::kOk:
+            return "OK";
+        case Verdict::kNotice:
+            return "注意";
+        case Verdict::kError:
+            break;
+    }
+    return "エラー";
+}
+
+PreflightServices SystemPreflightServices(const SystemAnswerServices& answers) {
+    return {answers.services(),
+            InstalledFontFamilies,
+            DisplayName,
+            DisplayReachable,
+            DefaultInstanceLockPath(),
+            [](const std::string& path) { return InstanceLockHolder(path); },
+            FreeSpaceBytes};
+}
+
+std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
+                                           const PreflightServices& services) {
+    Findings findings;
+    CheckSettings(findings, folder);
+    CheckProgramFile(findings, folder);
+    CheckWritableFolder(findings, ExtractFileDir(folder.path),
+                        "提出用ファイル (.jkp) をここに書く");
+    if (DirectoryExists(folder.Join("system"))) {
+        CheckWritableFolder(findings, folder.Join("system"), "ログと作成中の提出用ファイルを書く");
+        CheckParts(findings, folder);
+        CheckEntryFile(findings, folder);
+    } else {
+        findings.Error(Shown(folder.Join("system")) +
+                       ": フォルダーがありません。キットの配布物から入れ直してください。");
+    }
+    CheckWritableFolder(findings, PracticalFolder(folder), "受験者が解答ファイルを保存する");
+    CheckFreeSpace(findings, folder, services);
+    CheckFonts(findings, services);
+    CheckDisplay(findings, services);
+    CheckOffice(findings, folder, services);
+    CheckInstanceLock(findings, services);
+    return findings.Take();
+}
+
+}  // namespace teishutsu

@@ -1,0 +1,54 @@
+#include "common/kit_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/kit_path.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+bool IsSystemName(std::string_view name) {
+    constexpr std::string_view kSystem = "system";
+    if (name.size() != kSystem.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c =
+            (name[i] >= 'A' && name[i] <= 'Z') ? static_cast<char>(name[i] + 32) : name[i];
+        if (c != kSystem[i]) return false;
+    }
+    return true;
+}
+
+KitFolderArgument Problem(const char* what, const std::string& nativePath) {
+    return {std::nullopt, std::string(what) + ": " + nativePath};
+}
+
+constexpr const char* kNotAKit = "キットのフォルダーではありません";
+
+}  // namespace
+
+bool HoldsSystemFolder(const ProgramFolder& folder) {
+    for (const DirectoryEntry& entry : ListDirectory(folder.path)) {
+        if ((entry.attributes & attr::kDirectory) != 0 && IsSystemName(entry.nativeName)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KitFolderArgument KitFolderFromArgument(const std::string& nativePath, bool requireSystemFolder) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(nativePath, error);
+    if (error || nativePath.empty()) return Problem(kNotAKit, nativePath);
+    const std::optional<Text> kitPath = KitPathFromNative(absolute.lexically_normal().string());
+    if (!kitPath) return Problem("フォルダー名に Shift_JIS で表せない文字があります", nativePath);
+    ProgramFolder folder{*kitPath};
+    AddTrailingBackslash(folder.path);
+    if (!DirectoryExists(folder.path) || (requireSystemFolder && !HoldsSystemFolder(folder))) {
+        return Problem(kNotAKit, nativePath);
+    }
+    return {folder, {}};
+}
+
+}  // namespace teishutsu

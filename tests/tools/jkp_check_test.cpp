@@ -1,0 +1,184 @@
+// jkp-check run as a program on the staged demo kit and on kits broken the
+// ways a proctor finds them.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "platform/instance_lock.h"
+#include "tools/tool_process.h"
+
+namespace teishutsu {
+namespace {
+
+namespace fs = std::filesystem;
+using tool_test::BuiltTool;
+using tool_test::RunTool;
+using tool_test::ToolResult;
+
+constexpr const char* kDemoPassword = "Wq7!rN2$kT9%";
+
+class JkpCheckTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "teishutsu-check-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(runtime());
+        const std::string stage = "bash '" TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh' '" +
+                                  kit().string() + "' >/dev/null";
+        ASSERT_EQ(std::system(stage.c_str()), 0);
+    }
+    void TearDown() override {
+        if (fs::exists(practical())) fs::permissions(practical(), fs::perms::owner_all);
+        fs::remove_all(root_);
+    }
+
+    fs::path kit() const { return root_ / "キット"; }
+    fs::path practical() const { return kit() / "実技用"; }
+    fs::path runtime() const { return root_ / "run"; }
+    // The lock file of the session and display the tool runs in.
+    fs::path lockPath() const { return runtime() / "ZozozavaDoreraz_Udazi-7-none.lock"; }
+
+    ToolResult Check(const std::vector<std::string>& arguments) const {
+        const char* path = std::getenv("PATH");
+        ToolResult run = RunTool(
+            BuiltTool("jkp-check"), arguments,
+            {"PATH=" + std::string(path ? path : "/usr/bin:/bin"),
+             "XDG_RUNTIME_DIR=" + runtime().string(), "XDG_SESSION_ID=7", "LC_ALL=C.UTF-8"});
+        EXPECT_EQ(run.out.find(kDemoPassword), std::string::npos) << run.out;
+        EXPECT_EQ(run.err.find(kDemoPassword), std::string::npos) << run.err;
+        return run;
+    }
+    ToolResult Check() const { return Check({kit().string()}); }
+
+    void Write(const fs::path& relative, const std::string& contents) const {
+        std::ofstream(kit() / relative, std::ios::binary | std::ios::trunc) << contents;
+    }
+
+    fs::path root_;
+};
+
+// The lines that begin with `label`.
+std::vector<std::string> Lines(const std::string& out, const std::string& label) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        std::size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(start, end - start);
+        if (line.rfind(label + " ", 0) == 0) lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool AnyContains(const std::vector<std::string>& lines, const std::string& phrase) {
+    for (const std::string& line : lines) {
+        if (line.find(phrase) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(JkpCheckTest, TheDemoKitHasNothingThatBlocks) {
+    const ToolResult run = Check();
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(Lines(run.out, "エラー").empty()) << run.out;
+    const std::vector<std::string> ok = Lines(run.out, "OK");
+    EXPECT_TRUE(AnyContains(ok, "teishutsu.ini: パスワードが設定されています")) << run.out;
+    EXPECT_TRUE(AnyContains(ok, "部数: 2")) << run.out;
+    EXPECT_TRUE(AnyContains(ok, (practical().string() + ": 書き込めます"))) << run.out;
+    EXPECT_TRUE(AnyContains(ok, "二重起動の防止: 空いています")) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+              "提出を止めるものはありません。\n");
+}
+
+TEST_F(JkpCheckTest, EachBrokenKitIsAnErrorNamingWhatToMend) {
+    const struct {
+        const char* name;
+        std::function<void(const JkpCheckTest&)> breakKit;
+        std::vector<std::string> phrases;  // each in some エラー line
+    } cases[] = {
+        {"no password",
+         [](const JkpCheckTest& t) { t.Write("teishutsu.ini", "[Archive]\r\nPassword=\r\n"); },
+         {"teishutsu.ini: パスワードがありません"}},
+        {"no settings file",
+         [](const JkpCheckTest& t) { fs::remove(t.kit() / "teishutsu.ini"); },
+         {"teishutsu.ini: ありません"}},
+        {"no system folder",
+         [](const JkpCheckTest& t) { fs::remove_all(t.kit() / "system"); },
+         {"/system: フォルダーがありません"}},
+        {"system.ini saved as UTF-8",
+         [](const JkpCheckTest& t) { t.Write("system/system.ini", "[基本情報]\r\n部数=2\r\n"); },
+         {"system.ini: Shift_JIS として読めません"}},
+        {"no part count",
+         [](const JkpCheckTest& t) { t.Write("system/system.ini", "[Other]\r\n"); },
+         {"部数 がありません"}},
+        {"a part folder missing",
+         [](const JkpCheckTest& t) { fs::remove_all(t.kit() / "system" / "2"); },
+         {"system/2: 第2部のフォルダーがありません"}},
+        {"read-only practical folder",
+         [](const JkpCheckTest& t) {
+             fs::permissions(t.practical(), fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         {"実技用: 書き込めません"}},
+        {"no practical folder",
+         [](const JkpCheckTest& t) { fs::remove_all(t.practical()); },
+         {"実技用: フォルダーがありません"}},
+        // The three at once: every one is named, none hides another.
+        {"no password, no system folder, read-only practical folder",
+         [](const JkpCheckTest& t) {
+             t.Write("teishutsu.ini", "[Archive]\r\n");
+             fs::remove_all(t.kit() / "system");
+             fs::permissions(t.practical(), fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         {"パスワードがありません", "/system: フォルダーがありません", "実技用: 書き込めません"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.breakKit(*this);
+        const ToolResult run = Check();
+        EXPECT_EQ(run.status, 1) << run.out;
+        const std::vector<std::string> errors = Lines(run.out, "エラー");
+        for (const std::string& phrase : c.phrases) {
+            EXPECT_TRUE(AnyContains(errors, phrase)) << phrase << "\n" << run.out;
+        }
+        EXPECT_NE(run.out.find("エラーがあります。試験の前に直してください。"), std::string::npos);
+    }
+}
+
+TEST_F(JkpCheckTest, ACopyRunningOnThisDesktopBlocksAndIsNamed) {
+    const InstanceLock lock = InstanceLock::TryAcquire(lockPath().string());
+    ASSERT_EQ(lock.state(), InstanceLock::State::kAcquired);
+    const ToolResult run = Check();
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(AnyContains(Lines(run.out, "エラー"),
+                            "teishutsu が起動中です (プロセス " + std::to_string(::getpid())))
+        << run.out;
+    // Checking never takes the lock itself.
+    EXPECT_EQ(InstanceLockHolder(lockPath().string()), ::getpid());
+}
+
+TEST_F(JkpCheckTest, TheLogIsPrintedInUtf8WithTheTerminalsLineBreaks) {
+    // Shift_JIS with CR LF, as the program writes it.
+    Write("system/log.txt",
+          "\x88\xc8\x89\xba\x82\xcc\x83\x8d\x83\x4f\x82\xf0\x8c\x9f\x8f\x6f\x82\xb5\x82\xdc"
+          "\x82\xb5\x82\xbd\x81\x42\r\n\r\n2026/12/21\t10:00:00.000\tTSMain\x81\x46\x8a\x4a"
+          "\x8e\x6e\r\n");
+    const ToolResult run = Check({"--log", kit().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "以下のログを検出しました。\n\n2026/12/21\t10:00:00.000\tTSMain：開始\n");
+
+    fs::remove(kit() / "system" / "log.txt");
+    const ToolResult none = Check({"--log", kit().string()});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err,
+              "jkp-check: ログがありません: " + (kit() / "system" / "log.txt").string() + "\n");
+}
+
+}  // namespace
+}  // namespace teishutsu

@@ -1,0 +1,81 @@
+// jkp-check KIT_FOLDER: the proctor's check of a kit before the exam, one
+// line per finding ("OK", "注意" or "エラー", what was found and what to do).
+// jkp-check --log KIT_FOLDER: the kit's log (system/log.txt, Shift_JIS with
+// CR LF) in UTF-8 on standard output.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "answers/preflight.h"
+#include "platform/cp932.h"
+#include "platform/file_handle.h"
+#include "platform/file_system.h"
+#include "tools/tool_cli.h"
+
+namespace teishutsu {
+namespace {
+
+const tool::Usage kUsage = {
+    "jkp-check", "[--log] KIT_FOLDER",
+    "Checks a kit before the exam: the settings file and its password (never\n"
+    "shown), the kit's INI files, 部数 and each part's folder, the folders the\n"
+    "hand-over writes, free space for the submission file, the Japanese fonts,\n"
+    "the X display, the office detection and what of it runs now, and the\n"
+    "single-instance lock of this desktop session. One line per finding:\n"
+    "  OK      nothing to do\n"
+    "  注意    the hand-over works, but something may spoil it\n"
+    "  エラー  the hand-over would fail; the line says what to do\n\n"
+    "With --log, prints the kit's log (system/log.txt, Shift_JIS) in UTF-8.\n\n"
+    "Exit status: 0 nothing blocks (or the log was printed); 1 an エラー line,\n"
+    "a folder that is not a kit's, or no log; 2 a wrong command line.\n"};
+
+int Check(const ProgramFolder& folder) {
+    const SystemAnswerServices answers;
+    bool blocked = false;
+    for (const PreflightFinding& finding : RunPreflight(folder, SystemPreflightServices(answers))) {
+        blocked = blocked || finding.verdict == Verdict::kError;
+        // Padded to eight terminal columns: "OK" takes two, "注意" four and
+        // "エラー" six.
+        const char* pad = finding.verdict == Verdict::kOk       ? "      "
+                          : finding.verdict == Verdict::kNotice ? "    "
+                                                                : "  ";
+        std::printf("%s%s%s\n", VerdictLabel(finding.verdict), pad, finding.text.c_str());
+    }
+    std::puts(blocked ? "エラーがあります。試験の前に直してください。"
+                      : "提出を止めるものはありません。");
+    if (std::fflush(stdout) != 0) return tool::kFailure;
+    return blocked ? tool::kFailure : tool::kSuccess;
+}
+
+int PrintLog(const ProgramFolder& folder) {
+    const Text path = folder.Join("system\\log.txt");
+    FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
+    if (!file.IsOpen()) {
+        std::fprintf(stderr, "jkp-check: ログがありません: %s\n",
+                     NativePath(path).value_or(Utf8ForDisplay(path)).c_str());
+        return tool::kFailure;
+    }
+    std::string contents;
+    char buffer[65536];
+    while (const std::optional<std::size_t> got = file.Read(buffer, sizeof buffer)) {
+        if (*got == 0) break;
+        contents.append(buffer, *got);
+    }
+    std::fputs(tool::WithLfLineBreaks(Utf8ForDisplay(contents)).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? tool::kSuccess : tool::kFailure;
+}
+
+}  // namespace
+}  // namespace teishutsu
+
+int main(int argc, char** argv) {
+    using namespace teishutsu;
+    if (const std::optional<int> status = tool::StandardOption(argc, argv, kUsage)) return *status;
+    const bool log = argc == 3 && std::string_view(argv[1]) == "--log";
+    if (argc != 2 && !log) return tool::WrongCall(kUsage);
+    // A kit without its system folder is one of the findings, not a refusal.
+    const std::optional<ProgramFolder> folder =
+        tool::KitFolderOrReport(kUsage, argv[argc - 1], /*requireSystemFolder=*/log);
+    if (!folder) return tool::kFailure;
+    return log ? PrintLog(*folder) : Check(*folder);
+}
