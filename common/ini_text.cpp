@@ -16,12 +16,14 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // position so that a write can copy every line it does not change byte for
 // byte.
 struct Line {
-    enum class Kind { kOther, kComment, kSection, kKey };
-    Kind kind = Kind::kOther;
+    // A line of text without "=" is a key without a value to the platform:
+    // it reads as the default and hides a later key of its name.
+    enum class Kind { kBlank, kComment, kSection, kKey, kKeyWithoutValue };
+    Kind kind = Kind::kBlank;
     std::size_t begin = 0;       // first byte of the line
     std::size_t contentEnd = 0;  // end of the line without its ending
     std::size_t end = 0;         // end of the line with its ending
-    // The section name or key as it matches: blanks trimmed, and ended by a
+    // The section name or key as it matches: blanks trimmed, then ended by a
     // NUL, since every other reader takes the name for a C string.
     std::string_view name;
     std::string_view spelling;  // the key as the line writes it, blanks trimmed
@@ -124,16 +126,20 @@ Line ClassifyLine(std::string_view contents, std::size_t begin, std::size_t cont
         const std::size_t close = FindLastClosingBracket(inner);
         if (close != std::string_view::npos) {
             line.kind = Line::Kind::kSection;
-            line.name = TrimBlanks(UpToNul(TrimBlanks(inner.substr(0, close))));
+            line.name = UpToNul(TrimBlanks(inner.substr(0, close)));
             return line;
         }
     }
     const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos) return line;
-    line.kind = Line::Kind::kKey;
-    line.spelling = TrimBlanks(text.substr(0, equals));
-    line.name = TrimBlanks(UpToNul(line.spelling));
-    line.value = text.substr(equals + 1);
+    if (equals == std::string_view::npos) {
+        line.kind = Line::Kind::kKeyWithoutValue;
+        line.spelling = text;
+    } else {
+        line.kind = Line::Kind::kKey;
+        line.spelling = TrimBlanks(text.substr(0, equals));
+        line.value = text.substr(equals + 1);
+    }
+    line.name = UpToNul(line.spelling);
     return line;
 }
 
@@ -178,11 +184,14 @@ std::optional<SectionSpan> FindFirstSection(const ParsedIni& parsed, std::string
     return span;
 }
 
-// The first key line of the section with that name.
+// The first line of the section that names that key, with a value or
+// without.
 const Line* FindKey(const ParsedIni& parsed, const SectionSpan& span, std::string_view key) {
     for (std::size_t i = span.firstLine; i < span.endLine; ++i) {
         const Line& line = parsed.lines[i];
-        if (line.kind == Line::Kind::kKey && NamesMatch(line.name, key)) return &line;
+        const bool namesAKey =
+            line.kind == Line::Kind::kKey || line.kind == Line::Kind::kKeyWithoutValue;
+        if (namesAKey && NamesMatch(line.name, key)) return &line;
     }
     return nullptr;
 }
@@ -248,7 +257,8 @@ Text ReadIniValueFromBytes(const Text& contents, const Text& section, const Text
     const auto span = FindFirstSection(parsed, TrimBlanks(section));
     if (!span) return defaultValue;
     const Line* line = FindKey(parsed, *span, TrimBlanks(key));
-    return line != nullptr ? ValueOf(line->value) : defaultValue;
+    if (line == nullptr || line->kind != Line::Kind::kKey) return defaultValue;
+    return ValueOf(line->value);
 }
 
 std::vector<Text> ListIniKeysFromBytes(const Text& contents, const Text& section) {
@@ -273,7 +283,9 @@ Text WriteIniValueToBytes(const Text& contents, const Text& section, const Text&
     const auto span = FindFirstSection(parsed, wantedSection);
 
     if (const Line* existing = span ? FindKey(parsed, *span, wantedKey) : nullptr) {
-        if (TrimBlanks(existing->value) == written) return contents;
+        if (existing->kind == Line::Kind::kKey && TrimBlanks(existing->value) == written) {
+            return contents;
+        }
         // The indentation and the file's spelling of the key stay.
         const auto keyOffset =
             static_cast<std::size_t>(existing->spelling.data() - contents.data());

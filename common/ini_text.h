@@ -4,7 +4,9 @@
 // the file); a UTF-8 byte order mark before the first line is skipped. The
 // lines before the first section header form a section without a name. Where
 // a section name stands twice, only the first section of that name is read
-// and written, as the platform does.
+// and written, as the platform does. A line of text without "=" is, to the
+// platform, a key without a value: it reads as the default, hides a later key
+// of its name, is not listed, and a write of that key gives it its value.
 #pragma once
 
 #include <vector>

@@ -12,6 +12,7 @@
 
 #include "controls/modal_result.h"
 #include "controls/system_colours.h"
+#include "controls/tpl_button_accessible.h"
 #include "controls/tpl_button_keys.h"
 
 namespace teishutsu {
@@ -26,6 +27,7 @@ TplShiftState CurrentShiftState(bool doubleClick = false) {
 
 TplButton::TplButton(QWidget* parent) : QWidget(parent) {
     InstallDialogKeyDispatcher();
+    InstallTplButtonAccessibility();
     setAttribute(Qt::WA_OpaquePaintEvent);  // the paint covers every pixel
     setFocusPolicy(Qt::TabFocus);           // a press focuses it by hand (HasFocus)
     setMouseTracking(true);                 // OnMouseMove without a button held

@@ -22,9 +22,13 @@ void HeaderDrag::Begin(QWidget* control, QMouseEvent* press) {
 
     // The window system's own move, as a title bar would start it. Only a
     // press the window system delivered can start it; it declines (false)
-    // where no window manager runs.
+    // where no window manager runs. Qt tells an X11 window manager that the
+    // move runs while the left button is down, so a move begun with another
+    // button would not end at its release and the window would go on
+    // following the mouse: those presses are followed by hand.
     bool started = false;
-    if (systemMoveAllowed_ && press->spontaneous() && window_->windowHandle() != nullptr) {
+    if (systemMoveAllowed_ && press->spontaneous() && press->button() == Qt::LeftButton &&
+        window_->windowHandle() != nullptr) {
         started = window_->windowHandle()->startSystemMove();
     }
     manual_ = !started;

@@ -122,6 +122,9 @@ void TfrmJPST0010::BuildBody() {
                                   QRect(248, kFolderLabelDesignedTop, 400, 46), fixedPitch);
     FileNameLbl = AddFixedLabel(body, QStringLiteral("FileNameLbl"), QString(),
                                 QRect(248, kFileLabelDesignedTop, 400, 41), fixedPitch);
+    // The captions name the two values to accessibility tools.
+    BackTLbl->setBuddy(FolderNameLbl);
+    BackBLbl->setBuddy(FileNameLbl);
 
     TeisyutuImg = AddPicture(body, QStringLiteral("TeisyutuImg"), QRect(208, 288, 321, 65));
     SetPicture(*TeisyutuImg, HandInNoticePicture());

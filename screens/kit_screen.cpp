@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -121,9 +120,13 @@ bool KitScreen::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-void KitScreen::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+void KitScreen::setVisible(bool visible) {
+    if (visible && !isVisible() && !inShowStep_) {
+        inShowStep_ = true;
+        FormShow();
+        inShowStep_ = false;
+    }
+    QDialog::setVisible(visible);
 }
 
 void KitScreen::keyPressEvent(QKeyEvent* event) {

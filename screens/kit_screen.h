@@ -11,8 +11,12 @@
 //  - no keyboard behaviour of QDialog's own: Escape and Enter belong to the
 //    screen's TplButtons (Escape presses a Cancel button, Enter the focused
 //    button), never to QDialog's reject() or default button.
-// A screen puts its show step into FormShow() (called at every show, before
-// the window is mapped) and ends it with PostAfterShow().
+// A screen puts its show step into FormShow() and ends it with
+// PostAfterShow(). FormShow() runs at every show before the window goes to
+// the window system, so the place and size it gives are those the window is
+// mapped with: a window moved once it is on its way races the window
+// manager, and Qt then keeps a stale origin (drop-down lists open away from
+// their boxes, a header drag starts from the wrong place).
 #pragma once
 
 #include <QDialog>
@@ -71,6 +75,9 @@ class KitScreen : public QDialog, public ModalResultTarget {
     // window's size.
     bool isShaped() const { return shaped_; }
 
+    // Runs the show step first when the screen is about to be shown.
+    void setVisible(bool visible) override;
+
   protected:
     // The show step of the screen. Runs at every show.
     virtual void FormShow() {}
@@ -83,7 +90,6 @@ class KitScreen : public QDialog, public ModalResultTarget {
     virtual void MidashiMouseDown(QWidget* /*control*/, QMouseEvent* /*press*/) {}
 
     bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -95,6 +101,7 @@ class KitScreen : public QDialog, public ModalResultTarget {
     bool inModalRun_ = false;
     bool closePending_ = false;
     bool shaped_ = false;
+    bool inShowStep_ = false;
     HeaderDrag* headerDrag_;
 };
 

@@ -181,6 +181,11 @@ void TfrmTSIF0050::BuildChecks() {
                          QStringFromText(CheckCaption(kCheck3Lbl)), QPoint(), font());
     Check2Lbl->installEventFilter(this);
     Check3Lbl->installEventFilter(this);
+    // The third check's sentence ends in the label after its box (a click
+    // there ticks it): the label is its caption, and tools read the whole
+    // sentence as the box's name. The second label opens the help, no caption.
+    Check3Lbl->setBuddy(Check3Chk);
+    Check3Chk->setAccessibleName(Check3Chk->text() + Check3Lbl->text());
 
     for (QWidget* control :
          std::initializer_list<QWidget*>{Check1Chk, Check2Chk, Check3Chk, Check2Lbl, Check3Lbl}) {

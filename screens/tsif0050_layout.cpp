@@ -179,6 +179,74 @@ int CentreOffsetHalfToEven(int whole, int part) {
     return below % 2 == 0 ? below : below + 1;
 }
 
+namespace {
+
+using PanelHeights = std::array<int, kPartSlotCount>;
+
+// Panels keep their designed tops, except that a panel grown past 52
+// pushes the later ones down by its growth so none hides another.
+PanelHeights PanelTops(const PanelHeights& heights, const PartLayoutInput& input) {
+    using namespace tsif0050;
+    PanelHeights tops{};
+    int pushed = 0;
+    for (std::size_t i = 0; i < kPartSlotCount; ++i) {
+        tops[i] = kPartPanelStep * static_cast<int>(i) + pushed;
+        if (input.partSlots[i].shown) pushed += heights[i] - kPartPanelHeight;
+    }
+    return tops;
+}
+
+// The least a shown panel may have: its border, the list's lines down to
+// the first state line (the empty line, then 受験済み or 未受験, or the
+// 採点対象ファイル line and the first file), the sideways scroll bar where a
+// file line is wider than the list, and the not-saved notice where it shows.
+int ReadableHeight(const PartSlotFacts& slot, const PartLayoutInput& input) {
+    using namespace tsif0050;
+    const int lines = slot.practical && slot.fileCount > 0 ? 3 : 2;
+    int height = kPanelBorders + lines * kLineHeight;
+    if (slot.practical && slot.widestFileLineWidth + 8 >= input.listWidth) {
+        height += kScrollBarAllowance;
+    }
+    if (slot.practical && slot.hasNotice) height = std::max(height, kPanelBorders + kNoticeBottom);
+    return height;
+}
+
+// The design's arithmetic can leave a panel too low to show what the
+// examinee must confirm (a list cut off by the area, a panel of 13 pixels or
+// of none). Such a panel gets its readable height, and the tallest lists
+// give the room back, down to their own, and scroll. Returns how much
+// taller the part area must still grow when even that is not enough.
+int KeepEveryPanelReadable(PanelHeights& heights, int areaHeight, const PartLayoutInput& input) {
+    PanelHeights least{};
+    for (std::size_t i = 0; i < kPartSlotCount; ++i) {
+        if (!input.partSlots[i].shown) continue;
+        least[i] = ReadableHeight(input.partSlots[i], input);
+        heights[i] = std::max(heights[i], least[i]);
+    }
+    const PanelHeights tops = PanelTops(heights, input);
+    int bottom = 0;
+    for (std::size_t i = 0; i < kPartSlotCount; ++i) {
+        if (input.partSlots[i].shown) bottom = std::max(bottom, tops[i] + heights[i]);
+    }
+    int excess = bottom - areaHeight;
+    while (excess > 0) {
+        std::size_t tallest = kPartSlotCount;
+        for (std::size_t i = 0; i < kPartSlotCount; ++i) {
+            if (input.partSlots[i].shown && heights[i] > least[i] &&
+                (tallest == kPartSlotCount || heights[i] > heights[tallest])) {
+                tallest = i;
+            }
+        }
+        if (tallest == kPartSlotCount) break;
+        const int given = std::min(excess, heights[tallest] - least[tallest]);
+        heights[tallest] -= given;
+        excess -= given;
+    }
+    return std::max(excess, 0);
+}
+
+}  // namespace
+
 PartLayout ArrangePartPanels(const PartLayoutInput& input) {
     using namespace tsif0050;
     PartLayout out;
@@ -186,7 +254,7 @@ PartLayout ArrangePartPanels(const PartLayoutInput& input) {
     // Step 2: the running height of the part area starts at the designed 256
     // (five panels of 52 stepping by 51) and follows what each slot needs.
     int area = kPartAreaDesignedHeight;
-    std::array<int, kPartSlotCount> heights{};
+    PanelHeights heights{};
     for (std::size_t i = 0; i < kPartSlotCount; ++i) {
         const PartSlotFacts& slot = input.partSlots[i];
         PartSlotLayout& laid = out.partSlots[i];
@@ -227,6 +295,7 @@ PartLayout ArrangePartPanels(const PartLayoutInput& input) {
         }
         area = workArea - fixed;
     }
+    if (!checkBoxes) area += KeepEveryPanelReadable(heights, area, input);
 
     // Step 5.
     out.cautionTop = out.partAreaTop + area + 1;
@@ -250,6 +319,9 @@ PartLayout ArrangePartPanels(const PartLayoutInput& input) {
         if (lastShown >= 1) {
             heights[static_cast<std::size_t>(lastShown - 1)] += extra;
         }
+        const int growth = KeepEveryPanelReadable(heights, area, input);
+        area += growth;
+        screenHeight += growth;
         out.refreshBarTop = screenHeight - kHeaderHeight - kFooterHeight - kRefreshBarHeight;
     } else {
         // Step 7: the caution panel sits at the bottom of the client panel.
@@ -263,15 +335,10 @@ PartLayout ArrangePartPanels(const PartLayoutInput& input) {
         }
     }
 
-    // Panels keep their designed tops, except that a panel grown past 52
-    // pushes the later ones down by its growth so none hides another.
-    int pushed = 0;
+    const PanelHeights tops = PanelTops(heights, input);
     for (std::size_t i = 0; i < kPartSlotCount; ++i) {
-        out.partSlots[i].top = kPartPanelStep * static_cast<int>(i) + pushed;
+        out.partSlots[i].top = tops[i];
         out.partSlots[i].height = std::max(heights[i], 0);
-        if (out.partSlots[i].shown) {
-            pushed += heights[i] - kPartPanelHeight;
-        }
     }
 
     // Step 8.

@@ -105,6 +105,8 @@ inline constexpr int kLineHeight = 18;
 inline constexpr int kScrollBarAllowance = 16;
 inline constexpr int kListWidth = 469;
 inline constexpr int kPartAreaDesignedHeight = 256;
+inline constexpr int kPanelBorders = 2;   // the heading cell and list start 1 pixel in
+inline constexpr int kNoticeBottom = 43;  // of the notice's second line, in the list's area
 }  // namespace tsif0050
 
 // What the survey says of one slot, as far as the layout cares.
@@ -150,7 +152,9 @@ struct PartLayout {
 };
 
 // The panel heights, the part area, the window's height (which only grows)
-// and its centred place, for one run of the survey.
+// and its centred place, for one run of the survey. Every shown panel keeps
+// room for its first two lines (and its notice, and its sideways scroll bar):
+// where the design's arithmetic leaves less, the tallest lists give it up.
 PartLayout ArrangePartPanels(const PartLayoutInput& input);
 
 // (whole - part) / 2 rounded half away from zero: the centring of the window.

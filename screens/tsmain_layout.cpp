@@ -2,6 +2,7 @@
 // fonts and colours. Positions are relative to each control's panel.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QRadioButton>
 
 #include "screens/app_fonts.h"
@@ -30,13 +31,27 @@ QLineEdit* AddEdit(QWidget* parent, const QString& objectName, QRect geometry) {
     return edit;
 }
 
+// Styles such as Fusion open a choice-only list as a menu-like popup over
+// the box, as tall as its items allow, and ignore the visible-item count
+// there. The designs' lists drop down under their box and scroll.
+class DropDownListStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 QComboBox* AddChoiceList(QWidget* parent, const QString& objectName, QRect geometry) {
     auto* list = new QComboBox(parent);
     list->setObjectName(objectName);
     list->setGeometry(geometry);
     list->setEditable(false);
-    // The designs' drop-downs show a dozen lines, not a whole screen of years.
-    list->setMaxVisibleItems(16);
+    auto* style = new DropDownListStyle;
+    style->setParent(list);
+    list->setStyle(style);
+    list->setMaxVisibleItems(TfrmTSMain::kChoiceListVisibleItems);
     return list;
 }
 
@@ -122,11 +137,16 @@ void TfrmTSMain::BuildEntryPanel() {
     SetPicture(*JukenshaMidashiImg, CandidateInfoHeadingPicture());
 
     const QFont formFont = DesignFont(kMsPGothic, 13);
-    AddLabel(panel, QStringLiteral("Label3"), Ui("会場コード(団体ID)"), QPoint(40, 32), formFont);
-    AddLabel(panel, QStringLiteral("Label4"), Ui("受験番号"), QPoint(63, 69), formFont);
-    AddLabel(panel, QStringLiteral("Label5"), Ui("姓　    名"), QPoint(63, 103), formFont);
-    AddLabel(panel, QStringLiteral("Label6"), Ui("生年月日"), QPoint(63, 138), formFont);
-    AddLabel(panel, QStringLiteral("Label7"), Ui("性　    別"), QPoint(63, 172), formFont);
+    QLabel* const venueCaption = AddLabel(panel, QStringLiteral("Label3"), Ui("会場コード(団体ID)"),
+                                          QPoint(40, 32), formFont);
+    QLabel* const numberCaption =
+        AddLabel(panel, QStringLiteral("Label4"), Ui("受験番号"), QPoint(63, 69), formFont);
+    QLabel* const nameCaption =
+        AddLabel(panel, QStringLiteral("Label5"), Ui("姓　    名"), QPoint(63, 103), formFont);
+    QLabel* const birthCaption =
+        AddLabel(panel, QStringLiteral("Label6"), Ui("生年月日"), QPoint(63, 138), formFont);
+    QLabel* const sexCaption =
+        AddLabel(panel, QStringLiteral("Label7"), Ui("性　    別"), QPoint(63, 172), formFont);
 
     KaiCdEdt = AddEdit(panel, QStringLiteral("KaiCdEdt"), QRect(179, 30, 129, 21));
     KaiCdEdt->setMaxLength(5);
@@ -138,6 +158,14 @@ void TfrmTSMain::BuildEntryPanel() {
     DayCmb = AddChoiceList(panel, QStringLiteral("DayCmb"), QRect(384, 136, 68, 21));
     ManRdo = AddRadio(panel, QStringLiteral("ManRdo"), Ui("男"), QRect(179, 172, 41, 17));
     WomanRdo = AddRadio(panel, QStringLiteral("WomanRdo"), Ui("女"), QRect(227, 172, 41, 17));
+
+    // A caption names its field to accessibility tools; one that stands
+    // before a row of fields names the first of them.
+    venueCaption->setBuddy(KaiCdEdt);
+    numberCaption->setBuddy(JuBanEdt);
+    nameCaption->setBuddy(SeiEdt);
+    birthCaption->setBuddy(YearCmb);
+    sexCaption->setBuddy(ManRdo);
 
     connect(YearCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);
     connect(MonthCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);

@@ -36,6 +36,8 @@ class TfrmTSMain : public KitScreen {
   public:
     static constexpr int kClientWidth = 720;
     static constexpr int kClientHeight = 648;
+    // Lines a birth-date list shows at once before it scrolls.
+    static constexpr int kChoiceListVisibleItems = 16;
 
     TfrmTSMain(ScreenServices services, RegistrationFlow flow, QWidget* parent = nullptr);
     ~TfrmTSMain() override;

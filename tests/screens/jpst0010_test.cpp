@@ -309,6 +309,18 @@ TEST_F(ResultScreenTest, EndButtonAndTheWindowCloseCommandEndItAlike) {
     }
 }
 
+TEST_F(ResultScreenTest, AccessibilityToolsReadTheCaptionsWithTheirValues) {
+    TfrmJPST0010 screen(Services(FolderShownAs("/tmp/kit")));
+    EXPECT_TRUE(test::LabelledBy(Child<QLabel>(&screen, "FolderNameLbl"),
+                                 Child<QLabel>(&screen, "BackTLbl")));
+    EXPECT_TRUE(test::LabelledBy(Child<QLabel>(&screen, "FileNameLbl"),
+                                 Child<QLabel>(&screen, "BackBLbl")));
+    QAccessibleInterface* const end =
+        QAccessible::queryAccessibleInterface(Child<TplButton>(&screen, "EndBtn"));
+    EXPECT_EQ(end->role(), QAccessible::Button);
+    EXPECT_EQ(end->text(QAccessible::Name), Ui("終了する"));
+}
+
 TEST(ResultScreenLines, DisplayFolderIsTheNativeFormWithoutTheTrailingSeparator) {
     EXPECT_EQ(DisplayFolderText(ProgramFolder{Sjis("\\home\\受験者\\表示キット\\")}),
               Sjis("/home/受験者/表示キット"));

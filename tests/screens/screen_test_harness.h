@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -124,6 +126,37 @@ class XcbEnvironment : public ::testing::Environment {
             process.waitForFinished(5);
         }
         return process.state() == QProcess::NotRunning && process.exitCode() == 0;
+    }
+
+    // Where the X server has the window `id`, in root coordinates: the
+    // truth to hold Qt's idea of a window's place against.
+    std::optional<QRect> ServerGeometry(WId id) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display_);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                  QStringLiteral("--shell"), QString::number(id)});
+        if (!process.waitForFinished(3000) || process.exitCode() != 0) return std::nullopt;
+        QRect geometry;
+        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> pair = line.split('=');
+            if (pair.size() != 2) continue;
+            const int value = pair[1].toInt();
+            if (pair[0] == "X") geometry.moveLeft(value);
+            if (pair[0] == "Y") geometry.moveTop(value);
+            if (pair[0] == "WIDTH") geometry.setWidth(value);
+            if (pair[0] == "HEIGHT") geometry.setHeight(value);
+        }
+        return geometry;
+    }
+
+    // Where the X server shows `widget` (a window or a control in one).
+    QRect OnServer(QWidget* widget) const {
+        QWidget* window = widget->window();
+        const std::optional<QRect> frame = ServerGeometry(window->winId());
+        if (!frame) return {};
+        return QRect(frame->topLeft() + widget->mapTo(window, QPoint(0, 0)), widget->size());
     }
 
     void SetUp() override {
@@ -284,6 +317,15 @@ inline QRgb ScreenPixel(QPoint at) {
 
 inline std::string Hex(QRgb colour) {
     return QColor::fromRgba(colour).name(QColor::HexRgb).toUpper().toStdString();
+}
+
+// True when accessibility tools see `caption` as the label of `field`.
+inline bool LabelledBy(QWidget* field, QWidget* caption) {
+    QAccessibleInterface* const label = QAccessible::queryAccessibleInterface(caption);
+    const auto relations =
+        QAccessible::queryAccessibleInterface(field)->relations(QAccessible::Label);
+    return std::any_of(relations.begin(), relations.end(),
+                       [&](const auto& relation) { return relation.first == label; });
 }
 
 // The child named `name` (objectName), or null.

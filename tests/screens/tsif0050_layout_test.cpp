@@ -297,19 +297,62 @@ std::vector<LayoutCase> LayoutCases() {
                          45,
                          152});
         // A window lower than the part area grows to it and gives back the
-        // refresh bar's height less one: 497 high, centred at 120.5 -> 121.
+        // refresh bar's height less one: the practical panel would keep 20
+        // pixels. It gets the 56 down to its file line, 14 of them from the
+        // knowledge panel (down to its own 38), and the window grows by 20.
         in.screenHeight = 480;
         cases.push_back({"check boxes, short window",
                          in,
-                         {0, 51, 102, 153, 204},
-                         {52, 59 - 39, 52, 52, 52},
+                         {0, 37, 102, 153, 204},
+                         {38, 56, 52, 52, 52},
                          260,
-                         112 - 39,
+                         93,
                          260 + 112 + 1,
-                         497 - 70 - 54 - 40,
-                         497,
-                         121,
+                         517 - 70 - 54 - 40,
+                         517,
+                         111,
                          152});
+    }
+    {
+        // Two practical parts of 13 files on a 768-pixel work area: the
+        // design cuts part 2 to -2 pixels. It keeps its lines down to the
+        // first file, and part 1's list gives them up and scrolls.
+        PartLayoutInput in = Screen(ConfirmationMode::kPlain, 2);
+        in.workAreaHeight = 768;
+        in.fullScreenClientHeight = 768;
+        Practical(in, 1, 13);
+        Practical(in, 2, 13);
+        cases.push_back({"two long practical parts, low work area",
+                         in,
+                         {0, 223, 102, 153, 204},
+                         {224, 56, 52, 52, 52},
+                         200,
+                         279,
+                         200 + 279 + 1,
+                         0,
+                         768,
+                         0,
+                         152});
+    }
+    {
+        // Check-box mode on 1280 x 1024 with the knowledge part last: the
+        // design leaves it 13 pixels, too few for 受験済み.
+        PartLayoutInput in = Screen(ConfirmationMode::kCheckBox, 2);
+        in.workAreaHeight = 1024;
+        in.fullScreenClientWidth = 1280;
+        in.fullScreenClientHeight = 1024;
+        Practical(in, 1, 25);
+        cases.push_back({"check boxes, knowledge last, long list",
+                         in,
+                         {0, 398, 102, 153, 204},
+                         {399, 38, 52, 52, 52},
+                         260,
+                         436,
+                         0,
+                         860 - 70 - 54 - 40,
+                         860,
+                         82,
+                         280});
     }
     {
         // The last shown slot is a knowledge part: it takes the growth.
@@ -366,6 +409,44 @@ TEST(ArrangePartPanels, TableOfSurveys) {
         EXPECT_EQ(out.screenHeight, c.screenHeight);
         EXPECT_EQ(out.screenTop, c.screenTop);
         EXPECT_EQ(out.screenLeft, c.screenLeft);
+    }
+}
+
+// Over many surveys, modes and desktops: every shown panel holds its first
+// two lines, and the panels end inside the part area, so nothing the
+// examinee must confirm is cut off without a scroll bar.
+TEST(ArrangePartPanels, EveryShownPanelShowsItsFirstLinesInsideThePartArea) {
+    for (ConfirmationMode mode : {ConfirmationMode::kPlain, ConfirmationMode::kNoProblemDisplay,
+                                  ConfirmationMode::kCheckBox}) {
+        for (int workArea : {600, 738, 768, 1024}) {
+            for (int first : {0, 1, 13, 40}) {
+                for (int second : {-1, 0, 13, 40}) {  // -1: a knowledge part
+                    PartLayoutInput in = Screen(mode, 3);
+                    in.workAreaHeight = workArea;
+                    in.fullScreenClientHeight = workArea;
+                    Practical(in, 1, first, first == 40 ? 470 : 200);
+                    if (second >= 0) Practical(in, 2, second, 200, second == 0);
+                    const PartLayout out = ArrangePartPanels(in);
+                    SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", "
+                                                    << workArea << ", " << first << "/" << second);
+                    int bottom = 0;
+                    for (std::size_t i = 0; i < 3; ++i) {
+                        EXPECT_GE(out.partSlots[i].height, 38) << "slot " << i + 1;
+                        bottom = std::max(bottom, out.partSlots[i].top + out.partSlots[i].height);
+                    }
+                    EXPECT_LE(bottom, out.partAreaHeight);
+                    if (first > 0) {
+                        EXPECT_GE(out.partSlots[0].height, first == 40 ? 56 + 16 : 56);
+                    }
+                    if (second > 0) {
+                        EXPECT_GE(out.partSlots[1].height, 56);
+                    }
+                    if (second == 0) {
+                        EXPECT_GE(out.partSlots[1].height, 45);
+                    }
+                }
+            }
+        }
     }
 }
 

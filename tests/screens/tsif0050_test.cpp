@@ -1,6 +1,7 @@
 // The confirmation screen on the real widgets (offscreen): the three modes,
 // the part panels after a survey of a kit built in the test, refreshing, the
 // lists, and the buttons that close it.
+#include <QAccessible>
 #include <QScrollBar>
 
 #include "common/messages.h"
@@ -311,6 +312,15 @@ TEST_F(ConfirmationTest, ClickingTheSecondLineTogglesTheThirdBox) {
     EXPECT_TRUE(third->isChecked());
     QTest::mouseClick(Label("Check3Lbl"), Qt::LeftButton);
     EXPECT_FALSE(third->isChecked());
+}
+
+TEST_F(ConfirmationTest, TheThirdBoxIsNamedByItsWholeSentence) {
+    WriteExam({Practical("3")});
+    Open();
+    QAccessibleInterface* const box = QAccessible::queryAccessibleInterface(Box("Check3Chk"));
+    EXPECT_EQ(box->text(QAccessible::Name), Box("Check3Chk")->text() + Label("Check3Lbl")->text());
+    EXPECT_TRUE(box->text(QAccessible::Name).endsWith(Q("日時となっている。")));
+    EXPECT_EQ(Label("Check3Lbl")->buddy(), Box("Check3Chk"));
 }
 
 TEST_F(ConfirmationTest, TheLinkOpensTheHelpDialog) {

@@ -180,6 +180,23 @@ TEST_F(TsMainLayoutTest, TabGoesThroughTheEntryThenTheButtons) {
     }
 }
 
+TEST_F(TsMainLayoutTest, CaptionsNameTheirFieldsToAccessibilityTools) {
+    Open();
+    const std::pair<const char*, const char*> captions[] = {
+        {"Label3", "KaiCdEdt"}, {"Label4", "JuBanEdt"}, {"Label5", "SeiEdt"},
+        {"Label6", "YearCmb"},  {"Label7", "ManRdo"},
+    };
+    for (const auto& [caption, field] : captions) {
+        EXPECT_EQ(Label(caption)->buddy(), Find<QWidget>(field)) << caption;
+        EXPECT_TRUE(test::LabelledBy(Find<QWidget>(field), Label(caption))) << caption;
+    }
+    QAccessibleInterface* const venue = QAccessible::queryAccessibleInterface(Edit("KaiCdEdt"));
+    EXPECT_EQ(venue->text(QAccessible::Name), Ui("会場コード(団体ID)"));
+    QAccessibleInterface* const next = QAccessible::queryAccessibleInterface(Button("NextBtn"));
+    EXPECT_EQ(next->role(), QAccessible::Button);
+    EXPECT_EQ(next->text(QAccessible::Name), Ui("次へ >"));
+}
+
 TEST_F(TsMainLayoutTest, CentredOnTheFullScreenClientArea) {
     struct Case {
         QSize area;
