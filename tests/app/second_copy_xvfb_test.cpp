@@ -13,9 +13,22 @@ namespace {
 using namespace std::chrono_literals;
 
 // A private Xvfb for this test, so that no other program's windows count.
+// Xvfb's own choice of a free display (-displayfd) races with servers that
+// start at the same moment: it may report a number and then lose it and
+// end. A server that does not take a connection is replaced by another.
 class PrivateXServer {
   public:
     PrivateXServer() {
+        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) Start();
+    }
+    ~PrivateXServer() { Stop(); }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    const std::string& display() const { return display_; }
+
+  private:
+    void Start() {
         int displayPipe[2];
         if (::pipe(displayPipe) != 0) return;
         server_ = ::fork();
@@ -32,20 +45,29 @@ class PrivateXServer {
         char number[16] = {};
         const ssize_t got = ::read(displayPipe[0], number, sizeof number - 1);
         ::close(displayPipe[0]);
-        if (got > 0) display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+        if (got <= 0) {
+            Stop();
+            return;
+        }
+        const std::string display = ":" + std::string(number, std::strcspn(number, "\n"));
+        xcb_connection_t* probe = xcb_connect(display.c_str(), nullptr);
+        const bool answers = xcb_connection_has_error(probe) == 0;
+        xcb_disconnect(probe);
+        if (answers && ::waitpid(server_, nullptr, WNOHANG) == 0) {
+            display_ = display;
+        } else {
+            Stop();
+        }
     }
-    ~PrivateXServer() {
+
+    void Stop() {
         if (server_ > 0) {
             ::kill(server_, SIGTERM);
             ::waitpid(server_, nullptr, 0);
         }
+        server_ = -1;
     }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
 
-    const std::string& display() const { return display_; }
-
-  private:
     pid_t server_ = -1;
     std::string display_;
 };
