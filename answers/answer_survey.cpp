@@ -245,12 +245,11 @@ PracticalFolderListing ListPracticalFolder(const ProgramFolder& folder) {
 
 std::vector<Text> WithoutExcludedFiles(const ProgramFolder& folder, int partNumber,
                                        std::vector<Text> paths) {
-    const Text ini = folder.Join(PartIniPath(partNumber, "update_check.ini"));
-    const Text section = Sjis("更新チェック");
     const Text prefix = PracticalFolder(folder) + "\\";
     std::unordered_set<Text> excluded;
-    for (const Text& key : ListIniKeys(ini, section)) {
-        excluded.insert(prefix + ReadIniValue(ini, section, key));
+    for (const IniKeyValue& entry : ReadIniSection(
+             folder, PartIniPath(partNumber, "update_check.ini"), Sjis("更新チェック"))) {
+        excluded.insert(prefix + entry.value);
     }
     if (excluded.empty()) return paths;
     std::erase_if(paths, [&](const Text& path) { return excluded.contains(path); });

@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build/release}
-make_corpus=${MAKE_CORPUS:-$(pwd)/../shared/bench/make-corpus.sh}
+make_corpus=${MAKE_CORPUS:-bench/make-corpus.py}
 limit_kib=$((32 * 1024))
 
 cmake --preset bench -B "$build" >/dev/null
@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 corpus=${CORPUS_DIR:-}
 if [[ -z "$corpus" ]]; then
   corpus="$work/corpus"
-  bash "$make_corpus" -o "$corpus" all >/dev/null
+  "$make_corpus" -o "$corpus" all >/dev/null
 fi
 
 # Big files: a 112 MiB mix of every class, and 1 GiB of the same mix.

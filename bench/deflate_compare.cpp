@@ -2,17 +2,18 @@
 // zlib level 6, zlib level 6 tuned to our search limits (deflateTune 16, 24,
 // 258, 32) and libdeflate level 6. Every engine also computes the CRC-32 of
 // its input with its own library, as the archive writer needs it. Files are
-// read into memory first; times are medians of several rounds, measured in
-// the same run, rounds interleaved so that drift hits every engine alike.
+// read into memory first; times are the process's CPU time (one thread),
+// medians of several rounds measured in the same run, rounds interleaved so
+// that drift hits every engine alike.
 //
 //   bench_deflate_compare CORPUS_DIR [ROUNDS]
 //
-// CORPUS_DIR holds one folder per class (make-corpus.sh -o CORPUS_DIR).
+// CORPUS_DIR holds one folder per class (bench/make-corpus.py -o CORPUS_DIR).
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,12 @@ std::vector<Corpus> LoadCorpus(const fs::path& root) {
     return classes;
 }
 
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
@@ -179,15 +186,15 @@ int main(int argc, char** argv) {
             for (std::size_t e = 0; e < engines.size(); ++e) {
                 std::uint64_t total = 0;
                 std::uint32_t crcSum = 0;
-                const auto start = std::chrono::steady_clock::now();
+                const double start = CpuSeconds();
                 for (const Bytes& file : classes[c].files) {
                     std::uint32_t crc = 0;
                     total += engines[e].run(file, out, crc);
                     crcSum ^= crc;
                 }
-                const auto stop = std::chrono::steady_clock::now();
+                const double stop = CpuSeconds();
                 sizes[e][c] = total;
-                seconds[e][c].push_back(std::chrono::duration<double>(stop - start).count());
+                seconds[e][c].push_back(stop - start);
                 if (crcSum == 0x12345678) std::printf(" ");  // keeps the CRC work observable
             }
         }
@@ -196,7 +203,7 @@ int main(int argc, char** argv) {
     std::printf("raw Deflate, medians of %d rounds; ratio = compressed / original\n\n", rounds);
     std::printf("%-13s %12s", "class", "bytes");
     for (const Engine& engine : engines)
-        std::printf(" | %-12s %7s %8s", engine.name.c_str(), "ratio", "ms");
+        std::printf(" | %-12s %7s %8s", engine.name.c_str(), "ratio", "CPU ms");
     std::printf("\n");
     // The total covers the four classes the anchors are quoted on; practical
     // repeats files of text and compressed.
@@ -230,22 +237,25 @@ int main(int argc, char** argv) {
     }
     printRow("total (4)", totalIn, totalSizes, totalSeconds);
 
+    // Every engine against zlib level 6, the usual yardstick.
+    const std::size_t zlibIndex = 1;
     std::printf(
-        "\nours against each anchor (size ratio, time ratio; below 1 means ours is smaller or "
-        "faster)\n\n");
-    std::printf("%-13s", "class");
-    for (std::size_t e = 1; e < engines.size(); ++e)
-        std::printf(" | %-26s", engines[e].name.c_str());
-    std::printf("\n");
+        "\nagainst zlib level 6: CPU time ratio, size ratio (below 1: faster, smaller)\n\n");
+    std::printf("| %-13s", "class");
+    for (std::size_t e = 0; e < engines.size(); ++e) {
+        if (e != zlibIndex) std::printf(" | %-12s CPU   size  ", engines[e].name.c_str());
+    }
+    std::printf(" |\n");
     auto printRatios = [&](const std::string& name, const std::vector<std::uint64_t>& outBytes,
                            const std::vector<double>& secs) {
-        std::printf("%-13s", name.c_str());
-        for (std::size_t e = 1; e < engines.size(); ++e) {
-            std::printf(" | size %6.4f  time %6.3f   ",
-                        static_cast<double>(outBytes[0]) / static_cast<double>(outBytes[e]),
-                        secs[0] / secs[e]);
+        std::printf("| %-13s", name.c_str());
+        for (std::size_t e = 0; e < engines.size(); ++e) {
+            if (e == zlibIndex) continue;
+            std::printf(" | %12s %5.3f %6.4f", "", secs[e] / secs[zlibIndex],
+                        static_cast<double>(outBytes[e]) /
+                            static_cast<double>(std::max<std::uint64_t>(outBytes[zlibIndex], 1)));
         }
-        std::printf("\n");
+        std::printf(" |\n");
     };
     for (std::size_t c = 0; c < classes.size(); ++c) {
         std::vector<std::uint64_t> outBytes(engines.size());

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
 build=${BUILD_DIR:-build/release}
-make_corpus=${MAKE_CORPUS:-$(pwd)/../shared/bench/make-corpus.sh}
+make_corpus=${MAKE_CORPUS:-bench/make-corpus.py}
 
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target bench_deflate_compare >/dev/null
@@ -21,6 +21,6 @@ corpus=${CORPUS_DIR:-}
 if [[ -z "$corpus" ]]; then
   corpus=$(mktemp -d)
   trap 'rm -rf "$corpus"' EXIT
-  bash "$make_corpus" -o "$corpus" all >/dev/null
+  "$make_corpus" -o "$corpus" all >/dev/null
 fi
 "$build/bench/bench_deflate_compare" "$corpus" "$rounds"

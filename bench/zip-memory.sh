@@ -19,7 +19,7 @@ cmake --build "$build" --target bench_zip_save_file -j 4 >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/work/shared/bench/make-corpus.sh -o "$work/corpus" text binary compressed practical >/dev/null
+bench/make-corpus.py -o "$work/corpus" text binary compressed practical >/dev/null
 
 mkdir -p "$work/source" "$work/swap"
 find "$work/corpus/text" "$work/corpus/binary" "$work/corpus/compressed" -type f -print0 | sort -z \

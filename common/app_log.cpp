@@ -1,13 +1,10 @@
 #include "common/app_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
 
 #include "common/messages.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
@@ -20,16 +17,6 @@ Text EntryLine(const LocalTime& now, const Text& text) {
     return stamp + text + "\r\n";
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
-}
-
 }  // namespace
 
 void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFolder,
@@ -38,23 +25,34 @@ void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFol
         Text path = folder.Join("system\\");
         if (!subFolder.empty()) path += subFolder + "\\";
         path += fileName;
-        const auto native = NativePath(path);
-        if (!native) return;
 
         Text bytes = EntryLine(clock.Now(), text);
         // Exclusive creation decides who writes the header, so two writers
         // racing on a missing log never write it twice; an existing log is
-        // only ever appended to, never truncated.
-        int fd = ::open(native->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
+        // only ever appended to, never truncated. Exclusive creation never
+        // follows a link at the name, and opening an existing log refuses
+        // anything but a regular file without waiting on it (a FIFO there
+        // once held the program before its first window).
+        bool created = true;
+        FileHandle log = FileHandle::Open(path, FileHandle::Mode::kCreateNewAppend);
+        if (log.IsOpen()) {
             bytes = log_lines::Header() + "\r\n\r\n" + bytes;
         } else if (errno == EEXIST) {
-            fd = ::open(native->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            created = false;
+            log = FileHandle::Open(path, FileHandle::Mode::kAppend);
         }
-        if (fd < 0) return;
+        if (!log.IsOpen()) return;
+        // A log reached through a link out of the kit folder is not the
+        // kit's log: nothing goes there, and a file made there goes again.
+        if (log.LiesInside(folder.path) != true) {
+            if (created) RemoveFile(path);
+            return;
+        }
         // One write per call, so that lines of concurrent writers never mix.
-        if (WriteAll(fd, bytes)) ::fsync(fd);
-        ::close(fd);
+        // No fsync per line: a sync costs milliseconds, a folder of 10,000
+        // answer files logs 10,000 lines, and the package step syncs the
+        // log once before the submission file that holds it is handed over.
+        log.WriteAll(bytes.data(), bytes.size());
     } catch (...) {
         // Logging is best effort: a lost line must never stop the exam.
     }

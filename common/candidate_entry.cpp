@@ -146,14 +146,38 @@ ChoiceList BuildBirthYearList(const std::vector<EraStart>& eras, const Text& fir
         YearSetting(firstYear, messages::FirstBirthYearNotWhole(SystemIniPath(), firstYear));
     const std::int32_t last =
         YearSetting(lastYear, messages::LastBirthYearNotWhole(SystemIniPath(), lastYear));
+    // One value once asked for a list of two billion years: the years a date
+    // can hold, and a list a person can scroll.
+    if (first < kFirstBirthYear || first > kLastBirthYear) {
+        throw Error(messages::FirstBirthYearOutOfRange(SystemIniPath(), firstYear));
+    }
+    if (last < kFirstBirthYear || last > kLastBirthYear) {
+        throw Error(messages::LastBirthYearOutOfRange(SystemIniPath(), lastYear));
+    }
+    if (last - first >= kMaxBirthYears) {
+        throw Error(
+            messages::BirthYearRangeTooLong(SystemIniPath(), firstYear, lastYear, kMaxBirthYears));
+    }
+
+    // The era of each year: the last key in file order that began in or
+    // before it. Each key marks the first listed year it can label, and a
+    // walk up the years keeps the latest key marked so far.
+    std::vector<std::optional<std::size_t>> eraOf(
+        last >= first ? static_cast<std::size_t>(last - first + 1) : 0);
+    for (std::size_t index = 0; index < eraYears.size(); ++index) {
+        if (eraYears[index] > last || eraOf.empty()) continue;
+        const auto slot = static_cast<std::size_t>(std::max(eraYears[index], first) - first);
+        eraOf[slot] = index;
+    }
+    for (std::size_t slot = 1; slot < eraOf.size(); ++slot) {
+        if (eraOf[slot - 1] && (!eraOf[slot] || *eraOf[slot] < *eraOf[slot - 1])) {
+            eraOf[slot] = eraOf[slot - 1];
+        }
+    }
 
     ChoiceList list;
-    // 64 bits, so that a range reaching the ends of int32 cannot overflow.
-    for (std::int64_t year = last; year >= first; --year) {
-        std::optional<std::size_t> era;
-        for (std::size_t index = 0; index < eraYears.size(); ++index) {
-            if (eraYears[index] <= year) era = index;
-        }
+    for (std::int32_t year = last; year >= first; --year) {
+        const std::optional<std::size_t> era = eraOf[static_cast<std::size_t>(year - first)];
         const Text yearText = std::to_string(year);
         if (era) {
             list.items.push_back(yearText + " (" + eras[*era].name +
@@ -167,16 +191,15 @@ ChoiceList BuildBirthYearList(const std::vector<EraStart>& eras, const Text& fir
 }
 
 ChoiceList ReadBirthYearList(const ProgramFolder& folder, const Clock& clock) {
-    const Text path = folder.Join(SystemIniPath());
-    const Text eraSection = Sjis("年度");
     std::vector<EraStart> eras;
-    for (const Text& key : ListIniKeys(path, eraSection)) {
-        eras.push_back(EraStart{key, ReadIniValue(path, eraSection, key)});
+    for (IniKeyValue& entry : ReadIniSection(folder, SystemIniPath(), Sjis("年度"))) {
+        eras.push_back(EraStart{std::move(entry.key), std::move(entry.value)});
     }
     const Text rangeSection = Sjis("生年月日");
     const Text thisYear = std::to_string(clock.Now().year);
-    return BuildBirthYearList(eras, ReadIniValue(path, rangeSection, Sjis("開始"), "1900"),
-                              ReadIniValue(path, rangeSection, Sjis("終了"), thisYear));
+    return BuildBirthYearList(
+        eras, ReadIniValue(folder, SystemIniPath(), rangeSection, Sjis("開始"), "1900"),
+        ReadIniValue(folder, SystemIniPath(), rangeSection, Sjis("終了"), thisYear));
 }
 
 ChoiceList BuildMonthList() {

@@ -76,12 +76,19 @@ struct EraStart {
     Text name;
 };
 
+// The years a birth-year list may hold, and how many of them at most.
+inline constexpr std::int32_t kFirstBirthYear = 1;
+inline constexpr std::int32_t kLastBirthYear = 9999;
+inline constexpr std::int32_t kMaxBirthYears = 3000;
+
 // The birth years from `lastYear` down to `firstYear`, newest first, each
 // labelled with the era of the last `eras` entry (in the given order) that
 // began in or before it: "1990 (平成02)年", or "1900 年" when none applies.
 // An era year above 99 is written with all its digits. Empty when
 // `firstYear` is after `lastYear`. Throws Error naming the entry when an era
-// year, `firstYear` or `lastYear` is not a whole number.
+// year, `firstYear` or `lastYear` is not a whole number, when `firstYear` or
+// `lastYear` is not a year from kFirstBirthYear to kLastBirthYear, or when
+// the list would be longer than kMaxBirthYears.
 ChoiceList BuildBirthYearList(const std::vector<EraStart>& eras, const Text& firstYear,
                               const Text& lastYear);
 

@@ -8,38 +8,55 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/error.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
 namespace {
+
+// No kit's INI file comes near this; a larger one is not an INI file, and
+// reading it whole could take the memory of a small exam PC.
+constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{16} << 20;
 
 [[noreturn]] void ThrowCannotWrite(const Text& fullPath) {
     throw Error(fullPath + Sjis(" に書き込めません"));
 }
 
-std::optional<Text> ReadWholeFile(const std::string& nativePath) {
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    Text contents;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
+[[noreturn]] void ThrowCannotRead(const Text& fullPath, const Text& reason) {
+    throw Error(fullPath + Sjis(" を読み込めません。") + reason);
+}
+
+// The file's bytes, or nothing when there is no file (a link out of the kit
+// counts as none). Anything else that is not a readable regular file of a
+// sane size is the kit's fault and is reported, never read as defaults: a
+// FIFO would stop the program, a device would never end.
+std::optional<Text> ReadIniFile(const ProgramFolder& folder, const Text& relativePath) {
+    const Text fullPath = folder.Join(relativePath);
+    KitFileContents file = ReadKitFile(folder.path, fullPath, kMaxIniFileBytes);
+    switch (file.state) {
+        case KitFileState::kRead:
+            return std::move(file.bytes);
+        case KitFileState::kMissing:
             return std::nullopt;
-        }
-        if (count == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(count));
+        case KitFileState::kNotRegular:
+            ThrowCannotRead(fullPath, Sjis("通常のファイルではありません。"));
+        case KitFileState::kTooLarge:
+            ThrowCannotRead(fullPath, Sjis("ファイルが大きすぎます（") +
+                                          std::to_string(kMaxIniFileBytes >> 20) +
+                                          Sjis(" MiB まで）。"));
+        case KitFileState::kUnreadable:
+            break;
     }
-    ::close(fd);
-    return contents;
+    ThrowCannotRead(fullPath, SystemErrorText(file.error));
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -149,58 +166,63 @@ bool ReplaceFile(const std::string& target, const std::string& contents,
 
 }  // namespace
 
-Text ReadIniValue(const Text& fullPath, const Text& section, const Text& key,
-                  const Text& defaultValue) {
-    const auto native = NativePath(fullPath);
-    if (!native) return defaultValue;
-    const auto contents = ReadWholeFile(*native);
+Text ReadIniValue(const ProgramFolder& folder, const Text& relativePath, const Text& section,
+                  const Text& key, const Text& defaultValue) {
+    const auto contents = ReadIniFile(folder, relativePath);
     if (!contents) return defaultValue;
     return ReadIniValueFromBytes(*contents, section, key, defaultValue);
 }
 
-std::vector<Text> ListIniKeys(const Text& fullPath, const Text& section) {
-    const auto native = NativePath(fullPath);
-    if (!native) return {};
-    const auto contents = ReadWholeFile(*native);
+std::vector<Text> ListIniKeys(const ProgramFolder& folder, const Text& relativePath,
+                              const Text& section) {
+    const auto contents = ReadIniFile(folder, relativePath);
     if (!contents) return {};
     return ListIniKeysFromBytes(*contents, section);
 }
 
-void WriteIniValue(const Text& fullPath, const Text& section, const Text& key, const Text& value) {
+std::vector<IniKeyValue> ReadIniSection(const ProgramFolder& folder, const Text& relativePath,
+                                        const Text& section) {
+    const auto contents = ReadIniFile(folder, relativePath);
+    if (!contents) return {};
+    return ReadIniSectionFromBytes(*contents, section);
+}
+
+void WriteIniValue(const ProgramFolder& folder, const Text& relativePath, const Text& section,
+                   const Text& key, const Text& value) {
+    const Text fullPath = folder.Join(relativePath);
     if (!CanStoreIniValue(section, key, value)) ThrowCannotWrite(fullPath);
     const auto native = NativePath(fullPath);
     if (!native) ThrowCannotWrite(fullPath);
 
     // A link is written through, as the platform writer does, so the link
-    // stays a link.
-    std::string target = *native;
-    {
-        char resolved[PATH_MAX];
-        struct stat linkInfo {};
-        if (::lstat(native->c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-            if (::realpath(native->c_str(), resolved) == nullptr) ThrowCannotWrite(fullPath);
-            target = resolved;
-        }
-    }
+    // stays a link; but only to a file of the kit: a link that leads out of
+    // the kit folder must not let the examinee's entry replace another file.
+    const std::optional<std::string> target = ResolveInsideKit(folder.path, fullPath);
+    if (!target) ThrowCannotWrite(fullPath);
 
     Text contents;
     std::optional<Ownership> ownership;
-    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO in the file's place must not hold the write up.
+    const int fd = ::open(target->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         struct stat info {};
-        const bool refused = IsWriteRefused(target, fd) || ::fstat(fd, &info) != 0;
+        const bool refused = ::fstat(fd, &info) != 0 || IsWriteRefused(*target, fd) ||
+                             static_cast<std::uint64_t>(info.st_size) > kMaxIniFileBytes;
         ::close(fd);
+        // A FIFO, a device or a folder in the file's place is never replaced.
         if (refused) ThrowCannotWrite(fullPath);
         ownership = Ownership{info.st_mode & 07777, info.st_uid, info.st_gid};
-        const auto read = ReadWholeFile(target);
-        if (!read) ThrowCannotWrite(fullPath);
-        contents = *read;
+        const auto targetKitPath = KitPathFromNative(*target);
+        if (!targetKitPath) ThrowCannotWrite(fullPath);
+        KitFileContents read = ReadKitFile(folder.path, *targetKitPath, kMaxIniFileBytes);
+        if (read.state != KitFileState::kRead) ThrowCannotWrite(fullPath);
+        contents = std::move(read.bytes);
     } else if (errno != ENOENT) {
         ThrowCannotWrite(fullPath);
     }
 
     const Text updated = WriteIniValueToBytes(contents, section, key, value);
-    if (!ReplaceFile(target, updated, ownership)) ThrowCannotWrite(fullPath);
+    if (!ReplaceFile(*target, updated, ownership)) ThrowCannotWrite(fullPath);
 }
 
 }  // namespace teishutsu

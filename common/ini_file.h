@@ -13,28 +13,45 @@
 //  7. nothing is cached: each call reads or writes the file at that moment.
 // Lines beginning with ";" are comments; how lines, sections and repeated
 // names are told apart is in common/ini_text.h. Texts are CP932 bytes, passed
-// through unchanged. Paths are full kit paths (common/kit_path.h).
+// through unchanged.
 #pragma once
 
 #include <vector>
 
 #include "common/ini_text.h"
+#include "common/kit_ini.h"
 #include "platform/text.h"
 
 namespace teishutsu {
 
-// The value of `key` in `section`, or `defaultValue` (rule 1). Never fails.
-Text ReadIniValue(const Text& fullPath, const Text& section, const Text& key,
-                  const Text& defaultValue = {});
+// The file functions take the program folder and a path relative to it: a
+// kit's INI file is read and written only inside the kit folder. A missing
+// file, or a link that leads out of the kit folder, reads as no file. A file
+// that is there but cannot be read as one (a folder, a FIFO or a device in
+// its place, a file above 16 MiB, a read the system refuses) raises
+// Error("<full path> を読み込めません。<reason>"): it is a damaged kit, and
+// defaults in its place would hide that.
+
+// The value of `key` in `section`, or `defaultValue` (rule 1).
+Text ReadIniValue(const ProgramFolder& folder, const Text& relativePath, const Text& section,
+                  const Text& key, const Text& defaultValue = {});
 
 // The names of all keys of `section` in file order; empty when the file or
 // section is missing.
-std::vector<Text> ListIniKeys(const Text& fullPath, const Text& section);
+std::vector<Text> ListIniKeys(const ProgramFolder& folder, const Text& relativePath,
+                              const Text& section);
+
+// The keys of `section` in file order with the values a read of each gives,
+// from one reading of the file.
+std::vector<IniKeyValue> ReadIniSection(const ProgramFolder& folder, const Text& relativePath,
+                                        const Text& section);
 
 // Writes one key (rule 6). The file is replaced atomically (a temporary file
 // in the same folder, flushed, renamed over the old one), so a crash never
 // leaves a half-written file; a file the user may not write is never replaced
-// behind its back. Throws Error("<full path> に書き込めません") on any failure.
-void WriteIniValue(const Text& fullPath, const Text& section, const Text& key, const Text& value);
+// behind its back. A link is written through only to a file inside the kit
+// folder. Throws Error("<full path> に書き込めません") on any failure.
+void WriteIniValue(const ProgramFolder& folder, const Text& relativePath, const Text& section,
+                   const Text& key, const Text& value);
 
 }  // namespace teishutsu

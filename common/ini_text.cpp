@@ -1,7 +1,10 @@
 #include "common/ini_text.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 namespace teishutsu {
 namespace {
@@ -270,6 +273,27 @@ std::vector<Text> ListIniKeysFromBytes(const Text& contents, const Text& section
         if (parsed.lines[i].kind == Line::Kind::kKey) keys.emplace_back(parsed.lines[i].name);
     }
     return keys;
+}
+
+std::vector<IniKeyValue> ReadIniSectionFromBytes(const Text& contents, const Text& section) {
+    const ParsedIni parsed = Parse(contents);
+    const auto span = FindFirstSection(parsed, TrimBlanks(section));
+    std::vector<IniKeyValue> entries;
+    if (!span) return entries;
+    // By the form NamesMatch compares, so that a section of many keys is
+    // read in one pass rather than one search per key.
+    std::unordered_map<std::string, Text> firstValues;
+    for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
+        const Line& line = parsed.lines[i];
+        if (line.kind != Line::Kind::kKey) continue;
+        std::string folded(line.name);
+        for (std::size_t at = 0; at < folded.size(); at += CharacterWidthAt(folded, at)) {
+            if (CharacterWidthAt(folded, at) == 1) folded[at] = FoldAscii(folded[at]);
+        }
+        const auto first = firstValues.try_emplace(std::move(folded), ValueOf(line.value)).first;
+        entries.push_back({Text(line.name), first->second});
+    }
+    return entries;
 }
 
 Text WriteIniValueToBytes(const Text& contents, const Text& section, const Text& key,

@@ -23,6 +23,17 @@ Text ReadIniValueFromBytes(const Text& contents, const Text& section, const Text
 // order: a repeated key is listed each time, an empty name ("=value") too.
 std::vector<Text> ListIniKeysFromBytes(const Text& contents, const Text& section);
 
+// One key of a section and its value (rule 3 and rule 4 applied).
+struct IniKeyValue {
+    Text key;
+    Text value;
+};
+
+// Every key line of the first section named `section` in file order, as
+// ListIniKeysFromBytes lists them, each with the value a read of that key
+// gives (a repeated key's first value), from one parse.
+std::vector<IniKeyValue> ReadIniSectionFromBytes(const Text& contents, const Text& section);
+
 // The file after writing one key by rule 6. The value's leading blanks are
 // not written, since a read drops them; writing the value a key already has
 // leaves the file as it is.

@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds kRetryPause{100};
 
 Text ReadIniString(const ProgramFolder& folder, const Text& relativeIniPath, const Text& section,
                    const Text& key) {
-    return ReadIniValue(folder.Join(relativeIniPath), section, key);
+    return ReadIniValue(folder, relativeIniPath, section, key);
 }
 
 void SleepFor(std::chrono::milliseconds duration) {
@@ -26,10 +26,9 @@ void SleepFor(std::chrono::milliseconds duration) {
 
 void WriteIniString(const ProgramFolder& folder, const Text& relativeIniPath, const Text& section,
                     const Text& key, const Text& value, const RetryWait& wait) {
-    const Text fullPath = folder.Join(relativeIniPath);
     for (int attempt = 1;; ++attempt) {
         try {
-            WriteIniValue(fullPath, section, key, value);
+            WriteIniValue(folder, relativeIniPath, section, key, value);
             return;
         } catch (const Error&) {
             if (attempt == kWriteAttempts) throw;

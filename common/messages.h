@@ -3,6 +3,9 @@
 // are CP932 at run time; the sources hold them in UTF-8.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -70,6 +73,20 @@ inline Text FirstBirthYearNotWhole(const Text& iniPath, const Text& value) {
 inline Text LastBirthYearNotWhole(const Text& iniPath, const Text& value) {
     return iniPath + Sjis(" の [生年月日] 終了 の値 '") + value +
            Sjis("' は有効な整数値ではありません。");
+}
+
+inline Text FirstBirthYearOutOfRange(const Text& iniPath, const Text& value) {
+    return iniPath + Sjis(" の [生年月日] 開始 の値 '") + value +
+           Sjis("' は 1 から 9999 までの年ではありません。");
+}
+inline Text LastBirthYearOutOfRange(const Text& iniPath, const Text& value) {
+    return iniPath + Sjis(" の [生年月日] 終了 の値 '") + value +
+           Sjis("' は 1 から 9999 までの年ではありません。");
+}
+inline Text BirthYearRangeTooLong(const Text& iniPath, const Text& first, const Text& last,
+                                  int maxYears) {
+    return iniPath + Sjis(" の [生年月日] 開始 '") + first + Sjis("' から 終了 '") + last +
+           Sjis("' までは長すぎます（") + std::to_string(maxYears) + Sjis(" 年まで）。");
 }
 
 // Pre-submission checks.
@@ -144,6 +161,25 @@ inline Text TSMainBuildSubmission() {
 // Followed directly by the write error's message.
 inline Text TSMainEntryWriteFailed(const Text& errorText) {
     return Sjis("TSMain：E11システム情報の書き込みに失敗しました。") + errorText;
+}
+// A failed build and its detail on one line: the detail's line breaks
+// become blanks, so the log keeps one entry per line.
+inline Text TSMainBuildFailed(const Text& errorText) {
+    Text line = Sjis("TSMain：E11圧縮エラー：");
+    for (std::size_t i = 0; i < errorText.size(); ++i) {
+        const char c = errorText[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < errorText.size() && errorText[i + 1] == '\n') ++i;
+            line += ' ';
+        } else {
+            line += c;
+        }
+    }
+    return line;
+}
+inline Text TSMainPartCountCapped(std::int32_t partCount, std::int32_t maxParts) {
+    return Sjis("TSMain：部数 ") + std::to_string(partCount) + Sjis(" は多すぎるため、") +
+           std::to_string(maxParts) + Sjis(" 部として扱います");
 }
 // Followed directly by the bare name of a file of the practical folder.
 inline Text TSMainPracticalFileName(const Text& fileName) {

@@ -1,12 +1,10 @@
 #include "common/program_settings.h"
 
-#include <cerrno>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/ini_file.h"
 #include "platform/cp932.h"
-#include "platform/file_handle.h"
-#include "platform/file_system.h"
 
 namespace teishutsu {
 namespace {
@@ -29,14 +27,13 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // The list under `key` of [Office], or `defaults` when the key is missing.
 std::vector<std::string> OfficeNameList(const ProgramFolder& folder, const Text& key,
                                         std::vector<std::string> defaults) {
-    const Text path = folder.Join(kProgramSettingsFile);
     bool present = false;
     // Key names match without regard to ASCII case, as the reader matches them.
-    for (const Text& listed : ListIniKeys(path, kOfficeSection)) {
+    for (const Text& listed : ListIniKeys(folder, kProgramSettingsFile, kOfficeSection)) {
         if (EqualsIgnoringAsciiCase(listed, key)) present = true;
     }
     if (key.empty() || !present) return defaults;
-    const Text value = ReadIniValue(path, kOfficeSection, key);
+    const Text value = ReadIniValue(folder, kProgramSettingsFile, kOfficeSection, key);
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= value.size()) {
@@ -59,18 +56,17 @@ std::vector<std::string> OfficeNameList(const ProgramFolder& folder, const Text&
 }  // namespace
 
 ArchivePasswordSetting ReadArchivePassword(const ProgramFolder& folder) {
-    const Text path = folder.Join(kProgramSettingsFile);
-    Text password = ReadIniValue(path, "Archive", "Password");
-    if (!password.empty()) return {std::move(password), {}};
-    // The INI reader takes an unreadable file for a missing one; whoever set
-    // the password needs to hear the difference.
-    if (FileExists(path) && !FileHandle::Open(path, FileHandle::Mode::kRead).IsOpen()) {
-        const Text reason = SystemErrorText(errno);
-        return {std::nullopt,
-                Sjis("提出用ファイルのパスワードを読み込めません。プログラムの設定ファイル ") +
-                    kProgramSettingsFile + Sjis(" を読めるようにしてください（") + reason +
-                    Sjis("）。")};
+    Text password;
+    try {
+        password = ReadIniValue(folder, kProgramSettingsFile, "Archive", "Password");
+    } catch (const Error& error) {
+        // The reader's text names the file's full path and the system's reason.
+        return {std::nullopt, Sjis("提出用ファイルのパスワード（プログラムの設定ファイル ") +
+                                  kProgramSettingsFile +
+                                  Sjis(" の [Archive] の Password）を読み込めません。") +
+                                  error.text()};
     }
+    if (!password.empty()) return {std::move(password), {}};
     return {std::nullopt,
             Sjis("提出用ファイルのパスワードが設定されていません。プログラムの設定ファイル ") +
                 kProgramSettingsFile + Sjis(" の [Archive] に Password を設定してください。")};

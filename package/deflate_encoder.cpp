@@ -122,7 +122,7 @@ class Encoder {
     }
 
     // The best match at `index` longer than `pendingBytes` (0: none pending).
-    Match Search(std::uint32_t index, std::uint32_t chain, std::uint32_t pendingBytes) {
+    Match Search(std::uint32_t index, deflate::Candidates chain, std::uint32_t pendingBytes) {
         const std::uint32_t available = finder_.EndIndex() - index;
         const std::uint32_t maxBytes = std::min<std::uint32_t>(available, deflate::kMaxMatchBytes);
         const std::uint32_t beatBytes =
@@ -276,7 +276,7 @@ void Encoder::ParseLazy() {
     for (;;) {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
-        const std::uint32_t chain = finder_.Insert(index);
+        const deflate::Candidates chain = finder_.Insert(index);
         const Match found = Search(index, chain, pending.lengthBytes);
         if (found.lengthBytes != 0) {
             if (pending.lengthBytes != 0) AddLiteral(finder_.Window()[index - 1]);
@@ -308,7 +308,7 @@ void Encoder::ParseGreedy() {
     for (;;) {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
-        const std::uint32_t chain = finder_.Insert(index);
+        const deflate::Candidates chain = finder_.Insert(index);
         const Match found = Search(index, chain, 0);
         if (found.lengthBytes != 0) {
             AddMatch(found);

@@ -26,7 +26,8 @@ void MatchFinder::Slide() {
         // Heads older than the window are out of reach either way; the
         // rebase keeps the rest at their distances and clears those.
         const std::uint32_t shift = positionBase_ - kFirstPosition;
-        for (std::uint32_t& head : heads_) head = head > shift ? head - shift : 0;
+        for (std::uint32_t& head : heads3_) head = head > shift ? head - shift : 0;
+        for (std::uint32_t& head : heads4_) head = head > shift ? head - shift : 0;
         positionBase_ = kFirstPosition;
     }
 }

@@ -4,24 +4,41 @@
 // How it works. The source is read into a buffer that holds the last 32 KiB
 // (the farthest a Deflate match may reach back) and a lookahead; when the
 // current position has moved 32 KiB past the window, the oldest 32 KiB are
-// dropped and the rest moves to the front. Every position is hashed on its
-// next three bytes (h = ((h << 5) XOR byte) AND 0x3FFF, rolled over the three
-// bytes, so the first byte keeps only its low four bits) and becomes the head
-// of that hash's chain. A search walks one chain from the newest position
-// backwards, at most a given number of candidates and never beyond 32 KiB,
-// and keeps the longest match, the nearest among equals.
+// dropped and the rest moves to the front.
 //
-// The walk is bound by memory latency: each step waits for the link that
-// names the next candidate. So each position keeps two links, to the
-// previous and to the second previous position of its chain (Insert reads
-// the previous one's first link to make the second), and one load yields two
-// candidates. Most candidates then fail without a byte-by-byte comparison: a
-// candidate must first agree on the four bytes that end one past the best
-// match so far, the only place a longer match can differ from the one in
-// hand, and on its first two bytes. Matching bytes are compared eight at a
-// time.
+// Every position goes into two tables. A chain table on its next four
+// bytes: its head is the newest position of a hash, and each position links
+// to the older ones of its chain. And a table of the newest position of
+// each hash of its next three bytes, with no chain behind it. A search first
+// tries that one position for a match of three bytes (only the nearest one
+// can be worth its distance code), then walks the four-byte chain from the
+// newest position backwards, at most a given number of candidates and never
+// beyond 32 KiB, and keeps the longest match, the nearest among equals.
 //
-// Positions in the chains are 32-bit stream positions offset by 64 KiB, so a
+// Why two tables rather than one chain on three bytes: a chain on three
+// bytes spends its candidates on positions that agree on three bytes only,
+// or on none when the hash of different bytes collides, so a walk of a
+// given number of candidates reaches less far back. Every candidate of the
+// four-byte chain agrees on the bytes a longer match needs, so the walk
+// finds every match of four bytes or more that a walk of the same number of
+// candidates on a three-byte chain finds, and more; the nearest three-byte
+// match is found by the other table. The hashes are multiplicative over the
+// whole bytes, so distinct byte strings rarely share a chain.
+//
+// The work is bound by memory latency rather than by arithmetic: the heads
+// of a position are two misses of the cache, and each step of a walk waits
+// for the link that names the next candidate. So Insert asks for the next
+// position's heads ahead of time, and the links are 16 bits, one per window
+// position, small enough to stay near. (Two links per position, to the
+// previous and the second previous candidate, halve the waits of a walk
+// but cost a further miss at every insertion, and most positions are only
+// inserted: measured slower on every class.) Most candidates then fail
+// without a byte-by-byte comparison: a candidate must first agree on the
+// four bytes that end one past the best match so far, the only place a
+// longer match can differ from the one in hand, and on its first four
+// bytes. Matching bytes are compared eight at a time.
+//
+// Positions in the tables are 32-bit stream positions offset by 64 KiB, so a
 // never-set head (0) lies out of reach without a special case and no table
 // needs rewriting when the window moves; the links are 16-bit distances, any
 // value beyond 32 KiB meaning none. Only once the positions come near 2^32
@@ -45,16 +62,28 @@ struct Match {
     std::uint32_t distanceBytes = 0;
 };
 
+// Where a search at one position starts, as Insert left it.
+struct Candidates {
+    std::uint32_t nearestThree = 0;  // newest earlier position of the same three-byte hash
+    std::uint32_t chain = 0;         // newest earlier position of the same four-byte hash
+};
+
 class MatchFinder {
   public:
+    static std::uint32_t Load32(const std::uint8_t* bytes) {
+        std::uint32_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
     static constexpr std::uint32_t kWindowBytes = deflate::kWindowBytes;
     // What a search may need ahead of its position: the longest match and the
     // two bytes after its last position that hashing that position reads.
     static constexpr std::uint32_t kMinLookaheadBytes = kMaxMatchBytes + kMinMatchBytes + 1;
     static constexpr std::uint32_t kSlideBytes = 32768;
     static constexpr std::uint32_t kCapacityBytes = kWindowBytes + kSlideBytes + kMinLookaheadBytes;
-    static constexpr int kHashBits = 14;
-    static constexpr std::uint32_t kHashMask = (1U << kHashBits) - 1;
+    static constexpr int kHash3Bits = 15;
+    static constexpr int kHash4Bits = 16;
 
     MatchFinder() = default;
     MatchFinder(const MatchFinder&) = delete;
@@ -75,47 +104,62 @@ class MatchFinder {
     // Drops the oldest kSlideBytes: every index goes down by that much.
     void Slide();
 
-    static std::uint32_t Hash(const std::uint8_t* bytes) {
-        return ((std::uint32_t{bytes[0]} << 10) ^ (std::uint32_t{bytes[1]} << 5) ^ bytes[2]) &
-               kHashMask;
+    static std::uint32_t Hash3(const std::uint8_t* bytes) {
+        return ((Load32(bytes) & kFirstThreeBytes) * 0x1E35A7BDU) >> (32 - kHash3Bits);
+    }
+    static std::uint32_t Hash4(const std::uint8_t* bytes) {
+        return (Load32(bytes) * 0x1E35A7BDU) >> (32 - kHash4Bits);
     }
 
-    // Makes `index` the head of its chain (its three bytes must be held) and
-    // returns the chain as it was, for Find.
-    std::uint32_t Insert(std::uint32_t index) {
+    // Makes `index` the newest position of its hashes (its three bytes must
+    // be held; a fourth past the end reads the cleared padding) and returns
+    // where a search at it starts, for Find.
+    Candidates Insert(std::uint32_t index) {
         assert(index + kMinMatchBytes <= endIndex_);
         const std::uint32_t position = positionBase_ + index;
-        std::uint32_t& head = heads_[Hash(window_.data() + index)];
-        const std::uint32_t previous = head;
-        const std::uint32_t nearBytes = position - previous;
-        std::uint32_t link = kNoLink | kNoLink << 16;
-        if (nearBytes <= kWindowBytes) {
-            const std::uint32_t farBytes = nearBytes + (links_[previous & kSlotMask] & 0xFFFF);
-            link = nearBytes | (farBytes <= kWindowBytes ? farBytes : kNoLink) << 16;
-        }
-        links_[position & kSlotMask] = link;
+        const std::uint8_t* const bytes = window_.data() + index;
+        std::uint32_t& three = heads3_[Hash3(bytes)];
+        std::uint32_t& head = heads4_[Hash4(bytes)];
+        const Candidates found{three, head};
+        // The next position's heads are the next misses of the cache; asking
+        // for them now lets the loads overlap with this position's search.
+        __builtin_prefetch(&heads3_[Hash3(bytes + 1)], 1);
+        __builtin_prefetch(&heads4_[Hash4(bytes + 1)], 1);
+        three = position;
+        const std::uint32_t nearBytes = position - found.chain;
+        links_[position & kSlotMask] =
+            static_cast<std::uint16_t>(nearBytes <= kWindowBytes ? nearBytes : kNoLink);
         head = position;
-        return previous;
+        return found;
     }
 
-    // The longest match for `index` along `chain` (from Insert) that is
+    // The longest match for `index` from `start` (from Insert) that is
     // longer than `beatBytes` and at most `maxBytes` long, examining at most
-    // `chainLimit` candidates and stopping early at `niceBytes`. Among equal
-    // lengths the nearest wins.
-    Match Find(std::uint32_t index, std::uint32_t chain, std::uint32_t beatBytes,
+    // `chainLimit` candidates of the chain and stopping early at `niceBytes`.
+    // Among equal lengths the nearest wins.
+    Match Find(std::uint32_t index, Candidates start, std::uint32_t beatBytes,
                std::uint32_t maxBytes, std::uint32_t chainLimit, std::uint32_t niceBytes) const {
         Match best;
         const std::uint32_t position = positionBase_ + index;
         // Positions are at least kFirstPosition and links at most kNoLink, so
         // neither a never-set head (0) nor a step back wraps below `lowest`.
         const std::uint32_t lowest = position - kWindowBytes;
-        std::uint32_t candidate = chain;
-        if (maxBytes <= beatBytes || chainLimit == 0 || candidate < lowest) return best;
+        if (maxBytes <= beatBytes || chainLimit == 0) return best;
         const std::uint8_t* const scan = window_.data() + index;
         const std::uint8_t* const window = window_.data();
         const std::uint32_t base = positionBase_;
         std::uint32_t bestBytes = beatBytes;
-        const std::uint16_t scanStart = Load16(scan);
+        const std::uint32_t scanStart = Load32(scan);
+        if (bestBytes < kMinMatchBytes && start.nearestThree >= lowest) {
+            const std::uint8_t* const match = window + (start.nearestThree - base);
+            if (((Load32(match) ^ scanStart) & kFirstThreeBytes) == 0) {
+                bestBytes = 3 + CommonBytes(scan + 3, match + 3, maxBytes - 3);
+                best = {bestBytes, position - start.nearestThree};
+                if (bestBytes >= niceBytes || bestBytes >= maxBytes) return best;
+            }
+        }
+        std::uint32_t candidate = start.chain;
+        if (candidate < lowest || maxBytes < 4) return best;
         // A candidate can beat the best so far only if it agrees up to the
         // byte after it: the first test compares the four bytes that end
         // there (three when there is no match yet), and the first two.
@@ -133,9 +177,9 @@ class MatchFinder {
         // True when the walk is over after this candidate.
         const auto examine = [&](std::uint32_t at) {
             const std::uint8_t* const match = window + (at - base);
-            if ((Load32(match + endOffset) & endMask) == scanEnd && Load16(match) == scanStart) {
+            if ((Load32(match + endOffset) & endMask) == scanEnd && Load32(match) == scanStart) {
                 const std::uint32_t lengthBytes =
-                    2 + CommonBytes(scan + 2, match + 2, maxBytes - 2);
+                    4 + CommonBytes(scan + 4, match + 4, maxBytes - 4);
                 if (lengthBytes > bestBytes) {
                     bestBytes = lengthBytes;
                     best = {lengthBytes, position - at};
@@ -145,32 +189,16 @@ class MatchFinder {
             }
             return --remaining == 0;
         };
-        // Two candidates per link load: the walk waits on one load per pair.
         for (;;) {
             const std::uint32_t link = links_[candidate & kSlotMask];
             if (examine(candidate)) break;
-            const std::uint32_t next = candidate - (link & 0xFFFF);
-            if (next < lowest || examine(next)) break;
-            const std::uint32_t afterNext = candidate - (link >> 16);
-            if (afterNext < lowest) break;
-            candidate = afterNext;
+            candidate -= link;
+            if (candidate < lowest) break;
         }
         return best;
     }
 
   private:
-    static std::uint32_t Load32(const std::uint8_t* bytes) {
-        std::uint32_t value;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-    }
-
-    static std::uint16_t Load16(const std::uint8_t* bytes) {
-        std::uint16_t value;
-        std::memcpy(&value, bytes, sizeof value);
-        return value;
-    }
-
     // Length of the common prefix of `a` and `b`, at most `maxBytes`. Reads up
     // to 7 bytes past the limit, which the buffer's padding allows.
     static std::uint32_t CommonBytes(const std::uint8_t* a, const std::uint8_t* b,
@@ -212,11 +240,12 @@ class MatchFinder {
     std::uint32_t endIndex_ = 0;
     std::uint64_t windowOffset_ = 0;
     std::uint32_t positionBase_ = kFirstPosition;  // chain position of Window()[0]
-    std::array<std::uint32_t, 1U << kHashBits> heads_{};
+    std::array<std::uint32_t, 1U << kHash3Bits> heads3_{};
+    std::array<std::uint32_t, 1U << kHash4Bits> heads4_{};
     // Per position (modulo the window): the distances back to the previous
     // and to the second previous position of its chain, 16 bits each. Only
     // the links of positions in the window are read, and Insert wrote those.
-    std::array<std::uint32_t, kWindowBytes> links_;
+    std::array<std::uint16_t, kWindowBytes> links_;
     // Padding of 16 bytes for the eight-byte loads at the end of a match;
     // Fill clears the bytes after the end, so that no load sees stale bytes
     // and none is left uninitialised.

@@ -1,6 +1,5 @@
 #include "package/submission_name.h"
 
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -96,13 +95,16 @@ Text SubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
 ChosenName ChooseSubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
                                     const Text& examineeNumber, const Text& key,
                                     std::int32_t firstCounter) {
-    for (std::int32_t counter = firstCounter;; ++counter) {
+    for (std::int32_t counter = firstCounter; counter <= kMaxSubmissionCounter; ++counter) {
         Text name = SubmissionFileName(folder, venueCode, examineeNumber, key, counter);
         const Text path = folder.Join(name);
-        if (!FileExists(path) && !DirectoryExists(path)) return {std::move(name), counter};
-        if (counter == std::numeric_limits<std::int32_t>::max()) break;
+        if (!FileExists(path) && !DirectoryExists(path) && !FileAttributes(path)) {
+            return {std::move(name), counter};
+        }
     }
-    throw Error(Sjis("提出用ファイル名の番号が上限に達しました。"));
+    throw Error(Sjis("提出用ファイル名の番号が上限の ") + std::to_string(kMaxSubmissionCounter) +
+                Sjis(" に達しました。プログラムのフォルダーにある以前の提出用ファイルを、"
+                     "別の場所に移してください。"));
 }
 
 }  // namespace teishutsu

@@ -35,13 +35,18 @@ Text SubmissionKey(const ProgramFolder& folder, std::int32_t partCount);
 Text SubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
                         const Text& examineeNumber, const Text& key, std::int32_t counter);
 
+// The highest counter a name gets. An exam PC holds a handful of earlier
+// files; a search without an end would try two billion names.
+inline constexpr std::int32_t kMaxSubmissionCounter = 9999;
+
 struct ChosenName {
     Text fileName;  // without folder
     std::int32_t counter = 0;
 };
 
 // The name of the first counter from `firstCounter` on under which nothing
-// exists in the program folder. Raises as SubmissionFileName does.
+// exists in the program folder. Raises as SubmissionFileName does, and
+// an Error when every counter up to kMaxSubmissionCounter is taken.
 ChosenName ChooseSubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
                                     const Text& examineeNumber, const Text& key,
                                     std::int32_t firstCounter = 1);

@@ -1,5 +1,7 @@
 // The package step, in the order of its work:
 //
+//  0. the kit's build lock, held to the end: one build per kit at a time, so
+//     that no build removes or renames another's temporary archive;
 //  1. the password, the key and the final name (nothing is written yet);
 //  2. the plan: which file goes in under which name, from which base
 //     directory, the practical folder collected (and logged) once per
@@ -13,18 +15,21 @@
 //     back decrypts and inflates to what was written;
 //  5. the hand-over: temp.zip flushed, renamed to the final name without
 //     replacing anything, and the folder flushed, so a ".jkp" name only ever
-//     names a complete file.
+//     names a complete file. Steps 4 and 5 work on the file the writer wrote
+//     (its device and inode), never on whatever is at the name by then.
 #include "package/submission_package.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "common/app_log.h"
 #include "common/error.h"
 #include "common/int_or_default.h"
 #include "common/kit_path.h"
@@ -36,13 +41,25 @@
 #include "package/zip_names.h"
 #include "package/zip_writer.h"
 #include "platform/file_handle.h"
+#include "platform/file_lock.h"
 #include "platform/file_system.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
 namespace {
 
 const char* const kSystemIni = "system\\system.ini";
 const char* const kTemporaryArchive = "system\\temp.zip";
+const char* const kBuildLock = "system\\temp.zip.lock";
+
+// How long a second build waits for the first: long enough for two scripts
+// started together, short enough that the examinee is not left wondering.
+constexpr std::chrono::seconds kBuildLockWait{3};
+
+// Kits have one to five parts, each with its folder system\<n>; a larger
+// 部数 is a damaged setting, and taken as it stands it kept the build busy for
+// minutes (two billion parts, each with its setup.ini to read).
+constexpr std::int32_t kMaxParts = 99;
 
 // One AddFiles call of the plan.
 struct PlannedFile {
@@ -93,6 +110,9 @@ Text ReasonFor(const ItemFailureRecord& record) {
             return Sjis("ファイルが大きすぎます（4 GB 未満にしてください）");
         case ItemFailureKind::kNoKitName:
             return Sjis("名前に Shift_JIS で表せない文字があります");
+        case ItemFailureKind::kChanged:
+            return Sjis(
+                "作成中にファイルが書き換えられ続けました（保存が終わってから作成してください）");
     }
     return record.reason;
 }
@@ -129,8 +149,14 @@ class SubmissionBuild {
         : writer_(writer), folder_(folder), clock_(clock), probe_(probe), progress_(progress) {}
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
-        const std::int32_t partCount =
+        const FileLock lock = AcquireBuildLock();
+        std::int32_t partCount =
             IntOrDefault(ReadIniString(folder_, kSystemIni, Sjis("基本情報"), Sjis("部数")), 0);
+        if (partCount > kMaxParts) {
+            AppendLog(folder_, log_lines::TSMainPartCountCapped(partCount, kMaxParts), {},
+                      "log.txt", clock_);
+            partCount = kMaxParts;
+        }
 
         const ArchivePasswordSetting setting = ReadArchivePassword(folder_);
         if (!setting.password) throw Error(setting.problem);
@@ -154,9 +180,14 @@ class SubmissionBuild {
         RefuseHeldFiles(
             Sjis("次のファイルが、提出用ファイルの作成中にほかのプログラムで開かれました。"
                  "ファイルを保存して閉じてから、もう一度作成してください。"));
-        VerifyArchive(temporary, password, written, CountInto(progress_));
+        FileHandle archive = OpenOwnArchive(temporary);
+        VerifyArchive(archive, password, written, CountInto(progress_));
         progress_.Finish();
-        if (!SyncPath(temporary)) {
+        // Log lines are not synced one by one; the log goes to the disk here,
+        // with what this build appended, before the archive holding it is
+        // handed over. Best effort, like the lines themselves.
+        SyncPath(folder_.Join("system\\log.txt"));
+        if (!archive.Sync()) {
             throw Error(Sjis("提出用ファイルをディスクに書き込めません（") + temporary +
                         Sjis("）。") + SystemErrorText(errno));
         }
@@ -166,7 +197,17 @@ class SubmissionBuild {
         // than replacing anything.
         for (;;) {
             const Text final = folder_.Join(chosen.fileName);
-            if (RenameNoReplace(temporary, final)) break;
+            RefuseReplacedArchive(temporary);
+            if (RenameNoReplace(temporary, final)) {
+                // The check and the rename are two steps: a process that
+                // ignores the lock could still swap the file between them.
+                if (!IsOwnArchive(final)) {
+                    RenameNoReplace(final, temporary);
+                    temporaryIsOurs_ = false;
+                    throw ReplacedArchiveError();
+                }
+                break;
+            }
             const int error = errno;
             if (error != EEXIST) {
                 temporaryIsOurs_ = false;  // complete and checked: kept for the proctor
@@ -191,13 +232,83 @@ class SubmissionBuild {
     // removed, so that it cannot be mistaken for a submission.
     void Abandon() {
         writer_.DiscardArchive();
-        if (temporaryIsOurs_) RemoveFile(folder_.Join(kTemporaryArchive));
+        const Text temporary = folder_.Join(kTemporaryArchive);
+        if (temporaryIsOurs_ && IsOwnArchive(temporary)) RemoveFile(temporary);
         temporaryIsOurs_ = false;
     }
 
   private:
+    FileLock AcquireBuildLock() const {
+        FileLock lock = FileLock::Acquire(folder_.Join(kBuildLock), kBuildLockWait);
+        switch (lock.state()) {
+            case FileLock::State::kAcquired:
+                return lock;
+            case FileLock::State::kHeldElsewhere:
+                throw Error(
+                    Sjis("ほかの提出用ファイルの作成中です。しばらく待ってから、もう一度作成して"
+                         "ください。"));
+            case FileLock::State::kUnavailable:
+                break;
+        }
+        throw Error(Sjis("提出用ファイルの作成を始められません（") + kBuildLock +
+                    Sjis(" を使えません）。") + SystemErrorText(lock.error()));
+    }
+
+    static Error ReplacedArchiveError() {
+        return Error(Sjis("作成中の ") + kTemporaryArchive +
+                     Sjis(" が、ほかのプログラムによって置き換えられました。もう一度作成して"
+                          "ください。"));
+    }
+
+    void RecordArchiveFile() {
+        if (const ZipArchive* archive = writer_.Archive()) archiveFile_ = archive->FileInfo();
+    }
+
+    // True when the file at `path` is the archive this build wrote.
+    bool IsOwnArchive(const Text& path) const {
+        if (!archiveFile_) return false;
+        const FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
+        const auto info = file.Stat();
+        return info && info->SameFileAs(*archiveFile_);
+    }
+
+    void RefuseReplacedArchive(const Text& temporary) const {
+        if (!IsOwnArchive(temporary)) throw ReplacedArchiveError();
+    }
+
+    // The archive this build wrote, opened by its name for the read-back.
+    FileHandle OpenOwnArchive(const Text& temporary) {
+        FileHandle file = FileHandle::Open(temporary, FileHandle::Mode::kRead);
+        const auto info = file.Stat();
+        if (!archiveFile_ || !info || !info->SameFileAs(*archiveFile_)) {
+            temporaryIsOurs_ = false;  // whatever is there now is not ours to remove
+            throw ReplacedArchiveError();
+        }
+        return file;
+    }
+
     void Add(const Text& baseDirectory, const Text& name, const Text& relativePath) {
         plan_.push_back({baseDirectory, name, baseDirectory + name, Shown(relativePath)});
+    }
+
+    // Whether a file of the kit below the program folder goes in. A link
+    // that leads out of the kit is no file of the kit (it once put
+    // /etc/shadow into the archive as system.ini); a FIFO or a device in a
+    // kit file's place would leave the file out unseen, so it stops the build.
+    bool IsPresent(const Text& relativePath) const {
+        switch (KitFileStateOf(folder_.path, folder_.Join(relativePath))) {
+            case KitFileState::kMissing:
+                return false;
+            case KitFileState::kNotRegular:
+                throw Error(Sjis("次のファイルは通常のファイルではないため、提出用ファイルに入れ"
+                                 "られません。") +
+                            "\r\n" + Bullet(Shown(relativePath)));
+            case KitFileState::kRead:
+            case KitFileState::kTooLarge:
+            case KitFileState::kUnreadable:
+                break;  // the writer reads it, or says why it cannot
+        }
+        return true;
     }
 
     // The files in the order they are added, each system file only when it
@@ -205,7 +316,7 @@ class SubmissionBuild {
     void Plan(std::int32_t partCount) {
         const Text system = folder_.Join("system\\");
         for (const char* name : {"system.ini", "shiken.ini", "log.txt"}) {
-            if (FileExists(system + name)) Add(system, name, Text("system\\") + name);
+            if (IsPresent(Text("system\\") + name)) Add(system, name, Text("system\\") + name);
         }
         const Text practical = folder_.Join(Sjis("実技用"));
         for (std::int32_t n = 1; n <= partCount; ++n) {
@@ -213,7 +324,7 @@ class SubmissionBuild {
             const Text kind = ReadIniString(folder_, "system\\" + part + "setup.ini",
                                             Sjis("基本情報"), Sjis("試験区分"));
             if (kind == "1") {
-                if (FileExists(system + part + "a.csv")) {
+                if (IsPresent("system\\" + part + "a.csv")) {
                     Add(system, part + "a.csv", "system\\" + part + "a.csv");
                 }
             } else {
@@ -225,7 +336,7 @@ class SubmissionBuild {
                 }
             }
             for (const char* name : {"log.txt", "cpu.txt"}) {
-                if (FileExists(system + part + name)) {
+                if (IsPresent("system\\" + part + name)) {
                     Add(system, part + name, "system\\" + part + name);
                 }
             }
@@ -287,9 +398,10 @@ class SubmissionBuild {
         if (!detail.empty()) throw Error(message + detail);
     }
 
+    // Whatever an earlier build left at the name (a file, a FIFO, a link),
+    // removed by its name: the lock says no build of this kit is using it.
     void RemoveLeftover(const Text& temporary) {
-        if (!FileExists(temporary) && !DirectoryExists(temporary)) return;
-        if (!RemoveFile(temporary)) {
+        if (!RemoveFile(temporary) && errno != ENOENT) {
             throw Error(Sjis("前回の作成で残った ") + kTemporaryArchive +
                         Sjis(" を削除できません。") + SystemErrorText(errno));
         }
@@ -305,6 +417,7 @@ class SubmissionBuild {
         } unhook{writer_};
         writer_.SetFileName(temporary);
         temporaryIsOurs_ = true;
+        RecordArchiveFile();
         const Text* base = nullptr;
         for (const PlannedFile& file : plan_) {
             if (base == nullptr || *base != file.baseDirectory) {
@@ -316,6 +429,7 @@ class SubmissionBuild {
         writer_.Save();
 
         std::vector<ExpectedEntry> written;
+        RecordArchiveFile();
         std::unordered_set<Text> stored;
         if (const ZipArchive* archive = writer_.Archive()) {
             for (const ZipEntry& entry : archive->Entries()) {
@@ -363,6 +477,8 @@ class SubmissionBuild {
     std::vector<PlannedFile> plan_;
     std::vector<std::string> unconvertible_;
     bool temporaryIsOurs_ = false;
+    // Which file the writer wrote (device and inode), once it has.
+    std::optional<FileHandle::Info> archiveFile_;
 };
 
 }  // namespace
@@ -388,6 +504,8 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
     } catch (...) {
         // The failure already being reported is the one that matters.
     }
+    // The texts never hold the password: it is not put into any of them.
+    AppendLog(folder, log_lines::TSMainBuildFailed(result.errorText), {}, "log.txt", clock);
     return result;
 }
 

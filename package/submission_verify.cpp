@@ -105,9 +105,8 @@ struct CentralRecord {
 
 class ArchiveReader {
   public:
-    ArchiveReader(const Text& path, const Text& password, const DecodedBytesHandler& decoded)
-        : password_(password), decoded_(decoded) {
-        file_ = FileHandle::Open(path, FileHandle::Mode::kRead);
+    ArchiveReader(FileHandle& file, const Text& password, const DecodedBytesHandler& decoded)
+        : file_(file), password_(password), decoded_(decoded) {
         if (!file_.IsOpen()) Fail({}, "ファイルを開けません。");
         const auto info = file_.Stat();
         if (!info) Fail({}, "ファイルの大きさを読めません。");
@@ -333,7 +332,7 @@ class ArchiveReader {
         if (static_cast<std::uint32_t>(crc) != record.crc32) Fail(name, "CRC-32 が合いません。");
     }
 
-    FileHandle file_;
+    FileHandle& file_;
     std::uint64_t sizeBytes_ = 0;
     std::uint32_t directoryOffset_ = 0;
     const Text& password_;
@@ -342,14 +341,26 @@ class ArchiveReader {
 
 }  // namespace
 
+std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& password,
+                                           const DecodedBytesHandler& decoded) {
+    return ArchiveReader(archive, password, decoded).ReadAll();
+}
+
 std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password,
                                            const DecodedBytesHandler& decoded) {
-    return ArchiveReader(archivePath, password, decoded).ReadAll();
+    FileHandle archive = FileHandle::Open(archivePath, FileHandle::Mode::kRead);
+    return ReadBackArchive(archive, password, decoded);
 }
 
 void VerifyArchive(const Text& archivePath, const Text& password,
                    const std::vector<ExpectedEntry>& expected, const DecodedBytesHandler& decoded) {
-    const std::vector<ReadBackEntry> entries = ReadBackArchive(archivePath, password, decoded);
+    FileHandle archive = FileHandle::Open(archivePath, FileHandle::Mode::kRead);
+    VerifyArchive(archive, password, expected, decoded);
+}
+
+void VerifyArchive(FileHandle& archive, const Text& password,
+                   const std::vector<ExpectedEntry>& expected, const DecodedBytesHandler& decoded) {
+    const std::vector<ReadBackEntry> entries = ReadBackArchive(archive, password, decoded);
     if (entries.size() != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ReadBackEntry& entry = entries[i];

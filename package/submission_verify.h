@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -38,6 +39,10 @@ using DecodedBytesHandler = std::function<void(std::uint64_t bytes)>;
 // inflate to its end, or the CRC-32 or a size differs from the records.
 std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password,
                                            const DecodedBytesHandler& decoded = {});
+// The same on an archive already open, so that what is read is the very file
+// that is handed over, whatever happens to its name meanwhile.
+std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& password,
+                                           const DecodedBytesHandler& decoded = {});
 
 // What the writer says it wrote for one entry.
 struct ExpectedEntry {
@@ -50,6 +55,9 @@ struct ExpectedEntry {
 // with their CRC-32 and sizes, every one of them encrypted when `password`
 // is not empty. Raises an Error otherwise.
 void VerifyArchive(const Text& archivePath, const Text& password,
+                   const std::vector<ExpectedEntry>& expected,
+                   const DecodedBytesHandler& decoded = {});
+void VerifyArchive(FileHandle& archive, const Text& password,
                    const std::vector<ExpectedEntry>& expected,
                    const DecodedBytesHandler& decoded = {});
 

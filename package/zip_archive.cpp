@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "common/error.h"
@@ -78,6 +80,25 @@ class CountingSink final : public ByteSink {
     std::uint64_t limitBytes_;
     std::uint64_t countBytes_ = 0;
 };
+
+// A source that changes while it is read is read again this many times in
+// all, a little later each time, before its entry fails.
+constexpr int kReadAttempts = 3;
+constexpr std::chrono::milliseconds kChangedPause{200};
+
+// True when the source read through `file` is still what it was before the
+// reading: the same size and last-write time on the open file, all of it
+// read, and the name still leading to that file unchanged (a save by rename
+// puts a new file there).
+bool ReadAsItWas(const FileHandle& file, const Text& path, const FileHandle::Info& before,
+                 std::uint64_t readBytes) {
+    const auto after = file.Stat();
+    if (!after || !after->SameContentStampAs(before) || readBytes != before.sizeBytes) {
+        return false;
+    }
+    const auto named = FileHandle::Open(path, FileHandle::Mode::kRead).Stat();
+    return named && named->SameFileAs(*after) && named->SameContentStampAs(*after);
+}
 
 struct EncodedData {
     std::uint32_t crc32 = 0;
@@ -379,125 +400,143 @@ void ZipArchive::CopyUnchanged(const ZipEntry& entry, PagedBuffer& image,
 bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
     const std::uint64_t headerOffset = image.SizeBytes();
     try {
-        const auto attributes = FileAttributes(entry.sourcePath);
-        if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
-        FileHandle source;
-        std::uint64_t sizeBytes = 0;
-        DosDateTime dos;
-        if (entry.isDirectory) {
-            entry.externalAttributes = 0;
-            dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
-        } else {
-            source = FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
-            if (!source.IsOpen()) {
-                if (errno == ENOENT)
-                    throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
-                throw SourceFailure{ItemFailureKind::kCannotOpen,
-                                    "Cannot open file: " + SystemErrorText(errno)};
+        for (int attempt = 1;; ++attempt) {
+            if (ProduceAddedOnce(entry, image, headerOffset)) return true;
+            image.Truncate(headerOffset);
+            if (attempt == kReadAttempts) {
+                throw SourceFailure{ItemFailureKind::kChanged, "File changed while it was read"};
             }
-            const auto info = source.Stat();
-            if (!info || !info->isRegularFile) {
-                throw SourceFailure{ItemFailureKind::kCannotOpen, "Cannot open file: not a file"};
-            }
-            if (info->sizeBytes > zip::kMax32)
-                throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
-            sizeBytes = info->sizeBytes;
-            entry.externalAttributes = *attributes;
-            dos = DosTimeFromUnix(info->lastWriteUnixSeconds);
+            // A program that is saving the file gets a moment to finish.
+            std::this_thread::sleep_for(kChangedPause * attempt);
         }
-        const bool encrypted = !settings_.password.empty();
-        entry.dosTime = dos.time;
-        entry.dosDate = dos.date;
-        entry.versionMadeBy =
-            static_cast<std::uint16_t>((entry.versionMadeBy & 0xFF00U) | zip::kVersionDeflated);
-        entry.flags = encrypted ? (zip::kFlagEncrypted | zip::kFlagDataDescriptor) : 0;
-        entry.internalAttributes = 0;
-        entry.crc32 = 0;
-        entry.compressedSizeBytes = 0;
-        entry.uncompressedSizeBytes = 0;
-        entry.extraField.clear();
-        entry.comment.clear();
-
-        // The local header goes first with the sizes still unknown and is
-        // written again once the data is there, so the data streams straight
-        // into the image instead of through a buffer of its own.
-        std::vector<std::uint8_t> header;
-        zip::AppendLocalHeader(header, entry);
-        image.Write(header.data(), header.size());
-        const std::uint64_t dataStart = image.SizeBytes();
-
-        const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
-            CountingSink counter(image, limitBytes);
-            std::optional<EncryptStream> cipher;
-            ByteSink* sink = &counter;
-            if (encrypted) {
-                // Flag bit 3 is set, so the check bytes are those of the time.
-                cipher.emplace(counter, settings_.password,
-                               static_cast<std::uint32_t>(entry.dosTime) << 16, random_);
-                sink = &*cipher;
-            }
-            EncodedData result;
-            if (!source.IsOpen()) return result;
-            FileSource input(source, settings_.sourceBytesRead);
-            if (deflate) {
-                const DeflateResult deflated = DeflateStream(input, *sink);
-                result.crc32 = deflated.crc32;
-                result.inSizeBytes = deflated.inSizeBytes;
-                return result;
-            }
-            std::vector<std::uint8_t> chunk(kStoreChunkBytes);
-            for (;;) {
-                const std::size_t count = input.Read(chunk.data(), chunk.size());
-                if (count == 0) break;
-                result.crc32 = Crc32(result.crc32, chunk.data(), count);
-                result.inSizeBytes += count;
-                sink->Write(chunk.data(), count);
-            }
-            return result;
-        };
-
-        const auto method = settings_.compressionMethodToUse;
-        bool deflated = sizeBytes > 0 && method != CompressionMethodToUse::smStored;
-        EncodedData data;
-        if (deflated) {
-            const bool best = method == CompressionMethodToUse::smBestMethod;
-            try {
-                data = encode(true, best ? sizeBytes : UINT64_MAX);
-            } catch (const LongerThanSource&) {
-                deflated = false;
-            }
-            if (!deflated) {
-                image.Truncate(dataStart);
-                if (!source.Seek(0)) {
-                    throw SourceFailure{ItemFailureKind::kReadError,
-                                        "Cannot read file: " + SystemErrorText(errno)};
-                }
-            }
-        }
-        if (!deflated) data = encode(false, UINT64_MAX);
-
-        const std::uint64_t compressedBytes = image.SizeBytes() - dataStart;
-        if (compressedBytes > zip::kMax32 || data.inSizeBytes > zip::kMax32) {
-            throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
-        }
-        entry.method = deflated ? zip::kMethodDeflated : zip::kMethodStored;
-        entry.versionNeeded = deflated ? zip::kVersionDeflated : zip::kVersionStored;
-        entry.crc32 = data.crc32;
-        entry.compressedSizeBytes = static_cast<std::uint32_t>(compressedBytes);
-        entry.uncompressedSizeBytes = static_cast<std::uint32_t>(data.inSizeBytes);
-        entry.localHeaderOffset = static_cast<std::uint32_t>(headerOffset);
-
-        header.clear();
-        zip::AppendLocalHeader(header, entry);
-        image.Seek(headerOffset);
-        image.Write(header.data(), header.size());
-        image.Seek(image.SizeBytes());
-        return true;
     } catch (const SourceFailure& failure) {
         image.Truncate(headerOffset);
         Report(failure.kind, entry, failure.reason);
         return false;
     }
+}
+
+// One reading of the source into the image from `headerOffset` on; false when
+// the source changed meanwhile, so that what was read may be a mix of two
+// versions (a file cut short or rewritten while it was read).
+bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint64_t headerOffset) {
+    const auto attributes = FileAttributes(entry.sourcePath);
+    if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
+    FileHandle source;
+    std::optional<FileHandle::Info> before;
+    std::uint64_t sizeBytes = 0;
+    DosDateTime dos;
+    if (entry.isDirectory) {
+        entry.externalAttributes = 0;
+        dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
+    } else {
+        source = FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
+        if (!source.IsOpen()) {
+            if (errno == ENOENT) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
+            throw SourceFailure{ItemFailureKind::kCannotOpen,
+                                "Cannot open file: " + SystemErrorText(errno)};
+        }
+        const auto info = source.Stat();
+        if (!info || !info->isRegularFile) {
+            throw SourceFailure{ItemFailureKind::kCannotOpen, "Cannot open file: not a file"};
+        }
+        if (info->sizeBytes > zip::kMax32)
+            throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
+        sizeBytes = info->sizeBytes;
+        before = info;
+        entry.externalAttributes = *attributes;
+        dos = DosTimeFromUnix(info->lastWriteUnixSeconds);
+    }
+    const bool encrypted = !settings_.password.empty();
+    entry.dosTime = dos.time;
+    entry.dosDate = dos.date;
+    entry.versionMadeBy =
+        static_cast<std::uint16_t>((entry.versionMadeBy & 0xFF00U) | zip::kVersionDeflated);
+    entry.flags = encrypted ? (zip::kFlagEncrypted | zip::kFlagDataDescriptor) : 0;
+    entry.internalAttributes = 0;
+    entry.crc32 = 0;
+    entry.compressedSizeBytes = 0;
+    entry.uncompressedSizeBytes = 0;
+    entry.extraField.clear();
+    entry.comment.clear();
+
+    // The local header goes first with the sizes still unknown and is
+    // written again once the data is there, so the data streams straight
+    // into the image instead of through a buffer of its own.
+    std::vector<std::uint8_t> header;
+    zip::AppendLocalHeader(header, entry);
+    image.Write(header.data(), header.size());
+    const std::uint64_t dataStart = image.SizeBytes();
+
+    const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
+        CountingSink counter(image, limitBytes);
+        std::optional<EncryptStream> cipher;
+        ByteSink* sink = &counter;
+        if (encrypted) {
+            // Flag bit 3 is set, so the check bytes are those of the time.
+            cipher.emplace(counter, settings_.password,
+                           static_cast<std::uint32_t>(entry.dosTime) << 16, random_);
+            sink = &*cipher;
+        }
+        EncodedData result;
+        if (!source.IsOpen()) return result;
+        FileSource input(source, settings_.sourceBytesRead);
+        if (deflate) {
+            const DeflateResult deflated = DeflateStream(input, *sink);
+            result.crc32 = deflated.crc32;
+            result.inSizeBytes = deflated.inSizeBytes;
+            return result;
+        }
+        std::vector<std::uint8_t> chunk(kStoreChunkBytes);
+        for (;;) {
+            const std::size_t count = input.Read(chunk.data(), chunk.size());
+            if (count == 0) break;
+            result.crc32 = Crc32(result.crc32, chunk.data(), count);
+            result.inSizeBytes += count;
+            sink->Write(chunk.data(), count);
+        }
+        return result;
+    };
+
+    const auto method = settings_.compressionMethodToUse;
+    bool deflated = sizeBytes > 0 && method != CompressionMethodToUse::smStored;
+    EncodedData data;
+    if (deflated) {
+        const bool best = method == CompressionMethodToUse::smBestMethod;
+        try {
+            data = encode(true, best ? sizeBytes : UINT64_MAX);
+        } catch (const LongerThanSource&) {
+            deflated = false;
+        }
+        if (!deflated) {
+            image.Truncate(dataStart);
+            if (!source.Seek(0)) {
+                throw SourceFailure{ItemFailureKind::kReadError,
+                                    "Cannot read file: " + SystemErrorText(errno)};
+            }
+        }
+    }
+    if (!deflated) data = encode(false, UINT64_MAX);
+
+    if (before && !ReadAsItWas(source, entry.sourcePath, *before, data.inSizeBytes)) return false;
+
+    const std::uint64_t compressedBytes = image.SizeBytes() - dataStart;
+    if (compressedBytes > zip::kMax32 || data.inSizeBytes > zip::kMax32) {
+        throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
+    }
+    entry.method = deflated ? zip::kMethodDeflated : zip::kMethodStored;
+    entry.versionNeeded = deflated ? zip::kVersionDeflated : zip::kVersionStored;
+    entry.crc32 = data.crc32;
+    entry.compressedSizeBytes = static_cast<std::uint32_t>(compressedBytes);
+    entry.uncompressedSizeBytes = static_cast<std::uint32_t>(data.inSizeBytes);
+    entry.localHeaderOffset = static_cast<std::uint32_t>(headerOffset);
+
+    header.clear();
+    zip::AppendLocalHeader(header, entry);
+    image.Seek(headerOffset);
+    image.Write(header.data(), header.size());
+    image.Seek(image.SizeBytes());
+    return true;
 }
 
 void ZipArchive::WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>& endRecord,

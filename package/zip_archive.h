@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ enum class ItemFailureKind {
     kReadError,      // reading the source failed part way
     kTooLarge,       // 4 GiB or more, or its data would not fit 32-bit sizes
     kNoKitName,      // the name on disk has no Shift_JIS form
+    kChanged,        // still being changed after it was read a few times
 };
 
 struct ItemFailureRecord {
@@ -105,6 +107,9 @@ class ZipArchive {
     void Save();
 
     const Text& FileName() const { return fileName_; }
+    // The archive file the archive holds open, as the system describes it
+    // (which file it is, its size), or nothing when it cannot be examined.
+    std::optional<FileHandle::Info> FileInfo() const { return file_.Stat(); }
     const std::vector<ZipEntry>& Entries() const { return entries_; }
     bool IsDirty() const { return dirty_; }
     const std::string& Comment() const { return comment_; }
@@ -125,6 +130,7 @@ class ZipArchive {
 
     void CopyUnchanged(const ZipEntry& entry, PagedBuffer& image, std::uint64_t fileSizeBytes);
     bool ProduceAdded(ZipEntry& entry, PagedBuffer& image);
+    bool ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint64_t headerOffset);
     void WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>& endRecord,
                     const std::vector<std::uint32_t>& newOffsets);
     Text SwapFolder() const;

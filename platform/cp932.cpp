@@ -10,34 +10,73 @@
 namespace teishutsu {
 namespace {
 
-// One conversion through glibc's iconv. "CP932" rather than "SHIFT_JIS": only
-// the former decodes the way Windows does (0x81 0x60 is U+FF5E, the NEC and
-// IBM extensions included).
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view input) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string output;
-    std::vector<char> buffer(input.size() * 3 + 16);
-    // iconv's input pointer is not const, but iconv does not write through it.
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    bool ok = true;
-    while (ok && inLeft > 0) {
-        char* out = buffer.data();
-        std::size_t outLeft = buffer.size();
-        const std::size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-        output.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
-        if (result == static_cast<std::size_t>(-1) && errno != E2BIG) ok = false;
+bool IsAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if ((static_cast<unsigned char>(c) & 0x80) != 0) return false;
     }
-    if (ok) {
-        char* out = buffer.data();
-        std::size_t outLeft = buffer.size();
-        ok = iconv(cd, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
-        output.append(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
+    return true;
+}
+
+// An iconv descriptor opened once per thread and direction: opening one
+// loads and sets up the converter, which cost more than the conversion of
+// a file name, and a descriptor holds shift state, so threads never share
+// one. "CP932" rather than "SHIFT_JIS": only the former decodes the way
+// Windows does (0x81 0x60 is U+FF5E, the NEC and IBM extensions included).
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (IsOpen()) iconv_close(cd_);
     }
-    iconv_close(cd);
-    if (!ok) return std::nullopt;
-    return output;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    std::optional<std::string> Convert(std::string_view input) {
+        if (!IsOpen()) return std::nullopt;
+        // Back to the initial state, also after a conversion that failed.
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string output;
+        buffer_.resize(input.size() * 3 + 16);
+        // iconv's input pointer is not const, but iconv does not write through it.
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        bool ok = true;
+        while (ok && inLeft > 0) {
+            char* out = buffer_.data();
+            std::size_t outLeft = buffer_.size();
+            const std::size_t result = iconv(cd_, &in, &inLeft, &out, &outLeft);
+            output.append(buffer_.data(), static_cast<std::size_t>(out - buffer_.data()));
+            if (result == static_cast<std::size_t>(-1) && errno != E2BIG) ok = false;
+        }
+        if (ok) {
+            char* out = buffer_.data();
+            std::size_t outLeft = buffer_.size();
+            ok = iconv(cd_, nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+            output.append(buffer_.data(), static_cast<std::size_t>(out - buffer_.data()));
+        }
+        if (!ok) return std::nullopt;
+        return output;
+    }
+
+  private:
+    bool IsOpen() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    iconv_t cd_;
+    std::vector<char> buffer_;
+};
+
+// Both code pages agree on every byte below 0x80, so names and paths in
+// ASCII, the most common kind, need no converter at all.
+std::optional<std::string> ToCp932(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    thread_local Converter converter("CP932", "UTF-8");
+    return converter.Convert(utf8);
+}
+
+std::optional<std::string> ToUtf8(std::string_view cp932) {
+    if (IsAscii(cp932)) return std::string(cp932);
+    thread_local Converter converter("UTF-8", "CP932");
+    return converter.Convert(cp932);
 }
 
 }  // namespace
@@ -48,7 +87,7 @@ std::optional<std::string> Cp932FromUtf8(std::string_view utf8) {
         utf8.find("\xE2\x80\xBE") != std::string_view::npos) {
         return std::nullopt;
     }
-    return Convert("CP932", "UTF-8", utf8);
+    return ToCp932(utf8);
 }
 
 std::optional<std::string> Utf8FromCp932(std::string_view cp932) {
@@ -57,7 +96,7 @@ std::optional<std::string> Utf8FromCp932(std::string_view cp932) {
     for (std::size_t i = 0; i < cp932.size(); i += CharacterWidthAt(cp932, i)) {
         if (IsLeadByte(cp932[i]) && i + 1 >= cp932.size()) return std::nullopt;
     }
-    return Convert("UTF-8", "CP932", cp932);
+    return ToUtf8(cp932);
 }
 
 std::string Utf8ForDisplay(std::string_view cp932) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -43,7 +44,11 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
         errno = EINVAL;
         return {};
     }
+    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; it
+    // is cleared once the file is known to be a regular one.
+    const bool creates = mode == Mode::kCreateNew || mode == Mode::kCreateNewAppend;
     int flags = O_CLOEXEC | O_NOCTTY;
+    if (!creates) flags |= O_NONBLOCK;
     switch (mode) {
         case Mode::kRead:
             flags |= O_RDONLY;
@@ -54,12 +59,29 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
         case Mode::kCreateNew:
             flags |= O_RDWR | O_CREAT | O_EXCL;
             break;
+        case Mode::kAppend:
+            flags |= O_WRONLY | O_APPEND;
+            break;
+        case Mode::kCreateNewAppend:
+            flags |= O_WRONLY | O_APPEND | O_CREAT | O_EXCL;
+            break;
     }
     int descriptor = -1;
     do {
         descriptor = ::open(native->c_str(), flags, 0666);
     } while (descriptor < 0 && errno == EINTR);
-    return FileHandle(descriptor);
+    if (descriptor < 0) return {};
+    FileHandle file(descriptor);
+    if (creates) return file;
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return {};
+    if (!S_ISREG(status.st_mode)) {
+        errno = kNotRegularFile;
+        return {};
+    }
+    const int statusFlags = ::fcntl(descriptor, F_GETFL);
+    if (statusFlags < 0 || ::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) return {};
+    return file;
 }
 
 FileHandle FileHandle::CreateTemporary(const Text& folder, const std::string& prefix, Text& path) {
@@ -164,7 +186,27 @@ std::optional<FileHandle::Info> FileHandle::Stat() const {
     info.isRegularFile = S_ISREG(status.st_mode);
     info.sizeBytes = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     info.lastWriteUnixSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    info.lastWriteNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    info.device = static_cast<std::uint64_t>(status.st_dev);
+    info.inode = static_cast<std::uint64_t>(status.st_ino);
     return info;
+}
+
+std::optional<bool> FileHandle::LiesInside(const Text& folder) const {
+    const auto nativeFolder = NativePath(folder);
+    if (!nativeFolder || descriptor_ < 0) return std::nullopt;
+    // The kernel's name of the open file: every link already followed.
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor_);
+    std::vector<char> place(PATH_MAX + 1);
+    const ssize_t length = ::readlink(link.c_str(), place.data(), PATH_MAX);
+    if (length <= 0) return std::nullopt;
+    const std::string file(place.data(), static_cast<std::size_t>(length));
+    char* resolved = ::realpath(nativeFolder->empty() ? "." : nativeFolder->c_str(), nullptr);
+    if (resolved == nullptr) return std::nullopt;
+    std::string root(resolved);
+    std::free(resolved);
+    if (root.back() != '/') root += '/';
+    return file.starts_with(root);
 }
 
 Text SystemErrorText(int errorNumber) {

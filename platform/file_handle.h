@@ -6,6 +6,7 @@
 // system's reason.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -18,15 +19,30 @@ namespace teishutsu {
 class FileHandle {
   public:
     enum class Mode {
-        kRead,       // existing file, read only
-        kReadWrite,  // existing file, read and write
-        kCreateNew,  // a new empty file, read and write; fails when the name exists
+        kRead,             // existing regular file, read only
+        kReadWrite,        // existing regular file, read and write
+        kCreateNew,        // a new empty file, read and write; fails when the name exists
+        kAppend,           // existing regular file, every write at its end
+        kCreateNewAppend,  // kCreateNew, every write at its end
     };
 
     struct Info {
         std::uint64_t sizeBytes = 0;
         std::int64_t lastWriteUnixSeconds = 0;
+        std::int64_t lastWriteNanoseconds = 0;  // within the second
+        std::uint64_t device = 0;               // with `inode`: which file this is
+        std::uint64_t inode = 0;
         bool isRegularFile = false;
+
+        bool SameFileAs(const Info& other) const {
+            return device == other.device && inode == other.inode;
+        }
+        // Size and last-write time as they were: what a writer changes.
+        bool SameContentStampAs(const Info& other) const {
+            return sizeBytes == other.sizeBytes &&
+                   lastWriteUnixSeconds == other.lastWriteUnixSeconds &&
+                   lastWriteNanoseconds == other.lastWriteNanoseconds;
+        }
     };
 
     FileHandle() = default;
@@ -37,8 +53,14 @@ class FileHandle {
     FileHandle& operator=(const FileHandle&) = delete;
 
     // A handle that is not open when the path has no native form or the
-    // system refuses; errno tells why.
+    // system refuses; errno tells why. kRead and kReadWrite open only a
+    // regular file (or a link to one): the open itself never waits, so a
+    // FIFO or a device put at a kit file's name is refused with
+    // kNotRegularFile instead of blocking the program or feeding it forever.
     static FileHandle Open(const Text& path, Mode mode);
+
+    // The errno of Open for a name that is not a regular file.
+    static constexpr int kNotRegularFile = EINVAL;
 
     // A new file in `folder` named by the system's unique temporary naming
     // ("<prefix>" and six random characters), readable and writable by the
@@ -62,6 +84,11 @@ class FileHandle {
     bool SyncData();  // the contents, without the metadata that reading needs not
     bool Sync();      // contents and metadata
     std::optional<Info> Stat() const;
+
+    // Whether the open file lies below `folder` (a kit path) once every link
+    // of both is followed: the file's own place, not the name it was opened
+    // by. Nothing when either place cannot be found.
+    std::optional<bool> LiesInside(const Text& folder) const;
 
   private:
     explicit FileHandle(int descriptor) : descriptor_(descriptor) {}

@@ -226,7 +226,8 @@ bool RemoveFile(const Text& path) {
 bool SyncPath(const Text& path) {
     auto native = NativePath(path);
     if (!native) return false;
-    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put at the name must not hold the open.
+    const int fd = ::open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);

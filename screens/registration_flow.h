@@ -37,12 +37,13 @@ struct RegistrationFlow {
     std::function<int(QWidget* owner, const ConfirmationRequest& request)> runConfirmation;
 
     // Builds the submission file from the two entry texts as typed. Returns
-    // its name without folder, or empty after it has shown the failure itself.
+    // its name without folder, or empty after it has shown the failure itself
+    // (the confirmation screen is then shown again).
     std::function<Text(QWidget* owner, const Text& venueCode, const Text& examineeNumber)>
         buildSubmission;
 
-    // Shows the completion screens modally with the file name (empty when no
-    // file was made) and returns once the examinee has closed them.
+    // Shows the completion screens modally with the name of the file made
+    // and returns once the examinee has closed them.
     std::function<void(QWidget* owner, const Text& submissionFileName)> runCompletion;
 };
 

@@ -144,20 +144,28 @@ void TfrmTSMain::NextBtnClick() {
 
         if (!SaveEntry()) return;
         const CandidateEntry entry = CurrentEntry();
-        const int outcome = flow_.runConfirmation(this, MakeConfirmationRequest());
-        if (outcome == kConfirmationEnd) {
+        // A failed build has shown its message and asked the examinee to
+        // mend the cause and try again: the confirmation screen comes back
+        // for that, and the completion screens only ever follow a file.
+        for (;;) {
+            const int outcome = flow_.runConfirmation(this, MakeConfirmationRequest());
+            if (outcome == kConfirmationEnd) {
+                showAgain = false;
+                CloseScreen();
+                return;
+            }
+            if (outcome != kConfirmationBuild) return;
+
+            AppendLog(services_.folder, log_lines::TSMainBuildSubmission(), {}, "log.txt",
+                      *services_.clock);
+            const Text fileName =
+                flow_.buildSubmission(this, entry.venueCode, entry.examineeNumber);
+            if (fileName.empty()) continue;
+            flow_.runCompletion(this, fileName);
             showAgain = false;
             CloseScreen();
             return;
         }
-        if (outcome != kConfirmationBuild) return;
-
-        AppendLog(services_.folder, log_lines::TSMainBuildSubmission(), {}, "log.txt",
-                  *services_.clock);
-        const Text fileName = flow_.buildSubmission(this, entry.venueCode, entry.examineeNumber);
-        flow_.runCompletion(this, fileName);
-        showAgain = false;
-        CloseScreen();
     } catch (const std::exception& error) {
         ShowUnexpectedError(error);
     }

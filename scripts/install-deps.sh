@@ -44,7 +44,7 @@ fuzz=(
 )
 # The benchmarks and the tools they compare against.
 bench=(
-  libbenchmark-dev libdeflate-dev zip time
+  libbenchmark-dev libdeflate-dev zip time 7zip python3 imagemagick strace
 )
 
 purposes=("$@")

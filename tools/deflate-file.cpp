@@ -102,10 +102,5 @@ int main(int argc, char** argv) {
         return *status;
     }
     if (argc != 3) return teishutsu::tool::WrongCall(kUsage);
-    try {
-        return Run(argv[1], argv[2]);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "deflate-file: %s\n", error.what());
-        return 1;
-    }
+    return teishutsu::tool::RunReportingErrors(kUsage, [&] { return Run(argv[1], argv[2]); });
 }

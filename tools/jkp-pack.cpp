@@ -70,12 +70,14 @@ int main(int argc, char** argv) {
     const auto examineeNumber = Cp932FromUtf8(argv[3]);
     if (!examineeNumber) return Fail("the examinee number has no Shift_JIS form", argv[3]);
 
-    AppendLog(*folder, log_lines::TSMainBuildSubmission());
-    ZipWriter writer;
-    StderrPresenter presenter;
-    const Text fileName =
-        BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, nullptr);
-    if (fileName.empty()) return 1;
-    std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return tool::RunReportingErrors(kUsage, [&] {
+        AppendLog(*folder, log_lines::TSMainBuildSubmission());
+        ZipWriter writer;
+        StderrPresenter presenter;
+        const Text fileName =
+            BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, nullptr);
+        if (fileName.empty()) return 1;
+        std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    });
 }

@@ -6,8 +6,9 @@
 //  "needsConfirmation":B,"notice":"none"|"standard"|"listedOnly",
 //  "lines":[{"text":"…","color":"#000000"|"#FF0000"}]}, …five parts…]}
 //
-// Exit status 0 on success, 1 when the folder is not a kit's or cannot be
-// named in CP932, 2 for a wrong command line.
+// Exit status 0 on success, 1 with the message on stderr when the folder is
+// not a kit's or cannot be named in CP932 or the survey fails (a damaged kit
+// file), 2 for a wrong command line.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -130,9 +131,11 @@ int main(int argc, char** argv) {
     if (argc != 2) return tool::WrongCall(kUsage);
     const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, argv[1]);
     if (!folder) return tool::kFailure;
-    const SystemAnswerServices system;
-    const std::string json = SurveyJson(SurveyAnswerFiles(*folder, system.services()));
-    std::fputs(json.c_str(), stdout);
-    std::fputs("\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return tool::RunReportingErrors(kUsage, [&] {
+        const SystemAnswerServices system;
+        const std::string json = SurveyJson(SurveyAnswerFiles(*folder, system.services()));
+        std::fputs(json.c_str(), stdout);
+        std::fputs("\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    });
 }

@@ -4,14 +4,19 @@
 //   --version  "NAME VERSION" on standard output, exit 0
 //   a wrong call: the usage line on standard error, exit 2
 //   a missing folder, or one that is not a kit's: the message, exit 1
+//   any error of the work: the message, exit 1
 #pragma once
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/kit_folder.h"
+#include "platform/cp932.h"
 #include "teishutsu/version.h"
 
 namespace teishutsu::tool {
@@ -67,6 +72,24 @@ inline std::optional<ProgramFolder> KitFolderOrReport(const Usage& usage, const 
     KitFolderArgument kit = KitFolderFromArgument(argument, requireSystemFolder);
     if (!kit.folder) std::fprintf(stderr, "%s: %s\n", usage.name, kit.problem.c_str());
     return kit.folder;
+}
+
+// `body()`'s exit status; whatever it raises ends the tool with exit status
+// 1 and "NAME: <text>" (UTF-8) on standard error, never with an abort.
+template <typename Body>
+int RunReportingErrors(const Usage& usage, Body body) {
+    try {
+        return body();
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s: %s\n", usage.name, Utf8ForDisplay(error.text()).c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", usage.name);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", usage.name, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: unexpected error\n", usage.name);
+    }
+    return kFailure;
 }
 
 }  // namespace teishutsu::tool

@@ -471,5 +471,52 @@ TEST_F(EndToEnd, RunningLibreOfficeCalcStopsTheBuildUntilItQuits) {
     ExpectSubmission(Entries(true, practical), practical);
 }
 
+// A failed build once showed its error and then "以上で、すべての試験が終了
+// しました。" with no file: now the confirmation screen comes back, and once
+// the cause is mended the same button builds the file.
+TEST_F(EndToEnd, AFailedBuildReturnsToTheConfirmationScreen) {
+    const fs::path settings = kit_ / "teishutsu.ini";
+    const std::string shipped = ReadWholeFile(settings);
+    const std::vector<PracticalFile> practical = Practical();
+
+    const auto confirmation = RegisterAndConfirm();
+    ASSERT_TRUE(confirmation);
+    // Emptied after the start, whose own check would otherwise say so at once.
+    { std::ofstream(settings, std::ios::binary) << "[Archive]\r\nPassword=\r\n"; }
+    PressSubmit(*confirmation);
+    auto box = WaitForWindow("build failure message", [](const WindowInfo& window) {
+        return IsMessageBox(window) || IsWarning(window) || IsResultScreen(window);
+    });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "エラー");
+    Shot("7-build-failure");
+    EXPECT_TRUE(SubmissionFiles(kit_).empty());
+    EXPECT_FALSE(fs::exists(kit_ / "system" / "temp.zip"));
+    x_->Activate(*box);
+    x_->Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return !x_->Describe(*box); }, 10s));
+
+    // A new confirmation screen: the registration screen stays hidden.
+    const auto again =
+        WaitForWindow("confirmation again", [first = confirmation->id](const WindowInfo& window) {
+            return IsScreen(window) && window.id != first && !IsWarning(window) &&
+                   !IsResultScreen(window) && window.width < XSession::kWidth;
+        });
+    ASSERT_TRUE(again);
+    Shot("8-confirmation-again");
+    const std::vector<std::string> log = LogTexts(kit_ / "system" / "log.txt");
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.rfind("TSMain：E11圧縮エラー：", 0) == 0;
+                            }),
+              1);
+
+    { std::ofstream(settings, std::ios::binary) << shipped; }
+    PressSubmit(*again);
+    EXPECT_EQ(AnswerWarningsAndEnd(), 0);
+    ExpectProgramEnds();
+    ExpectSubmission(Entries(true, practical), practical);
+}
+
 }  // namespace
 }  // namespace teishutsu::end_to_end

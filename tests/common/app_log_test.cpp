@@ -1,6 +1,7 @@
 #include "common/app_log.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,32 @@ TEST_F(AppLogTest, FullDiskNeverEmptiesTheLog) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Get(log_).substr(0, old.size()), old);
+}
+
+// A FIFO at the log's name once held the program before its first window,
+// and a link out of the kit took the kit's log lines elsewhere.
+TEST_F(AppLogTest, OnlyARegularLogInsideTheKitIsAppendedTo) {
+    ASSERT_EQ(::mkfifo(log_.c_str(), 0644), 0);
+    AppendLog(folder_, log_lines::TSMainStart(), {}, "log.txt", clock_);
+    EXPECT_TRUE(fs::is_fifo(log_));
+
+    fs::remove(log_);
+    const fs::path outside = root_.parent_path() / (root_.filename().string() + "-outside.txt");
+    std::ofstream(outside, std::ios::binary) << "kept\r\n";
+    fs::create_symlink(outside, log_);
+    AppendLog(folder_, log_lines::TSMainStart(), {}, "log.txt", clock_);
+    EXPECT_EQ(Get(outside), "kept\r\n");
+    fs::remove(outside);
+    fs::remove(log_);
+    std::ofstream(log_, std::ios::binary) << "";
+
+    // A part's folder linked out of the kit gets no new log either.
+    const fs::path away = root_.parent_path() / (root_.filename().string() + "-away");
+    fs::create_directories(away);
+    fs::create_directory_symlink(away, root_ / "system" / "1");
+    AppendLog(folder_, log_lines::TSMainStart(), "1", "log.txt", clock_);
+    EXPECT_TRUE(fs::is_empty(away));
+    fs::remove_all(away);
 }
 
 }  // namespace

@@ -245,7 +245,8 @@ class EntryKitTest : public ::testing::Test {
 
     Text ShikenIni() const { return folder_.Join("system\\shiken.ini"); }
     Text Saved(const char* key) const {
-        return ReadIniValue(ShikenIni(), Sjis("受験者情報"), Sjis(key), "<missing>");
+        return ReadIniValue(folder_, "system\\shiken.ini", Sjis("受験者情報"), Sjis(key),
+                            "<missing>");
     }
     void WriteFile(const fs::path& relative, const std::string& utf8) const {
         std::ofstream(root_ / relative, std::ios::binary) << Sjis(utf8);
@@ -267,7 +268,7 @@ TEST_F(EntryKitTest, SavesKeysInOrderWithTheGivenNameTrimmed) {
     ASSERT_TRUE(SaveCandidateEntry(folder_, entry, presenter, nullptr, clock_));
     EXPECT_TRUE(presenter.shown.empty());
 
-    const std::vector<Text> keys = ListIniKeys(ShikenIni(), Sjis("受験者情報"));
+    const std::vector<Text> keys = ListIniKeys(folder_, "system\\shiken.ini", Sjis("受験者情報"));
     const std::vector<Text> expected = {Sjis("会場コード"), Sjis("受験番号"), Sjis("姓"),
                                         Sjis("名"),         Sjis("年"),       Sjis("月"),
                                         Sjis("日"),         Sjis("性別")};
@@ -303,7 +304,8 @@ TEST_F(EntryKitTest, AnEntryWithOnlyAVenueCodeLeavesTheChoicesAsTheyWere) {
     EXPECT_EQ(Saved("月"), "3");
     EXPECT_EQ(Saved("日"), "4");
     EXPECT_EQ(Saved("性別"), "2");
-    EXPECT_EQ(ReadIniValue(ShikenIni(), Sjis("試験情報"), Sjis("試験日")), "20240506");
+    EXPECT_EQ(ReadIniValue(folder_, "system\\shiken.ini", Sjis("試験情報"), Sjis("試験日")),
+              "20240506");
     EXPECT_EQ(ReadSavedEntry(folder_).gender, Gender::kFemale);
 }
 

@@ -153,7 +153,7 @@ TEST_F(DemoKitTest, ValuesReadBackExactly) {
             << v.file << " " << v.section << " " << v.key;
     }
     const std::vector<Text> eras = {"1868", "1912", "1926", "1989", "2019"};
-    EXPECT_EQ(ListIniKeys(folder_.Join("system\\system.ini"), Sjis("年度")), eras);
+    EXPECT_EQ(ListIniKeys(folder_, "system\\system.ini", Sjis("年度")), eras);
 }
 
 TEST_F(DemoKitTest, ExamStartedAnHourBeforeStaging) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -204,6 +205,7 @@ class IniFileTest : public ::testing::Test {
         fs::create_directories(root_ / "表ソ");
         folder_ = *KitPathFromNative((root_ / "表ソ").string()) + "\\";
         path_ = folder_ + "shiken.ini";
+        kit_.path = folder_;
         native_ = root_ / "表ソ" / "shiken.ini";
     }
     void TearDown() override {
@@ -237,7 +239,7 @@ class IniFileTest : public ::testing::Test {
     void ExpectRefused() const {
         const std::string before = Get();
         try {
-            WriteIniValue(path_, "s", "k", "new");
+            WriteIniValue(kit_, "shiken.ini", "s", "k", "new");
             ADD_FAILURE() << "the write was not refused";
         } catch (const Error& error) {
             EXPECT_EQ(error.text(), CannotWriteMessage(path_));
@@ -250,23 +252,24 @@ class IniFileTest : public ::testing::Test {
     fs::path native_;
     Text folder_;
     Text path_;
+    ProgramFolder kit_;
     bool immutable_ = false;
 };
 
 TEST_F(IniFileTest, ReadsAndWritesThroughTheDisk) {
-    EXPECT_EQ(ReadIniValue(path_, "s", "k", "none"), "none");
-    EXPECT_TRUE(ListIniKeys(path_, "s").empty());
+    EXPECT_EQ(ReadIniValue(kit_, "shiken.ini", "s", "k", "none"), "none");
+    EXPECT_TRUE(ListIniKeys(kit_, "shiken.ini", "s").empty());
 
-    WriteIniValue(path_, "s", "k", Sjis("山田"));
+    WriteIniValue(kit_, "shiken.ini", "s", "k", Sjis("山田"));
     EXPECT_EQ(Get(), Sjis("[s]\r\nk=山田\r\n"));
-    EXPECT_EQ(ReadIniValue(path_, "s", "k"), Sjis("山田"));
+    EXPECT_EQ(ReadIniValue(kit_, "shiken.ini", "s", "k"), Sjis("山田"));
 
     Put("; kit\r\n[s]\r\nk=1\r\nz=9\r\n");
     fs::permissions(native_, fs::perms(0640));
-    WriteIniValue(path_, "s", "k", "2");
-    WriteIniValue(path_, "s", "new", "3");
+    WriteIniValue(kit_, "shiken.ini", "s", "k", "2");
+    WriteIniValue(kit_, "shiken.ini", "s", "new", "3");
     EXPECT_EQ(Get(), "; kit\r\n[s]\r\nk=2\r\nz=9\r\nnew=3\r\n");
-    EXPECT_EQ(ListIniKeys(path_, "s"), (std::vector<Text>{"k", "z", "new"}));
+    EXPECT_EQ(ListIniKeys(kit_, "shiken.ini", "s"), (std::vector<Text>{"k", "z", "new"}));
     EXPECT_EQ(fs::status(native_).permissions(), fs::perms(0640));
     EXPECT_EQ(EntriesInFolder(), 1U) << "a temporary file was left behind";
 }
@@ -275,16 +278,71 @@ TEST_F(IniFileTest, WritesThroughALink) {
     Put("[s]\r\nk=1\r\n");
     const fs::path link = native_.parent_path() / "link.ini";
     fs::create_symlink(native_, link);
-    WriteIniValue(folder_ + "link.ini", "s", "k", "2");
+    WriteIniValue(kit_, "link.ini", "s", "k", "2");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Get(), "[s]\r\nk=2\r\n");
+}
+
+// 閉じる once rewrote a file outside the kit through a link at shiken.ini.
+TEST_F(IniFileTest, ALinkOutOfTheKitIsNeitherReadNorWritten) {
+    const fs::path outside = root_ / "outside.ini";
+    std::ofstream(outside, std::ios::binary) << "[s]\r\nk=1\r\n";
+    fs::create_symlink(outside, native_);
+    EXPECT_EQ(ReadIniValue(kit_, "shiken.ini", "s", "k", "none"), "none");
+    try {
+        WriteIniValue(kit_, "shiken.ini", "s", "k", "2");
+        ADD_FAILURE() << "wrote through a link out of the kit";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.text(), CannotWriteMessage(path_));
+    }
+    EXPECT_TRUE(fs::is_symlink(native_));
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[s]\r\nk=1\r\n");
+}
+
+// A FIFO at a kit file's name once held every read and write of it forever.
+TEST_F(IniFileTest, AFifoOrADeviceIsReportedAndNeverReplaced) {
+    for (const bool fifo : {true, false}) {
+        fs::remove(native_);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(native_.c_str(), 0644), 0);
+        } else {
+            fs::create_symlink("/dev/zero", native_);
+        }
+        try {
+            ReadIniValue(kit_, "shiken.ini", "s", "k");
+            ADD_FAILURE() << "read a file that is no file";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(),
+                      path_ + Sjis(" を読み込めません。通常のファイルではありません。"));
+        }
+        EXPECT_THROW(ListIniKeys(kit_, "shiken.ini", "s"), Error);
+        try {
+            WriteIniValue(kit_, "shiken.ini", "s", "k", "2");
+            ADD_FAILURE() << "replaced a file that is no file";
+        } catch (const Error& error) {
+            EXPECT_EQ(error.text(), CannotWriteMessage(path_));
+        }
+        EXPECT_TRUE(fifo ? fs::is_fifo(native_) : fs::is_symlink(native_));
+    }
+}
+
+TEST_F(IniFileTest, AFileLargerThanAnyKitsIsReported) {
+    {
+        std::ofstream out(native_, std::ios::binary);
+        out << "[s]\r\nk=1\r\n";
+        out.seekp((std::streamoff{16} << 20) + 1);
+        out << ';';
+    }
+    EXPECT_THROW(ReadIniValue(kit_, "shiken.ini", "s", "k"), Error);
+    EXPECT_THROW(WriteIniValue(kit_, "shiken.ini", "s", "k", "2"), Error);
 }
 
 TEST_F(IniFileTest, FailsWithThePlatformMessage) {
     // A missing folder is not created.
     const Text missing = folder_ + "none\\shiken.ini";
     try {
-        WriteIniValue(missing, "s", "k", "v");
+        WriteIniValue(kit_, "none\\shiken.ini", "s", "k", "v");
         ADD_FAILURE() << "wrote into a missing folder";
     } catch (const Error& error) {
         EXPECT_EQ(error.text(), CannotWriteMessage(missing));
@@ -292,7 +350,7 @@ TEST_F(IniFileTest, FailsWithThePlatformMessage) {
     // An entry with a line break would add lines of its own.
     Put("[s]\r\nk=1\r\n");
     try {
-        WriteIniValue(path_, "s", "k", "x\r\n[t]\r\ny=1");
+        WriteIniValue(kit_, "shiken.ini", "s", "k", "x\r\n[t]\r\ny=1");
         ADD_FAILURE() << "stored a line break";
     } catch (const Error& error) {
         EXPECT_EQ(error.text(), CannotWriteMessage(path_));
@@ -327,7 +385,7 @@ TEST_F(IniFileTest, OtherUsersFileIsNeverReplaced) {
         int code = 3;
         if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
             try {
-                WriteIniValue(path_, "s", "k", "new");
+                WriteIniValue(kit_, "shiken.ini", "s", "k", "new");
                 code = 1;
             } catch (const Error& error) {
                 code = error.text() == CannotWriteMessage(path_) ? 0 : 2;

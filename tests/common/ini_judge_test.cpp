@@ -458,6 +458,15 @@ Text KitPath(const fs::path& native) {
     return KitPathFromNative(native.string()).value();
 }
 
+// The file as the kit's INI functions name it: its folder and its name there.
+struct KitFile {
+    ProgramFolder folder;
+    Text name;
+};
+KitFile InKit(const fs::path& native) {
+    return {ProgramFolder{KitPath(native.parent_path()) + "\\"}, KitPath(native.filename())};
+}
+
 std::string Printable(const Text& bytes) {
     std::string text;
     for (const char byte : bytes) {
@@ -545,7 +554,8 @@ TEST_F(IniJudgeTest, AgreesWithThePlatformOnValuesListingsAndWrites) {
     for (std::size_t i = 0; i < std::size(kValueCases); ++i) {
         const ValueCase& c = kValueCases[i];
         const Text wine = AnsweredBytes((*answers)[next++]);
-        const Text ours = ReadIniValue(KitPath(valueFiles[i]), c.section, c.key, kDefault);
+        const KitFile file = InKit(valueFiles[i]);
+        const Text ours = ReadIniValue(file.folder, file.name, c.section, c.key, kDefault);
         Judge(c.name, ours, wine, c.differs, c.differs ? c.differs->ours : Text());
     }
 
@@ -564,7 +574,8 @@ TEST_F(IniJudgeTest, AgreesWithThePlatformOnValuesListingsAndWrites) {
     for (std::size_t i = 0; i < std::size(kWriteCases); ++i) {
         const WriteCase& c = kWriteCases[i];
         EXPECT_EQ((*answers)[next++], "1 ") << c.name << ": Wine's write failed";
-        WriteIniValue(KitPath(ourWrites[i]), c.section, c.key, c.value);
+        const KitFile file = InKit(ourWrites[i]);
+        WriteIniValue(file.folder, file.name, c.section, c.key, c.value);
         Judge(c.name, Text(ReadFile(ourWrites[i])), Text(ReadFile(wineWrites[i])), c.differs,
               c.differs ? c.differs->ours : Text());
     }
@@ -575,7 +586,8 @@ TEST_F(IniJudgeTest, AgreesWithThePlatformOnValuesListingsAndWrites) {
         const ListingCase& c = kListingCases[listed[j].first];
         const Text& section = listed[j].second;
         const std::vector<Text> wine = SplitAtNuls(AnsweredBytes((*listings)[j]));
-        const std::vector<Text> ours = ListIniKeys(KitPath(listingFiles[listed[j].first]), section);
+        const KitFile file = InKit(listingFiles[listed[j].first]);
+        const std::vector<Text> ours = ListIniKeys(file.folder, file.name, section);
         const std::string name = std::string(c.name) + ", section \"" + Printable(section) + "\"";
         // A note is about the case's own section.
         const bool own = section == c.section;

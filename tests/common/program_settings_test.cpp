@@ -76,9 +76,14 @@ TEST(ProgramSettings, AnUnreadableSettingsFileIsToldApartFromAMissingPassword) {
     fs::permissions(kit.root() / "teishutsu.ini", fs::perms::none);
     const std::optional<Text> problem = ProblemAsUnprivilegedUser(kit.folder());
     fs::permissions(kit.root() / "teishutsu.ini", fs::perms::owner_all);
-    EXPECT_EQ(problem, Sjis("提出用ファイルのパスワードを読み込めません。プログラムの設定ファイル "
-                            "teishutsu.ini を読めるようにしてください（") +
-                           SystemErrorText(EACCES) + Sjis("）。"));
+    ASSERT_TRUE(problem);
+    // The reader's own text follows, with the file's full path and the reason.
+    const Text lead = Sjis(
+        "提出用ファイルのパスワード（プログラムの設定ファイル teishutsu.ini の [Archive] の "
+        "Password）を読み込めません。");
+    EXPECT_EQ(problem->substr(0, lead.size()), lead);
+    EXPECT_NE(problem->find(Sjis("teishutsu.ini を読み込めません。"), lead.size()), Text::npos);
+    EXPECT_NE(problem->find(SystemErrorText(EACCES)), Text::npos);
 }
 
 TEST(ProgramSettings, OfficeProcessNamesDefaultPerApplication) {

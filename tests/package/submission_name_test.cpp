@@ -1,5 +1,7 @@
 #include "package/submission_name.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +108,21 @@ TEST_F(SubmissionNameTest, TheCounterSkipsNamesThatAreTaken) {
     EXPECT_EQ(ChooseSubmissionFileName(kit_.folder(), "12345", "101", "K7Q2M9").fileName, name(4));
     EXPECT_EQ(ChooseSubmissionFileName(kit_.folder(), "12345", "101", "K7Q2M9", 7).fileName,
               name(7));
+    // A FIFO takes the name too.
+    ASSERT_EQ(::mkfifo(native(7).c_str(), 0644), 0);
+    EXPECT_EQ(ChooseSubmissionFileName(kit_.folder(), "12345", "101", "K7Q2M9", 7).fileName,
+              name(8));
+
+    // The search ends at its bound with a message instead of trying on.
+    std::ofstream(native(kMaxSubmissionCounter)) << "earlier";
+    try {
+        ChooseSubmissionFileName(kit_.folder(), "12345", "101", "K7Q2M9", kMaxSubmissionCounter);
+        ADD_FAILURE() << "a name past the bound";
+    } catch (const Error& error) {
+        EXPECT_EQ(Utf8ForDisplay(error.text()),
+                  "提出用ファイル名の番号が上限の 9999 に達しました。プログラムのフォルダーにある"
+                  "以前の提出用ファイルを、別の場所に移してください。");
+    }
 }
 
 TEST_F(SubmissionNameTest, ValuesThatWouldChangeThePathAreRefused) {

@@ -420,10 +420,24 @@ TEST(BuildSubmissionFile, AFailureIsShownAsTheCompressionErrorWithItsDetail) {
     EXPECT_EQ(box.message.substr(0, 14), Sjis("圧縮エラー") + "\r\n\r\n");
     EXPECT_NE(box.message.find(Sjis("パスワード")), std::string::npos);
 
+    // Logged on one line with its detail; a failure after the password was
+    // read logs no password either.
     kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=" + kPassword + "\r\n");
+    EXPECT_EQ(BuildSubmissionFile(writer, kit.folder(), "12/45", "101", presenter, &owner), "");
+    const std::string log = Utf8ForDisplay(ReadFile(kit.root() / "system" / "log.txt"));
+    EXPECT_NE(log.find("\tTSMain：E11圧縮エラー：提出用ファイルのパスワードが設定されていません。"
+                       "プログラムの設定ファイル teishutsu.ini の [Archive] に Password を設定"
+                       "してください。\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\tTSMain：E11圧縮エラー：提出用ファイル名の「会場コード」"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(kPassword), std::string::npos);
+
     const Text name = BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, &owner);
     EXPECT_EQ(name, Sjis("12345_______101［］(1).jkp"));
-    EXPECT_EQ(presenter.shown.size(), 1U);
+    EXPECT_EQ(presenter.shown.size(), 2U);
 }
 
 }  // namespace

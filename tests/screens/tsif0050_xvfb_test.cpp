@@ -34,7 +34,7 @@ class ConfirmationOnX : public ::testing::Test {
 
     // Changes one key of a staged INI file (CP932, as the kit writes it).
     void SetKey(const char* relative, const char* section, const char* key, const char* value) {
-        WriteIniValue(folder_.Join(Sjis(relative)), Sjis(section), Sjis(key), Sjis(value));
+        WriteIniValue(folder_, Sjis(relative), Sjis(section), Sjis(key), Sjis(value));
     }
 
     ConfirmationServices Services() {

@@ -1,6 +1,8 @@
 // The entry panel of the registration screen: the checks with their messages
 // and focus, the birth-date drop-downs, saving and loading, through the real
 // controls.
+#include <sys/stat.h>
+
 #include "tsmain_fixture.h"
 
 namespace teishutsu::tsmain_test {
@@ -202,6 +204,17 @@ TEST_F(TsMainTest, ABirthYearSettingThatIsNotANumberIsReportedAndTheScreenCanClo
          "は有効な整数値ではありません。"},
         {"[生年月日]\n終了=\n",
          "system\\system.ini の [生年月日] 終了 の値 '' は有効な整数値ではありません。"},
+        // One value once made a list of two billion years, with no window
+        // for half a minute.
+        {"[生年月日]\n開始=-2000000000\n",
+         "system\\system.ini の [生年月日] 開始 の値 '-2000000000' "
+         "は 1 から 9999 までの年ではありません。"},
+        {"[生年月日]\n開始=1\n終了=10000\n",
+         "system\\system.ini の [生年月日] 終了 の値 '10000' "
+         "は 1 から 9999 までの年ではありません。"},
+        {"[生年月日]\n開始=1\n終了=9999\n",
+         "system\\system.ini の [生年月日] 開始 '1' から 終了 '9999' "
+         "までは長すぎます（3000 年まで）。"},
     };
     for (const Case& c : cases) {
         WriteKitFile("system/system.ini", c.systemIni);
@@ -216,6 +229,28 @@ TEST_F(TsMainTest, ABirthYearSettingThatIsNotANumberIsReportedAndTheScreenCanClo
         EXPECT_EQ(Combo("MonthCmb")->count(), 12);
         QTest::mouseClick(Button("EndBtn"), Qt::LeftButton);
         EXPECT_EQ(closedCount_, 1) << c.detail;
+    }
+}
+
+// A FIFO or a device in place of a kit file once left the program alive
+// with no window: now the screen comes up with an error naming the file.
+TEST_F(TsMainTest, AKitFileThatIsNoFileIsReportedInsteadOfHanging) {
+    for (const char* relative : {"system/system.ini", "system/shiken.ini", "system/1/setup.ini"}) {
+        const fs::path file = root_ / relative;
+        fs::remove(file);
+        if (std::string(relative) == "system/1/setup.ini") {
+            fs::create_symlink("/dev/zero", file);
+        } else {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0) << relative;
+        }
+        presenter_ = ScriptedPresenter({kOk, kOk, kOk});
+        Open();
+        ASSERT_FALSE(Shown().empty()) << relative;
+        EXPECT_NE(Shown()[0].find("を読み込めません。"), std::string::npos) << Shown()[0];
+        EXPECT_EQ(presenter_.shown[0].caption, Sjis("エラー"));
+        screen_.reset();
+        fs::remove(file);
+        WriteKitFile(relative, "[基本情報]\n");
     }
 }
 

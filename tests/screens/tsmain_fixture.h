@@ -44,6 +44,9 @@ struct FlowRecord {
     std::vector<Text> completions;
     int outcome = kConfirmationBack;
     Text builtName = "built.jkp";
+    // Answers for the first runs, in order; `outcome` and `builtName` after.
+    std::vector<int> outcomes;
+    std::vector<Text> builtNames;
     std::function<void()> duringConfirmation;
 };
 
@@ -107,11 +110,13 @@ class TsMainTest : public ::testing::Test {
             flow_.confirmations.push_back(request);
             flow_.screenVisibleDuringConfirmation.push_back(owner->isVisible());
             if (flow_.duringConfirmation) flow_.duringConfirmation();
-            return flow_.outcome;
+            const std::size_t run = flow_.confirmations.size() - 1;
+            return run < flow_.outcomes.size() ? flow_.outcomes[run] : flow_.outcome;
         };
         flow.buildSubmission = [this](QWidget*, const Text& venue, const Text& number) {
             flow_.builds.emplace_back(venue, number);
-            return flow_.builtName;
+            const std::size_t run = flow_.builds.size() - 1;
+            return run < flow_.builtNames.size() ? flow_.builtNames[run] : flow_.builtName;
         };
         flow.runCompletion = [this](QWidget*, const Text& name) {
             flow_.completions.push_back(name);
@@ -178,7 +183,7 @@ class TsMainTest : public ::testing::Test {
     void ClickNext() { QTest::mouseClick(Button("NextBtn"), Qt::LeftButton); }
 
     Text Saved(const char* key) const {
-        return ReadIniValue(folder_.Join("system\\shiken.ini"), Sjis("受験者情報"), Sjis(key),
+        return ReadIniValue(folder_, "system\\shiken.ini", Sjis("受験者情報"), Sjis(key),
                             "<missing>");
     }
 

@@ -147,27 +147,54 @@ TEST_F(TsMainTest, EndFromConfirmationEndsWithoutASubmissionFile) {
 }
 
 TEST_F(TsMainTest, ConfirmedBuildsAndShowsTheCompletionScreens) {
+    Open();
+    FillValidEntry();
+    flow_.outcome = kConfirmationBuild;
+    flow_.builtName = "20240506.jkp";
+    ClickNext();
+    ASSERT_EQ(flow_.builds.size(), 1U);
+    EXPECT_EQ(flow_.builds[0], (std::pair<Text, Text>{"12345", "0012"}));
+    EXPECT_EQ(flow_.completions, std::vector<Text>{"20240506.jkp"});
+    EXPECT_FALSE(screen_->isVisible());
+    EXPECT_EQ(closedCount_, 1);
+    EXPECT_EQ(LogCount("TSMain：提出用ファイル作成"), 1);
+}
+
+// A failed build once went on to "以上で、すべての試験が終了しました。" with no
+// file; its message asks the examinee to try again, so the confirmation
+// screen comes back, and what the examinee does there decides the rest.
+TEST_F(TsMainTest, AFailedBuildReturnsToTheConfirmationScreen) {
     struct Case {
         const char* name;
-        Text builtName;
+        std::vector<int> outcomes;  // of the confirmation screen, run by run
+        std::vector<Text> completions;
+        int closed;
+        bool visible;
     };
-    const Case cases[] = {{"built", "20240506.jkp"}, {"archive failed", ""}};
+    const Case cases[] = {
+        {"built on the second try",
+         {kConfirmationBuild, kConfirmationBuild},
+         {"built.jkp"},
+         1,
+         false},
+        {"ended after the failure", {kConfirmationBuild, kConfirmationEnd}, {}, 1, false},
+        {"back after the failure", {kConfirmationBuild, kConfirmationBack}, {}, 0, true},
+    };
     for (const Case& c : cases) {
         flow_ = FlowRecord();
         closedCount_ = 0;
         Open();
         FillValidEntry();
-        flow_.outcome = kConfirmationBuild;
-        flow_.builtName = c.builtName;
+        flow_.outcomes = c.outcomes;
+        flow_.builtNames = {""};
         ClickNext();
-        ASSERT_EQ(flow_.builds.size(), 1U) << c.name;
-        EXPECT_EQ(flow_.builds[0], (std::pair<Text, Text>{"12345", "0012"})) << c.name;
-        // A failed build still shows the completion screens, with no name.
-        EXPECT_EQ(flow_.completions, std::vector<Text>{c.builtName}) << c.name;
-        EXPECT_FALSE(screen_->isVisible()) << c.name;
-        EXPECT_EQ(closedCount_, 1) << c.name;
+        EXPECT_EQ(flow_.confirmations.size(), 2U) << c.name;
+        EXPECT_FALSE(flow_.screenVisibleDuringConfirmation.at(1)) << c.name;
+        EXPECT_EQ(flow_.builds.size(), c.outcomes[1] == kConfirmationBuild ? 2U : 1U) << c.name;
+        EXPECT_EQ(flow_.completions, c.completions) << c.name;
+        EXPECT_EQ(closedCount_, c.closed) << c.name;
+        EXPECT_EQ(screen_->isVisible(), c.visible) << c.name;
     }
-    EXPECT_EQ(LogCount("TSMain：提出用ファイル作成"), 2);
 }
 
 TEST_F(TsMainTest, ASaveFailureNeverOpensTheConfirmationScreen) {

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -60,11 +61,17 @@ testing::CommandResult Shell(const std::string& command) {
 struct ToolRun {
     int status = -1;  // exit status, or -1 when killed
     std::string out, err;
+    long peakMemoryKiB = 0;
+    std::chrono::milliseconds took{0};
 };
+
+const char* const kPackTool = TEISHUTSU_BINARY_DIR "/tools/jkp-pack";
+const char* const kSurveyTool = TEISHUTSU_BINARY_DIR "/tools/jkp-survey";
 
 struct RunOptions {
     bool asNobody = false;                      // drop to the user "nobody" (when root)
     rlim_t fileSizeLimitBytes = RLIM_INFINITY;  // RLIMIT_FSIZE, SIGXFSZ ignored
+    const char* tool = kPackTool;
 };
 
 std::optional<passwd> Nobody() {
@@ -76,7 +83,7 @@ std::optional<passwd> Nobody() {
 // Starts jkp-pack with its output going to files in `scratch`.
 pid_t Start(const fs::path& scratch, const std::vector<std::string>& arguments,
             const RunOptions& options) {
-    std::vector<std::string> argv = {TEISHUTSU_BINARY_DIR "/tools/jkp-pack"};
+    std::vector<std::string> argv = {options.tool};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::string out = (scratch / "out").string();
     const std::string err = (scratch / "err").string();
@@ -105,11 +112,25 @@ pid_t Start(const fs::path& scratch, const std::vector<std::string>& arguments,
     ::_exit(127);
 }
 
-ToolRun Finish(const fs::path& scratch, pid_t pid) {
+// Waits for the tool, killing it after `timeout` (status -1 then).
+ToolRun Finish(const fs::path& scratch, pid_t pid,
+               std::chrono::milliseconds timeout = std::chrono::minutes(5)) {
+    const auto started = std::chrono::steady_clock::now();
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() - started > timeout) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ToolRun run;
+    run.took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMemoryKiB = usage.ru_maxrss;
     run.out = ReadFile(scratch / "out");
     run.err = ReadFile(scratch / "err");
     return run;
@@ -349,11 +370,16 @@ TEST_F(JkpPackTest, KilledAtAnyMomentNeverLeavesABrokenSubmissionFile) {
     WriteFile(Kit() / "実技用" / "data.csv", testing::TextBytes(2 << 20));
     WriteFile(Kit() / "実技用" / "photo.jpg", testing::RandomBytes(1 << 20, 3));
 
-    const auto started = std::chrono::steady_clock::now();
-    const ToolRun first = Pack();
-    const auto buildTime = std::chrono::steady_clock::now() - started;
-    ExpectBuilt(first);
-    for (const fs::path& file : Submissions()) fs::remove(file);
+    // The quicker of two builds: the first one reads the files cold, and a
+    // build time taken from it alone puts most kill points after the end.
+    auto buildTime = std::chrono::steady_clock::duration::max();
+    for (int build = 0; build < 2; ++build) {
+        const auto started = std::chrono::steady_clock::now();
+        const ToolRun run = Pack();
+        buildTime = std::min(buildTime, std::chrono::steady_clock::now() - started);
+        ExpectBuilt(run);
+        for (const fs::path& file : Submissions()) fs::remove(file);
+    }
 
     // Kill points step through the build in 24ths of its time and a little
     // past its end, around the rename; a run that finishes before its kill
@@ -380,6 +406,234 @@ TEST_F(JkpPackTest, KilledAtAnyMomentNeverLeavesABrokenSubmissionFile) {
     const ToolRun after = Pack();
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_FALSE(fs::exists(Temporary()));
+}
+
+// Two proctor scripts on one kit, the second started 0 to 0.5 s after the
+// first: a second build must never remove or rename the first one's archive
+// (it once unlinked it and left an empty "(1).jkp" behind).
+TEST_F(JkpPackTest, TwoBuildsOnOneKitNeverAnnounceABrokenFile) {
+    // About a quarter of a second per build, so the offsets span overlaps
+    // from the start of the first build to past its end.
+    WriteFile(Kit() / "実技用" / "photo.jpg", testing::RandomBytes(std::size_t{1} << 19, 5));
+    const fs::path second = temp_.path() / "second";
+    fs::create_directories(second);
+
+    constexpr int kOffsets = 11;
+    int succeeded = 0;
+    for (int round = 0; round < kOffsets; ++round) {
+        const auto offset = std::chrono::milliseconds(500 * round / (kOffsets - 1));
+        const pid_t a = Start(Scratch(), {Kit().string(), "12345", "101"}, {});
+        std::this_thread::sleep_for(offset);
+        const pid_t b = Start(second, {Kit().string(), "12345", "101"}, {});
+        for (const ToolRun& run : {Finish(Scratch(), a), Finish(second, b)}) {
+            if (run.status != 0) {
+                EXPECT_EQ(run.status, 1) << run.err;
+                EXPECT_EQ(run.out, "");
+                continue;
+            }
+            ++succeeded;
+            const fs::path file = Kit() / run.out.substr(0, run.out.size() - 1);
+            const auto test =
+                Shell("unzip -tq -P " + Quote(kPassword) + " " + Quote(file.string()));
+            EXPECT_EQ(test.exitCode, 0) << "offset " << offset.count() << " ms: " << test.output;
+        }
+        for (const fs::path& file : Submissions()) {
+            EXPECT_GT(fs::file_size(file), 0U) << file;
+        }
+    }
+    // Builds that overlap wait for each other, so nearly all of them succeed.
+    EXPECT_GE(succeeded, 2 * kOffsets - 1);
+    EXPECT_EQ(Submissions().size(), static_cast<std::size_t>(succeeded));
+    EXPECT_FALSE(fs::exists(Temporary()));
+}
+
+TEST_F(JkpPackTest, ABuildThatCannotGetTheKitWaitsBrieflyThenFails) {
+    const fs::path lockPath = Kit() / "system" / "temp.zip.lock";
+    {
+        const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        ExpectFailed(Pack(), "ほかの提出用ファイルの作成中です");
+        EXPECT_FALSE(fs::exists(Temporary()));
+        ::close(held);
+    }
+    ExpectBuilt(Pack());
+    for (const fs::path& file : Submissions()) fs::remove(file);
+
+    // Something that is not a lock file at its name is never opened.
+    fs::remove(lockPath);
+    ASSERT_EQ(::mkfifo(lockPath.c_str(), 0644), 0);
+    ExpectFailed(Pack(), "system\\temp.zip.lock");
+    fs::remove(lockPath);
+    fs::create_symlink(temp_.path() / "elsewhere.lock", lockPath);
+    ExpectFailed(Pack(), "を使えません");
+    EXPECT_FALSE(fs::exists(temp_.path() / "elsewhere.lock"));
+}
+
+// Starts a shell command as a child of its own, for the writers below.
+pid_t StartShell(const std::string& command) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// An answer that a program keeps rewriting while the build reads it: read
+// again a few times, then the build fails naming it, never storing a mix.
+TEST_F(JkpPackTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
+    // It saves as office programs do, into a new file that then takes the
+    // answer's name, so the file is never held open for the checks to see.
+    const fs::path answer = Kit() / "実技用" / "data.csv";
+    const fs::path part = temp_.path() / "data.csv.part";
+    WriteFile(answer, testing::TextBytes(1 << 20));
+    const pid_t writer =
+        StartShell("while :; do head -c 262144 /dev/urandom > " + Quote(part.string()) +
+                   "; mv -f " + Quote(part.string()) + " " + Quote(answer.string()) + "; done");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const ToolRun run = Pack();
+    Stop(writer);
+    ExpectFailed(run, "・実技用/data.csv：作成中にファイルが書き換えられ続けました");
+    EXPECT_FALSE(fs::exists(Temporary()));
+    ExpectBuilt(Pack());
+}
+
+// An answer cut short once during the build is stored whole, as the old or
+// as the new version, never as a part of the old one (it once stored 55 MB
+// of a 169 MB file that had been cut to 1 MB).
+TEST_F(JkpPackTest, AnAnswerCutShortDuringTheBuildIsStoredAsOneVersion) {
+    const fs::path answer = Kit() / "実技用" / "big.csv";
+    constexpr std::size_t kOldBytes = std::size_t{24} << 20;
+    constexpr std::size_t kNewBytes = std::size_t{1} << 20;
+    WriteFile(answer, testing::TextBytes(kOldBytes));
+    std::set<std::uintmax_t> sizes;
+    for (const int delayMs : {30, 80, 160}) {
+        const pid_t pack = Start(Scratch(), {Kit().string(), "12345", "101"}, {});
+        const pid_t cutter =
+            StartShell("sleep " + std::to_string(delayMs / 1000.0) + "; truncate -s " +
+                       std::to_string(kNewBytes) + " " + Quote(answer.string()));
+        ::waitpid(cutter, nullptr, 0);
+        const ToolRun run = Finish(Scratch(), pack);
+        WriteFile(answer, testing::TextBytes(kOldBytes));
+        if (run.status != 0) {
+            // The cutter holds the file open for a moment; a check that saw
+            // it then refuses the build, which is sound too.
+            ExpectFailed(run, "ほかのプログラムで開かれ");
+            continue;
+        }
+        const fs::path file = Kit() / run.out.substr(0, run.out.size() - 1);
+        const auto stored = Shell(
+            "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(sys.argv[1], "
+            "metadata_encoding=\"cp932\"); print(len(z.read(sys.argv[2], "
+            "sys.argv[3].encode())))' " +
+            Quote(file.string()) + " " + Quote("実技用\\big.csv") + " " + Quote(kPassword));
+        const std::uintmax_t storedBytes = std::stoull(stored.output);
+        EXPECT_TRUE(storedBytes == kOldBytes || storedBytes == kNewBytes) << storedBytes;
+        sizes.insert(storedBytes);
+        fs::remove(file);
+    }
+    RecordProperty("storedSizes", static_cast<int>(sizes.size()));
+}
+
+// A FIFO, or a link to /dev/zero, in place of a kit file once blocked the
+// tools forever or read until memory ran out (an uncaught bad_alloc): each
+// tool that reads the file now ends within seconds, with exit status 1 and
+// a message naming it, in little memory; one that does not need it is not
+// held up by it.
+TEST_F(JkpPackTest, AKitFileThatIsNoFileEndsEachToolWithAMessage) {
+    struct Case {
+        const char* file;
+        bool packReadsIt;
+        bool surveyReadsIt;
+    };
+    const Case cases[] = {
+        {"system/system.ini", true, true},  {"system/shiken.ini", true, true},
+        {"system/1/setup.ini", true, true}, {"system/2/update_check.ini", false, true},
+        {"teishutsu.ini", true, false},     {"system/log.txt", true, false},
+        {"system/2/cpu.txt", true, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = Kit() / c.file;
+        const std::string kept = ReadFile(file);
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(c.file) + (fifo ? " as a FIFO" : " linked to /dev/zero"));
+            fs::remove(file);
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+            } else {
+                fs::create_symlink("/dev/zero", file);
+            }
+            for (const char* tool : {kPackTool, kSurveyTool}) {
+                const bool reads = tool == kPackTool ? c.packReadsIt : c.surveyReadsIt;
+                const std::vector<std::string> arguments =
+                    tool == kPackTool ? std::vector<std::string>{Kit().string(), "12345", "101"}
+                                      : std::vector<std::string>{Kit().string()};
+                const ToolRun run = Finish(Scratch(), Start(Scratch(), arguments, {.tool = tool}),
+                                           std::chrono::seconds(10));
+                EXPECT_EQ(run.status, reads ? 1 : 0) << tool << ": " << run.err;
+                if (reads) {
+                    EXPECT_NE(run.err.find(fs::path(c.file).filename().string()), std::string::npos)
+                        << run.err;
+                }
+                EXPECT_LT(run.peakMemoryKiB, 64 * 1024) << tool;
+                for (const fs::path& made : Submissions()) fs::remove(made);
+            }
+            EXPECT_TRUE(fifo ? fs::is_fifo(file) : fs::is_symlink(file)) << "left as it was";
+        }
+        fs::remove(file);
+        WriteFile(file, kept);
+    }
+}
+
+// A link out of the kit in place of a kit file is no file of the kit: what
+// it leads to is never read into the archive nor written.
+TEST_F(JkpPackTest, LinksOutOfTheKitAreNotTheKitsFiles) {
+    const fs::path outside = temp_.path() / "outside.ini";
+    WriteFile(outside, "[基本情報]\r\nsecret=1\r\n");
+    const fs::path systemIni = Kit() / "system" / "system.ini";
+    const std::string kept = ReadFile(systemIni);
+    fs::remove(systemIni);
+    fs::create_symlink(outside, systemIni);
+    const fs::path log = Kit() / "system" / "log.txt";
+    fs::remove(log);
+    fs::create_symlink(temp_.path() / "outside.log", log);
+
+    const ToolRun run = Pack();
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path made = Kit() / run.out.substr(0, run.out.size() - 1);
+    const auto listing = Shell("unzip -Z1 " + Quote(made.string()));
+    // Without its system.ini the kit has no parts either.
+    EXPECT_EQ(listing.output, "shiken.ini\n");
+    EXPECT_FALSE(fs::exists(temp_.path() / "outside.log")) << "a log line went out of the kit";
+    EXPECT_EQ(ReadFile(outside), "[基本情報]\r\nsecret=1\r\n");
+    fs::remove(systemIni);
+    WriteFile(systemIni, kept);
+}
+
+// 部数 and the counter from one bad value once kept the build busy for
+// minutes, or for ever.
+TEST_F(JkpPackTest, AHugePartCountIsCappedAndLogged) {
+    const fs::path systemIni = Kit() / "system" / "system.ini";
+    const auto replaced =
+        Shell("iconv -f CP932 -t UTF-8 " + Quote(systemIni.string()) +
+              " | sed 's/^部数=.*/部数=2147483647/' | iconv -f UTF-8 -t CP932 > " +
+              Quote((Scratch() / "system.ini").string()) + " && mv " +
+              Quote((Scratch() / "system.ini").string()) + " " + Quote(systemIni.string()));
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.output;
+    const ToolRun run = Finish(Scratch(), Start(Scratch(), {Kit().string(), "12345", "101"}, {}),
+                               std::chrono::seconds(10));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_LT(run.took, std::chrono::seconds(10));
+    const auto log = Shell("iconv -f CP932 -t UTF-8 " + Quote((Kit() / "system/log.txt").string()));
+    EXPECT_NE(log.output.find("\tTSMain：部数 2147483647 は多すぎるため、99 部として扱います\r\n"),
+              std::string::npos)
+        << log.output;
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+// Short enough that a waiting build starts soon after the first one ends.
+constexpr std::chrono::milliseconds kRetryPause{50};
+
+int OpenLockFile(const std::string& native) {
+    // O_NONBLOCK: a FIFO put at the name must not hold the open. The lock
+    // file is never read or written, so the flag does no harm after it.
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    int descriptor = -1;
+    do {
+        descriptor = ::open(native.c_str(), flags | O_RDWR | O_CREAT, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
+        // Another user's lock file, or a kit on a read-only medium.
+        do {
+            descriptor = ::open(native.c_str(), flags | O_RDONLY);
+        } while (descriptor < 0 && errno == EINTR);
+    }
+    return descriptor;
+}
+
+}  // namespace
+
+FileLock FileLock::Acquire(const Text& path, std::chrono::milliseconds wait) {
+    const auto native = NativePath(path);
+    if (!native) return {State::kUnavailable, -1, EINVAL};
+    const int descriptor = OpenLockFile(*native);
+    if (descriptor < 0) return {State::kUnavailable, -1, errno};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return {State::kUnavailable, -1, EINVAL};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return {State::kAcquired, descriptor, 0};
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK) {
+            ::close(descriptor);
+            return {State::kUnavailable, -1, error};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(descriptor);
+            return {State::kHeldElsewhere, -1, error};
+        }
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : state_(other.state_),
+      descriptor_(std::exchange(other.descriptor_, -1)),
+      error_(other.error_) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        state_ = other.state_;
+        descriptor_ = std::exchange(other.descriptor_, -1);
+        error_ = other.error_;
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+}  // namespace teishutsu
