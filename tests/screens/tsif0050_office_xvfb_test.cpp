@@ -43,9 +43,9 @@ class OfficeCheckOnX : public ::testing::Test {
 
     // The exam's office application, as the kit names it.
     void Exam(const char* app, const char* windowClass) const {
-        const Text systemIni = folder_.Join(Sjis("system\\system.ini"));
-        WriteIniValue(systemIni, Sjis("基本情報"), "APP", app);
-        WriteIniValue(systemIni, Sjis("基本情報"), Sjis("APP検索名"), windowClass);
+        const Text systemIni = Sjis("system\\system.ini");
+        WriteIniValue(folder_, systemIni, Sjis("基本情報"), "APP", app);
+        WriteIniValue(folder_, systemIni, Sjis("基本情報"), Sjis("APP検索名"), windowClass);
     }
 
     // Presses "提出用ファイル作成 >" on a fresh confirmation screen and tells
