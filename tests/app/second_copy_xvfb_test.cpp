@@ -6,16 +6,15 @@
 #include <memory>
 
 #include "program_runner.h"
+#include "tests/platform/x_server_lock.h"
 
 namespace teishutsu::app_test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A private Xvfb for this test, so that no other program's windows count.
-// Xvfb's own choice of a free display (-displayfd) races with servers that
-// start at the same moment: it may report a number and then lose it and
-// end. A server that does not take a connection is replaced by another.
+// A private Xvfb for this test, so that no other program's windows count;
+// one that lost its display number to another server is replaced.
 class PrivateXServer {
   public:
     PrivateXServer() {
@@ -45,16 +44,9 @@ class PrivateXServer {
         char number[16] = {};
         const ssize_t got = ::read(displayPipe[0], number, sizeof number - 1);
         ::close(displayPipe[0]);
-        if (got <= 0) {
-            Stop();
-            return;
-        }
-        const std::string display = ":" + std::string(number, std::strcspn(number, "\n"));
-        xcb_connection_t* probe = xcb_connect(display.c_str(), nullptr);
-        const bool answers = xcb_connection_has_error(probe) == 0;
-        xcb_disconnect(probe);
-        if (answers && ::waitpid(server_, nullptr, WNOHANG) == 0) {
-            display_ = display;
+        const std::string digits = got > 0 ? std::string(number, std::strcspn(number, "\n")) : "";
+        if (!digits.empty() && XServerIsOurs(digits, server_)) {
+            display_ = ":" + digits;
         } else {
             Stop();
         }
