@@ -12,10 +12,14 @@
 #include "answers/answer_services.h"
 #include "app/program_folder.h"
 #include "common/app_log.h"
+#include "common/kit_folder.h"
+#include "common/kit_path.h"
 #include "common/messages.h"
 #include "package/submission_package.h"
 #include "package/zip_writer.h"
+#include "platform/cp932.h"
 #include "platform/display_probe.h"
+#include "platform/file_system.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
 #include "screens/jpst0020.h"
@@ -103,6 +107,20 @@ int main(int argc, char* argv[]) {
             nullptr, Ui("エラー"),
             Ui("プログラムのフォルダを特定できません。\n"
                "フォルダ名に Shift_JIS で表せない文字がないか確認してください。"));
+        return 1;
+    }
+    // A symbolic link to the program leads /proc/self/exe to the linked file,
+    // whose folder is no kit: the examinee could type everything in and only
+    // then find that nothing can be saved.
+    if (!HoldsSystemFolder(*folder)) {
+        const Text kitFolder = ExtractFileDir(folder->path);
+        const std::string shown = NativePath(kitFolder).value_or(Utf8ForDisplay(kitFolder));
+        const std::string message =
+            "キットのフォルダーではありません: " + shown +
+            "\nプログラムのファイルをキットのフォルダーにコピーして、"
+            "そこから起動してください (シンボリックリンクからは起動できません)。";
+        std::fprintf(stderr, "teishutsu: %s\n", message.c_str());
+        QMessageBox::critical(nullptr, Ui("エラー"), QString::fromStdString(message));
         return 1;
     }
 

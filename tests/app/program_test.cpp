@@ -67,6 +67,29 @@ TEST(Program, WithoutADisplayItSaysSoInOneLineAndExits1) {
     EXPECT_EQ(runner.StartLines(), 0);
 }
 
+// A link resolves to the linked program file, whose folder is no kit; the
+// program used to show its screens there and fail only at the save.
+TEST(Program, StartedThroughALinkFromOutsideAKitItSaysSoAndDoesNotRun) {
+    ProgramRunner runner;
+    ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;
+    const fs::path elsewhere = runner.kit().parent_path() / "lib";
+    fs::create_directories(elsewhere);
+    fs::rename(runner.kit() / "teishutsu", elsewhere / "teishutsu");
+    fs::create_symlink(elsewhere / "teishutsu", runner.kit() / "teishutsu");
+    const pid_t program = runner.Start("offscreen");
+    const std::string expected =
+        "teishutsu: キットのフォルダーではありません: " + elsewhere.string() +
+        "\nプログラムのファイルをキットのフォルダーにコピーして、"
+        "そこから起動してください (シンボリックリンクからは起動できません)。\n";
+    // The same words then wait in a message box until it is closed.
+    EXPECT_TRUE(ProgramRunner::WaitUntil(
+        [&] { return runner.Output(0).find(expected) != std::string::npos; }, 20s))
+        << runner.Output(0);
+    runner.Kill(program);
+    EXPECT_FALSE(fs::exists(elsewhere / "system"));
+    EXPECT_EQ(runner.StartLines(), 0);
+}
+
 TEST(Program, TheFirstLineOfARunNamesTheVersion) {
     ProgramRunner runner;
     ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;

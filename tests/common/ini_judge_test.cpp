@@ -1,10 +1,11 @@
 // Our INI reader and writer judged by the platform's own private-profile
 // functions: ini_judge/ini_judge.c, built with MinGW and run under Wine, reads
 // and writes the same files as we do, and the answers are compared byte for
-// byte. Wine is a judge, not the specification: where the design asks for
-// something else (a cut that never splits a character, lines kept as they
-// stand), the case says why and what we answer instead, and the test checks
-// that Wine still answers otherwise, so that no note outlives its reason.
+// byte. Wine is a judge, not the rule book: where our rules (common/ini_file.h)
+// ask for something else (a cut that never splits a character, lines kept as
+// they stand), the case says why and what we answer instead, and the test
+// checks that Wine still answers otherwise, so that no note outlives its
+// reason.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 const char kDefault[] = "(default)";
 
-// Where we answer otherwise than Wine, by design.
+// Where we answer otherwise than Wine, on purpose.
 struct Difference {
     const char* why;
     Text ours;
@@ -158,7 +159,7 @@ const ValueCase kValueCases[] = {
      "k",
      Difference{"Wine counts 2047 bytes and leaves the last unwritten", Repeat(Sjis("表"), 1023)}},
     {"a comment read as a key", "[a]\r\n;c=1\r\n", "a", ";c",
-     Difference{"Wine keeps comment lines as keys; the design makes them comments", kDefault}},
+     Difference{"Wine keeps comment lines as keys; to us they are comments", kDefault}},
     {"a lone first byte", "[a]\r\nk=x\x81\r\n", "a", "k",
      Difference{"Wine replaces it with 0x81 0x45; texts pass through as bytes", "x\x81"}},
     {"a byte outside code page 932", "[a]\r\nk=x\x85\r\n", "a", "k",
@@ -264,16 +265,18 @@ const WriteCase kWriteCases[] = {
                 "[s]\r\n[t]\r\nk=v\r\n"}},
 };
 
+void AppendHex(char byte, std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    const auto b = static_cast<unsigned char>(byte);
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+}
+
 // Hexadecimal for the judge's request lines; "-" stands for the empty text.
 std::string Hex(const Text& bytes) {
     if (bytes.empty()) return "-";
-    static const char kDigits[] = "0123456789abcdef";
     std::string hex;
-    for (const char byte : bytes) {
-        const auto b = static_cast<unsigned char>(byte);
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
+    for (const char byte : bytes) AppendHex(byte, hex);
     return hex;
 }
 
@@ -474,10 +477,8 @@ std::string Printable(const Text& bytes) {
         if (b >= 0x20 && b < 0x7f && b != '\\') {
             text += byte;
         } else {
-            static const char kDigits[] = "0123456789abcdef";
             text += "\\x";
-            text += kDigits[b >> 4];
-            text += kDigits[b & 15];
+            AppendHex(byte, text);
         }
     }
     return text.size() > 300 ? text.substr(0, 300) + "..." : text;
@@ -493,13 +494,13 @@ std::string Printable(const std::vector<Text>& names) {
 // case says ours is while Wine's still differs.
 template <typename Answer>
 void Judge(const char* name, const Answer& ours, const Answer& wine,
-           const std::optional<Difference>& differs, const Answer& oursByDesign) {
+           const std::optional<Difference>& differs, const Answer& oursOnPurpose) {
     if (!differs) {
         EXPECT_EQ(ours, wine) << name << "\n ours: " << Printable(ours)
                               << "\n Wine: " << Printable(wine);
         return;
     }
-    EXPECT_EQ(ours, oursByDesign) << name << " (" << differs->why << ")";
+    EXPECT_EQ(ours, oursOnPurpose) << name << " (" << differs->why << ")";
     EXPECT_NE(wine, ours) << name << ": Wine now agrees, the note \"" << differs->why
                           << "\" is stale";
 }

@@ -1,0 +1,52 @@
+# What `cmake --install` puts where, and the Debian package CPack makes of
+# it. The program runs from an exam kit's folder, so it is installed apart
+# from the commands, in libexec, and teishutsu-install-kit copies it into a
+# kit together with the settings template and a desktop launcher for it.
+include(GNUInstallDirs)
+
+set(teishutsu_program_dir ${CMAKE_INSTALL_LIBEXECDIR}/teishutsu)
+set(teishutsu_data_dir ${CMAKE_INSTALL_DATADIR}/teishutsu)
+
+install(TARGETS teishutsu RUNTIME DESTINATION ${teishutsu_program_dir})
+install(TARGETS jkp-check jkp-pack jkp-survey RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The install-kit script finds the program and the templates relative to its
+# own folder, so the package also works unpacked into another root.
+file(RELATIVE_PATH RELATIVE_PROGRAM_DIR /${CMAKE_INSTALL_BINDIR} /${teishutsu_program_dir})
+file(RELATIVE_PATH RELATIVE_DATA_DIR /${CMAKE_INSTALL_BINDIR} /${teishutsu_data_dir})
+configure_file(packaging/teishutsu-install-kit.in
+  ${PROJECT_BINARY_DIR}/packaging/teishutsu-install-kit @ONLY)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/teishutsu-install-kit
+  DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The settings template is the demo kit's settings file without its
+# password, so the two never drift apart; CR LF like the kit's INI files.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kit/teishutsu.ini)
+file(READ ${PROJECT_SOURCE_DIR}/kit/teishutsu.ini settings)
+string(REGEX REPLACE "\nPassword=[^\r\n]*" "\nPassword=" settings "${settings}")
+string(REPLACE "\r\n" "\n" settings "${settings}")
+string(REPLACE "\n" "\r\n" settings "${settings}")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/teishutsu.ini "${settings}")
+install(FILES ${PROJECT_BINARY_DIR}/packaging/teishutsu.ini DESTINATION ${teishutsu_data_dir})
+install(FILES packaging/teishutsu.desktop.in DESTINATION ${teishutsu_data_dir}
+  RENAME teishutsu.desktop)
+install(FILES packaging/teishutsu.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES packaging/teishutsu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME teishutsu)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Submission-file creator of a computer-skills exam kit")
+set(CPACK_PACKAGE_CONTACT "teishutsu developers <teishutsu@localhost>")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+# The shared libraries' packages come from dpkg-shlibdeps; what is loaded
+# at run time without being linked is named here: the X11 platform plugin,
+# Qt's Japanese translations and the fonts the screens are drawn with.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "qt6-qpa-plugins, qt6-translations-l10n, fonts-ipafont-gothic, fonts-ipafont-mincho")
+set(CPACK_STRIP_FILES ON)
+include(CPack)
