@@ -107,6 +107,17 @@ inline Text AnswerNameWithoutSjis() {
         "クリックしてください。");
 }
 
+// Something below the practical folder cannot go into the submission file
+// as it is: a link that leads out of the kit, a folder that cannot be
+// listed, a path too long to open, a FIFO, a socket or a device. The
+// confirmation screen shows what and why.
+inline Text AnswerNotStorable() {
+    return Sjis(
+        "E11「実技用」フォルダーに、提出用ファイルに入れられないものがあります。\r\n"
+        "画面の表示に従って直してから、[提出用ファイル作成]ボタンを\r\n"
+        "クリックしてください。");
+}
+
 // The exam's office application is still running. `displayName` is "Excel",
 // "Word", "PowerPoint", "Access" or empty; Word's message goes on with the
 // advice to close its documents first.
@@ -206,6 +217,10 @@ inline Text TSMainWaylandSession(bool xServerReachable) {
         "見えないため、Office の確認は実行中のプロセスだけで行い、実技用フォルダを開いている"
         "ファイルマネージャーのウィンドウには閉じるよう求められません。画面の位置と最前面表示は"
         "コンポジタに任されます。");
+}
+// A link below the practical folder that leads nowhere: nothing to store.
+inline Text TSMainDanglingLinkSkipped(const Text& relativePath) {
+    return Sjis("TSMain：リンク先がないため除外：") + relativePath;
 }
 inline Text TSIF0050Start() {
     return Sjis("TSIF0050：開始");

@@ -5,6 +5,8 @@
 #include "common/error.h"
 #include "common/ini_file.h"
 #include "platform/cp932.h"
+#include "platform/file_handle.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
 namespace {
@@ -24,16 +26,43 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Far above any settings file; a larger one is not a settings file.
+constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t{1} << 20;
+
+// The settings file's bytes, without the UTF-8 byte order mark an editor may
+// have put before its first section; empty when there is no file. Read as
+// the kit's own files are (platform/kit_file.h): a FIFO, a device or an
+// oversized file in its place is reported, never taken for no settings.
+Text SettingsContents(const ProgramFolder& folder) {
+    const Text path = folder.Join(kProgramSettingsFile);
+    KitFileContents file = ReadKitFile(folder.path, path, kMaxSettingsBytes);
+    switch (file.state) {
+        case KitFileState::kRead:
+            if (file.bytes.starts_with("\xEF\xBB\xBF")) file.bytes.erase(0, 3);
+            return std::move(file.bytes);
+        case KitFileState::kMissing:
+            return {};
+        case KitFileState::kNotRegular:
+            throw Error(path + Sjis(" を読み込めません。通常のファイルではありません。"));
+        case KitFileState::kTooLarge:
+            throw Error(path + Sjis(" を読み込めません。ファイルが大きすぎます（1 MiB まで）。"));
+        case KitFileState::kUnreadable:
+            break;
+    }
+    throw Error(path + Sjis(" を読み込めません。") + SystemErrorText(file.error));
+}
+
 // The list under `key` of [Office], or `defaults` when the key is missing.
 std::vector<std::string> OfficeNameList(const ProgramFolder& folder, const Text& key,
                                         std::vector<std::string> defaults) {
+    const Text contents = SettingsContents(folder);
     bool present = false;
     // Key names match without regard to ASCII case, as the reader matches them.
-    for (const Text& listed : ListIniKeys(folder, kProgramSettingsFile, kOfficeSection)) {
+    for (const Text& listed : ListIniKeysFromBytes(contents, kOfficeSection)) {
         if (EqualsIgnoringAsciiCase(listed, key)) present = true;
     }
     if (key.empty() || !present) return defaults;
-    const Text value = ReadIniValue(folder, kProgramSettingsFile, kOfficeSection, key);
+    const Text value = ReadIniValueFromBytes(contents, kOfficeSection, key);
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= value.size()) {
@@ -58,9 +87,9 @@ std::vector<std::string> OfficeNameList(const ProgramFolder& folder, const Text&
 ArchivePasswordSetting ReadArchivePassword(const ProgramFolder& folder) {
     Text password;
     try {
-        password = ReadIniValue(folder, kProgramSettingsFile, "Archive", "Password");
+        password = ReadIniValueFromBytes(SettingsContents(folder), "Archive", "Password");
     } catch (const Error& error) {
-        // The reader's text names the file's full path and the system's reason.
+        // The reader's text names the file's full path and the reason.
         return {std::nullopt, Sjis("提出用ファイルのパスワード（プログラムの設定ファイル ") +
                                   kProgramSettingsFile +
                                   Sjis(" の [Archive] の Password）を読み込めません。") +

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,11 @@ TEST(ProgramSettings, ArchivePassword) {
     kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=合言葉\r\n");
     EXPECT_EQ(ArchivePassword(kit.folder()), Sjis("合言葉"));  // CP932, as it is encrypted
     EXPECT_EQ(ArchivePasswordProblem(kit.folder()), std::nullopt);
+    // Saved by an editor with a byte order mark: the first section still counts.
+    std::ofstream(kit.root() / "teishutsu.ini", std::ios::binary)
+        << "\xEF\xBB\xBF[Archive]\r\nPassword=pw\r\n[Office]\r\nExcel.Application=x\r\n";
+    EXPECT_EQ(ArchivePassword(kit.folder()), Text("pw"));
+    EXPECT_EQ(OfficeProcessNames(kit.folder(), "Excel.Application"), std::vector<std::string>{"x"});
 }
 
 // The problem ReadArchivePassword reports, asked as an unprivileged user
