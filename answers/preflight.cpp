@@ -7,6 +7,7 @@
 #include "answers/answer_survey.h"
 #include "answers/presubmission_checks.h"
 #include "common/candidate_entry.h"
+#include "common/error.h"
 #include "common/kit_path.h"
 #include "common/program_settings.h"
 #include "common/settings_check.h"
@@ -16,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/font_families.h"
 #include "platform/instance_lock.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
 namespace {
@@ -44,40 +46,48 @@ class Findings {
     std::vector<PreflightFinding> list_;
 };
 
-enum class KitFileState { kReadable, kMissing, kUnreadable, kNotShiftJis };
+// The kit's INI files as the INI reader takes them (a FIFO is never opened,
+// a link out of the kit is no file), and then whether they are Shift_JIS.
+enum class IniFileState { kReadable, kMissing, kUnreadable, kNotShiftJis };
 
-KitFileState ReadKitFile(const Text& path) {
-    if (!FileExists(path)) return KitFileState::kMissing;
-    FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
-    if (!file.IsOpen()) return KitFileState::kUnreadable;
-    std::string contents;
-    char buffer[8192];
-    while (const std::optional<std::size_t> got = file.Read(buffer, sizeof buffer)) {
-        if (*got == 0) break;
-        contents.append(buffer, *got);
+constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{16} << 20;
+
+IniFileState ReadIniFile(const ProgramFolder& folder, const Text& path) {
+    const KitFileContents file = ReadKitFile(folder.path, path, kMaxIniFileBytes);
+    switch (file.state) {
+        case KitFileState::kRead:
+            return Utf8FromCp932(file.bytes) ? IniFileState::kReadable : IniFileState::kNotShiftJis;
+        case KitFileState::kMissing:
+            return IniFileState::kMissing;
+        case KitFileState::kNotRegular:
+        case KitFileState::kTooLarge:
+        case KitFileState::kUnreadable:
+            break;
     }
-    return Utf8FromCp932(contents) ? KitFileState::kReadable : KitFileState::kNotShiftJis;
+    return IniFileState::kUnreadable;
 }
 
 // Reports a kit INI file; true when it can be read.
-bool CheckKitFile(Findings& findings, const Text& path, bool required) {
+bool CheckKitFile(Findings& findings, const ProgramFolder& folder, const Text& path,
+                  bool required) {
     const std::string shown = Shown(path);
-    switch (ReadKitFile(path)) {
-        case KitFileState::kReadable:
+    switch (ReadIniFile(folder, path)) {
+        case IniFileState::kReadable:
             findings.Ok(shown + ": 読めます (Shift_JIS)");
             return true;
-        case KitFileState::kMissing:
+        case IniFileState::kMissing:
             if (required) {
                 findings.Error(shown + ": ありません。キットの配布物から入れ直してください。");
             } else {
                 findings.Notice(shown + ": ありません。キットの配布物と見比べてください。");
             }
             return false;
-        case KitFileState::kUnreadable:
+        case IniFileState::kUnreadable:
             findings.Error(shown +
-                           ": 読めません。受験者のユーザーが読めるよう権限を直してください。");
+                           ": 読めません。ふつうのファイルで、受験者のユーザーが読めるか"
+                           "確かめてください。");
             return false;
-        case KitFileState::kNotShiftJis:
+        case IniFileState::kNotShiftJis:
             findings.Error(
                 shown +
                 ": Shift_JIS として読めません。UTF-8 などで保存し直されていないか確かめ、"
@@ -118,7 +128,8 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
         case SettingsState::kUsable:
             // The password is encrypted with its bytes as they stand; the
             // receiving side types it on a Shift_JIS system.
-            if (ReadKitFile(folder.Join(kProgramSettingsFile)) == KitFileState::kNotShiftJis) {
+            if (ReadIniFile(folder, folder.Join(kProgramSettingsFile)) ==
+                IniFileState::kNotShiftJis) {
                 findings.Notice(shown +
                                 ": Shift_JIS として読めません (UTF-8 で保存されていませんか)。"
                                 "パスワードに日本語を使うなら Shift_JIS で保存し直すか、"
@@ -157,7 +168,7 @@ void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
 }
 
 void CheckParts(Findings& findings, const ProgramFolder& folder) {
-    if (!CheckKitFile(findings, folder.Join("system\\system.ini"), true)) return;
+    if (!CheckKitFile(findings, folder, folder.Join("system\\system.ini"), true)) return;
     const int partCount = ReadPartCount(folder);
     if (partCount <= 0) {
         findings.Error(Shown(folder.Join("system\\system.ini")) +
@@ -173,13 +184,13 @@ void CheckParts(Findings& findings, const ProgramFolder& folder) {
                            "部のフォルダーがありません。キットの配布物から入れ直してください。");
             continue;
         }
-        CheckKitFile(findings, partFolder + "\\setup.ini", false);
+        CheckKitFile(findings, folder, partFolder + "\\setup.ini", false);
     }
 }
 
 void CheckEntryFile(Findings& findings, const ProgramFolder& folder) {
     const Text path = folder.Join(EntryIniPath());
-    if (!CheckKitFile(findings, path, true)) return;
+    if (!CheckKitFile(findings, folder, path, true)) return;
     const std::optional<std::uint32_t> attributes = FileAttributes(path);
     if (attributes && (*attributes & attr::kReadOnly) != 0) {
         findings.Error(Shown(path) +
@@ -329,24 +340,41 @@ PreflightServices SystemPreflightServices(const SystemAnswerServices& answers) {
 std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
                                            const PreflightServices& services) {
     Findings findings;
-    CheckSettings(findings, folder);
-    CheckProgramFile(findings, folder);
-    CheckWritableFolder(findings, ExtractFileDir(folder.path),
-                        "提出用ファイル (.jkp) をここに書く");
+    // A kit file the readers refuse (a FIFO, a file far too large) raises
+    // its error in whichever check reads it first; it is one finding, and
+    // the checks after it still run.
+    const auto guarded = [&findings](const auto& check) {
+        try {
+            check();
+        } catch (const Error& error) {
+            findings.Error(Utf8ForDisplay(error.text()));
+        }
+    };
+    guarded([&] { CheckSettings(findings, folder); });
+    guarded([&] { CheckProgramFile(findings, folder); });
+    guarded([&] {
+        CheckWritableFolder(findings, ExtractFileDir(folder.path),
+                            "提出用ファイル (.jkp) をここに書く");
+    });
     if (DirectoryExists(folder.Join("system"))) {
-        CheckWritableFolder(findings, folder.Join("system"), "ログと作成中の提出用ファイルを書く");
-        CheckParts(findings, folder);
-        CheckEntryFile(findings, folder);
+        guarded([&] {
+            CheckWritableFolder(findings, folder.Join("system"),
+                                "ログと作成中の提出用ファイルを書く");
+        });
+        guarded([&] { CheckParts(findings, folder); });
+        guarded([&] { CheckEntryFile(findings, folder); });
     } else {
         findings.Error(Shown(folder.Join("system")) +
                        ": フォルダーがありません。キットの配布物から入れ直してください。");
     }
-    CheckWritableFolder(findings, PracticalFolder(folder), "受験者が解答ファイルを保存する");
-    CheckFreeSpace(findings, folder, services);
-    CheckFonts(findings, services);
-    CheckDisplay(findings, services);
-    CheckOffice(findings, folder, services);
-    CheckInstanceLock(findings, services);
+    guarded([&] {
+        CheckWritableFolder(findings, PracticalFolder(folder), "受験者が解答ファイルを保存する");
+    });
+    guarded([&] { CheckFreeSpace(findings, folder, services); });
+    guarded([&] { CheckFonts(findings, services); });
+    guarded([&] { CheckDisplay(findings, services); });
+    guarded([&] { CheckOffice(findings, folder, services); });
+    guarded([&] { CheckInstanceLock(findings, services); });
     return findings.Take();
 }
 

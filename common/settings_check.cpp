@@ -1,22 +1,30 @@
 #include "common/settings_check.h"
 
 #include "common/program_settings.h"
-#include "platform/file_handle.h"
-#include "platform/file_system.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
+namespace {
+
+// Far more than a settings file holds; a larger one is not one.
+constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t{1} << 20;
+
+}  // namespace
 
 SettingsState CheckProgramSettings(const ProgramFolder& folder) {
-    const Text path = folder.Join(kProgramSettingsFile);
     // The INI reader takes an unreadable file for an empty one, which would
     // send the proctor looking for a password that is there.
-    if (!FileExists(path)) {
-        return DirectoryExists(path) ? SettingsState::kFileUnreadable : SettingsState::kFileMissing;
+    switch (ReadKitFile(folder.path, folder.Join(kProgramSettingsFile), kMaxSettingsBytes).state) {
+        case KitFileState::kRead:
+            return ArchivePassword(folder) ? SettingsState::kUsable : SettingsState::kNoPassword;
+        case KitFileState::kMissing:
+            return SettingsState::kFileMissing;
+        case KitFileState::kNotRegular:
+        case KitFileState::kTooLarge:
+        case KitFileState::kUnreadable:
+            break;
     }
-    if (!FileHandle::Open(path, FileHandle::Mode::kRead).IsOpen()) {
-        return SettingsState::kFileUnreadable;
-    }
-    return ArchivePassword(folder) ? SettingsState::kUsable : SettingsState::kNoPassword;
+    return SettingsState::kFileUnreadable;
 }
 
 }  // namespace teishutsu

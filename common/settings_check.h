@@ -9,8 +9,9 @@ namespace teishutsu {
 
 enum class SettingsState {
     kUsable,          // the settings file is readable and holds a password
-    kFileMissing,     // no teishutsu.ini in the program folder
-    kFileUnreadable,  // it is there but cannot be read (permissions, a folder)
+    kFileMissing,     // no teishutsu.ini in the program folder (or a link out of it)
+    kFileUnreadable,  // it is there but cannot be read (permissions, a folder,
+                      // a FIFO, far too large)
     kNoPassword,      // readable, but [Archive] Password is missing or empty
 };
 

@@ -1,7 +1,5 @@
 #include "platform/window_finder.h"
 
-#include "platform/file_manager_titles.h"
-
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -15,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+
+#include "platform/file_manager_titles.h"
 
 namespace teishutsu {
 namespace {

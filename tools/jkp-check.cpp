@@ -8,8 +8,8 @@
 
 #include "answers/preflight.h"
 #include "platform/cp932.h"
-#include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform/kit_file.h"
 #include "tools/tool_cli.h"
 
 namespace teishutsu {
@@ -47,22 +47,29 @@ int Check(const ProgramFolder& folder) {
     return blocked ? tool::kFailure : tool::kSuccess;
 }
 
+// Far more than the lines of any number of runs; the whole log is held in
+// memory to be converted.
+constexpr std::uint64_t kMaxLogBytes = std::uint64_t{64} << 20;
+
 int PrintLog(const ProgramFolder& folder) {
     const Text path = folder.Join("system\\log.txt");
-    FileHandle file = FileHandle::Open(path, FileHandle::Mode::kRead);
-    if (!file.IsOpen()) {
-        std::fprintf(stderr, "jkp-check: ログがありません: %s\n",
-                     NativePath(path).value_or(Utf8ForDisplay(path)).c_str());
-        return tool::kFailure;
+    const std::string shown = NativePath(path).value_or(Utf8ForDisplay(path));
+    // Never a FIFO or a link out of the kit, as everywhere the kit is read.
+    const KitFileContents log = ReadKitFile(folder.path, path, kMaxLogBytes);
+    switch (log.state) {
+        case KitFileState::kRead:
+            std::fputs(tool::WithLfLineBreaks(Utf8ForDisplay(log.bytes)).c_str(), stdout);
+            return std::fflush(stdout) == 0 ? tool::kSuccess : tool::kFailure;
+        case KitFileState::kMissing:
+            std::fprintf(stderr, "jkp-check: ログがありません: %s\n", shown.c_str());
+            break;
+        case KitFileState::kNotRegular:
+        case KitFileState::kTooLarge:
+        case KitFileState::kUnreadable:
+            std::fprintf(stderr, "jkp-check: ログを読めません: %s\n", shown.c_str());
+            break;
     }
-    std::string contents;
-    char buffer[65536];
-    while (const std::optional<std::size_t> got = file.Read(buffer, sizeof buffer)) {
-        if (*got == 0) break;
-        contents.append(buffer, *got);
-    }
-    std::fputs(tool::WithLfLineBreaks(Utf8ForDisplay(contents)).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? tool::kSuccess : tool::kFailure;
+    return tool::kFailure;
 }
 
 }  // namespace
@@ -77,5 +84,6 @@ int main(int argc, char** argv) {
     const std::optional<ProgramFolder> folder =
         tool::KitFolderOrReport(kUsage, argv[argc - 1], /*requireSystemFolder=*/log);
     if (!folder) return tool::kFailure;
-    return log ? PrintLog(*folder) : Check(*folder);
+    return tool::RunReportingErrors(kUsage,
+                                    [&] { return log ? PrintLog(*folder) : Check(*folder); });
 }

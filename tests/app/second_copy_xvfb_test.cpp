@@ -56,8 +56,15 @@ struct ConnectionDeleter {
 
 class RootWatcher {
   public:
-    explicit RootWatcher(const std::string& display)
-        : connection_(xcb_connect(display.c_str(), nullptr)) {
+    explicit RootWatcher(const std::string& display) {
+        // Under a full parallel test run the first connection to a server
+        // that has just announced its display now and then fails; a few
+        // tries within two seconds reach it.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            connection_.reset(xcb_connect(display.c_str(), nullptr));
+            if (xcb_connection_has_error(connection_.get()) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         if (xcb_connection_has_error(connection_.get()) != 0) return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;

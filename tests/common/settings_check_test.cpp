@@ -1,5 +1,6 @@
 #include "common/settings_check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,10 @@ TEST(SettingsCheck, TellsAMissingFileFromAMissingPassword) {
 TEST(SettingsCheck, AFileThatCannotBeReadIsNotTakenForOneWithoutPassword) {
     SurveyKit kit;
     fs::create_directories(kit.root() / "teishutsu.ini");
+    EXPECT_EQ(CheckProgramSettings(kit.folder()), SettingsState::kFileUnreadable);
+    fs::remove(kit.root() / "teishutsu.ini");
+    // A FIFO is never opened: the check would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo((kit.root() / "teishutsu.ini").c_str(), 0600), 0);
     EXPECT_EQ(CheckProgramSettings(kit.folder()), SettingsState::kFileUnreadable);
     fs::remove(kit.root() / "teishutsu.ini");
 

@@ -1,5 +1,7 @@
 // jkp-check run as a program on the staged demo kit and on kits broken the
 // ways a proctor finds them.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +115,12 @@ TEST_F(JkpCheckTest, EachBrokenKitIsAnErrorNamingWhatToMend) {
         {"system.ini saved as UTF-8",
          [](const JkpCheckTest& t) { t.Write("system/system.ini", "[基本情報]\r\n部数=2\r\n"); },
          {"system.ini: Shift_JIS として読めません"}},
+        {"system.ini a FIFO, which must not make the check wait",
+         [](const JkpCheckTest& t) {
+             fs::remove(t.kit() / "system" / "system.ini");
+             ::mkfifo((t.kit() / "system" / "system.ini").c_str(), 0600);
+         },
+         {"system.ini: 読めません"}},
         {"no part count",
          [](const JkpCheckTest& t) { t.Write("system/system.ini", "[Other]\r\n"); },
          {"部数 がありません"}},
@@ -183,6 +191,13 @@ TEST_F(JkpCheckTest, TheLogIsPrintedInUtf8WithTheTerminalsLineBreaks) {
     const ToolResult run = Check({"--log", kit().string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "以下のログを検出しました。\n\n2026/12/21\t10:00:00.000\tTSMain：開始\n");
+
+    fs::remove(kit() / "system" / "log.txt");
+    ::mkfifo((kit() / "system" / "log.txt").c_str(), 0600);
+    const ToolResult fifo = Check({"--log", kit().string()});
+    EXPECT_EQ(fifo.status, 1);
+    EXPECT_EQ(fifo.err,
+              "jkp-check: ログを読めません: " + (kit() / "system" / "log.txt").string() + "\n");
 
     fs::remove(kit() / "system" / "log.txt");
     const ToolResult none = Check({"--log", kit().string()});
