@@ -1,6 +1,8 @@
 #include "answers/answer_survey.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -8,6 +10,8 @@
 #include "common/ini_file.h"
 #include "common/int_or_default.h"
 #include "common/list_files.h"
+#include "common/native_name.h"
+#include "common/program_settings.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 
@@ -23,70 +27,10 @@ SurveyLine Line(Text text, const char* colour = kBlack) {
 }
 
 // ---------------------------------------------------------------------------
-// Names without a CP932 form
-//
-// They reach the survey as native UTF-8 paths, which need not even be valid
-// UTF-8 (a Linux name is any bytes). The line shows the name as it is, with
-// every ill-formed byte as U+FFFD so the screen can draw it; its CP932 twin
-// has "?" wherever a character has no CP932 form.
-
-// Length of the well-formed UTF-8 sequence at `index`, or 0.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t index) {
-    const auto lead = static_cast<unsigned char>(text[index]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (index + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[index + k]);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
-    }
-    return length;
-}
-
-struct NameForms {
-    std::string utf8;  // well-formed
-    Text cp932;        // "?" where there is no CP932 form
-};
-
-NameForms FormsOfNativeName(std::string_view native) {
-    NameForms forms;
-    for (std::size_t i = 0; i < native.size();) {
-        const std::size_t length = Utf8SequenceLength(native, i);
-        if (length == 0) {
-            forms.utf8 += "\xEF\xBF\xBD";
-            forms.cp932 += '?';
-            ++i;
-            continue;
-        }
-        const std::string_view character = native.substr(i, length);
-        forms.utf8 += character;
-        forms.cp932 += Cp932FromUtf8(character).value_or("?");
-        i += length;
-    }
-    return forms;
-}
-
-// ---------------------------------------------------------------------------
 // The lines of a practical part
 
 const char* const kStateHeldOpen = "ファイルを保存して閉じてください";
 const char* const kStateUpdated = "更新日時：";
-const char* const kStateRename = "名前に使用できない文字があります。名前を変更してください";
 
 Text FileLine(const Text& relativePath, const Text& state) {
     static const Text bullet = Sjis("　・");
@@ -100,8 +44,9 @@ Text FileLine(const Text& relativePath, const Text& state) {
 struct PracticalRun {
     const ProgramFolder& folder;
     const OpenFileProbe& probe;
+    OfficeRunningQuestion officeRunning;
     std::optional<PracticalFolderListing> listing;
-    std::unordered_map<Text, AnswerFileTime> times;
+    std::unordered_map<std::string, AnswerFileTime> times;
     std::optional<Text> examStart;
 
     const PracticalFolderListing& Listing() {
@@ -119,23 +64,41 @@ struct PracticalRun {
     }
 
     // Each file is probed once per run, however many parts list it.
-    void LearnTimes(const std::vector<Text>& paths) {
-        std::vector<Text> unknown;
-        for (const Text& path : paths) {
-            if (!times.contains(path)) unknown.push_back(path);
+    void LearnTimes(const std::vector<AnswerFile>& files) {
+        std::vector<std::string> unknown;
+        for (const AnswerFile& file : files) {
+            if (!times.contains(file.nativePath)) unknown.push_back(file.nativePath);
         }
-        const auto learned = ReadAnswerFileTimes(unknown, probe);
+        const auto learned = ReadAnswerFileTimes(unknown, probe, officeRunning);
         for (std::size_t i = 0; i < unknown.size(); ++i) times.emplace(unknown[i], learned[i]);
     }
 };
 
+// The line of something that cannot be stored as it is. A name without a
+// Shift_JIS form is drawn from its native form, which the CP932 line can
+// only give with "?".
+SurveyLine ProblemLine(const TreeItem& item) {
+    Text relative = item.relativePath;
+    if (item.isFolder && !relative.empty()) relative += '\\';
+    const Text state = ProblemText(item.state);
+    SurveyLine line = Line(FileLine(relative, state));
+    if (!Cp932FromUtf8(item.nativeRelativePath)) {
+        std::string native = DisplayFormsOf(item.nativeRelativePath).utf8;
+        for (char& c : native) {
+            if (c == '/') c = '\\';
+        }
+        if (item.isFolder && !native.empty()) native += '\\';
+        line.nativeText = "　・" + native + " （" + Utf8ForDisplay(state) + "）";
+    }
+    return line;
+}
+
 void SurveyPracticalPart(PracticalRun& run, const PartConfig& config, PartSurvey& part) {
-    const Text prefix = PracticalFolder(run.folder) + "\\";
-    const std::vector<Text> candidates =
-        WithoutExcludedFiles(run.folder, part.number, run.Listing().paths);
+    const std::vector<AnswerFile> candidates =
+        WithoutExcludedFiles(run.folder, part.number, run.Listing().files);
     run.LearnTimes(candidates);
-    for (const Text& path : candidates) {
-        const AnswerFileTime& time = run.times.at(path);
+    for (const AnswerFile& file : candidates) {
+        const AnswerFileTime& time = run.times.at(file.nativePath);
         Text state;
         if (!time) {
             state = Sjis(kStateHeldOpen);
@@ -148,26 +111,14 @@ void SurveyPracticalPart(PracticalRun& run, const PartConfig& config, PartSurvey
             static const Text updated = Sjis(kStateUpdated);
             state = updated + formatted;
         }
-        const Text relative = path.starts_with(prefix) ? path.substr(prefix.size()) : path;
-        part.lines.push_back(Line(FileLine(relative, state)));
+        part.lines.push_back(Line(FileLine(file.relativePath, state)));
         ++part.fileCount;
     }
 
-    const auto nativePrefix = NativePath(prefix);
-    for (const std::string& native : run.Listing().unconvertible) {
-        std::string relative = native;
-        if (nativePrefix && relative.starts_with(*nativePrefix)) {
-            relative.erase(0, nativePrefix->size());
-        }
-        for (char& c : relative) {
-            if (c == '/') c = '\\';
-        }
-        const NameForms name = FormsOfNativeName(relative);
-        SurveyLine line = Line(FileLine(name.cp932, Sjis(kStateRename)));
-        line.nativeText = "　・" + name.utf8 + " （" + kStateRename + "）";
-        part.lines.push_back(std::move(line));
+    for (const TreeItem& item : run.Listing().problems) {
+        part.lines.push_back(ProblemLine(item));
         ++part.fileCount;
-        // Such a file cannot go into the submission file; should anything
+        // Such an item cannot go into the submission file; should anything
         // let the hand-over past the open-file check, the part still asks.
         part.needsConfirmation = true;
     }
@@ -185,6 +136,22 @@ void SurveyPracticalPart(PracticalRun& run, const PartConfig& config, PartSurvey
         part.lines.insert(part.lines.begin() + 1,
                           Line(Sjis("　採点対象ファイル(「実技用」フォルダーに保存したファイル)")));
     }
+}
+
+// Sorts `items` by `keys` (one per item, FileListSortKey), ties by the bytes
+// of the path `pathOf` gives, as ListFiles sorts.
+template <typename Item, typename PathOf>
+void SortAlong(std::vector<Item>& items, const std::vector<std::wstring>& keys, PathOf pathOf) {
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (keys[a] != keys[b]) return keys[a] < keys[b];
+        return pathOf(items[a]) < pathOf(items[b]);
+    });
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(items[i]));
+    items = std::move(sorted);
 }
 
 }  // namespace
@@ -212,7 +179,7 @@ Text NoticeSecondLine(NotSavedNotice notice) {
 }
 
 Text RenameStateText() {
-    return Sjis(kStateRename);
+    return ProblemText(TreeItemState::kNoShiftJisName);
 }
 
 PartConfig ReadPartConfig(const ProgramFolder& folder, int partNumber) {
@@ -235,38 +202,81 @@ Text PracticalFolder(const ProgramFolder& folder) {
 
 PracticalFolderListing ListPracticalFolder(const ProgramFolder& folder) {
     PracticalFolderListing listing;
-    // Mask 63 with plain files accepted: every file that is not hidden and
-    // has the read-only, system or archive bit, no bit, or only the normal
-    // bit and some content.
-    ListFiles(PracticalFolder(folder), 63, true, "*.*", listing.paths, true, false,
-              &listing.unconvertible);
+    const auto root = NativePath(PracticalFolder(folder));
+    const auto kit = NativePath(folder.path);
+    if (!root || !kit) return listing;
+    const Text prefix = PracticalFolder(folder) + "\\";
+    std::vector<std::wstring> fileKeys;
+    std::vector<std::wstring> problemKeys;
+    for (TreeItem& item : WalkFileTree(*root, *kit)) {
+        const bool hiddenFile = !item.isFolder && (item.attributes & attr::kHidden) != 0;
+        if (item.state == TreeItemState::kFile) {
+            // Mask 63 with plain files accepted: every file that is not hidden
+            // and has the read-only, system or archive bit, no bit, or only
+            // the normal bit and some content.
+            if (!PassesAttributeTest(item.attributes, item.sizeBytes, 63, true)) continue;
+            AnswerFile file{prefix + item.relativePath, std::move(item.relativePath),
+                            std::move(item.nativePath)};
+            fileKeys.push_back(FileListSortKey(file.path));
+            listing.files.push_back(std::move(file));
+        } else if (item.state != TreeItemState::kDanglingLink && !hiddenFile) {
+            problemKeys.push_back(FileListSortKey(prefix + item.relativePath));
+            listing.problems.push_back(std::move(item));
+        }
+    }
+    SortAlong(listing.files, fileKeys, [](const AnswerFile& f) -> const Text& { return f.path; });
+    SortAlong(listing.problems, problemKeys,
+              [](const TreeItem& item) -> const Text& { return item.relativePath; });
     return listing;
 }
 
-std::vector<Text> WithoutExcludedFiles(const ProgramFolder& folder, int partNumber,
-                                       std::vector<Text> paths) {
-    const Text prefix = PracticalFolder(folder) + "\\";
+std::vector<AnswerFile> WithoutExcludedFiles(const ProgramFolder& folder, int partNumber,
+                                             std::vector<AnswerFile> files) {
     std::unordered_set<Text> excluded;
     for (const IniKeyValue& entry : ReadIniSection(
              folder, PartIniPath(partNumber, "update_check.ini"), Sjis("更新チェック"))) {
-        excluded.insert(prefix + entry.value);
+        excluded.insert(entry.value);
     }
-    if (excluded.empty()) return paths;
-    std::erase_if(paths, [&](const Text& path) { return excluded.contains(path); });
-    return paths;
+    if (excluded.empty()) return files;
+    std::erase_if(files,
+                  [&](const AnswerFile& file) { return excluded.contains(file.relativePath); });
+    return files;
 }
 
-std::vector<Text> ListAnswerCandidates(const ProgramFolder& folder, int partNumber) {
-    return WithoutExcludedFiles(folder, partNumber, ListPracticalFolder(folder).paths);
+std::vector<AnswerFile> ListAnswerCandidates(const ProgramFolder& folder, int partNumber) {
+    return WithoutExcludedFiles(folder, partNumber, ListPracticalFolder(folder).files);
 }
 
-std::vector<AnswerFileTime> ReadAnswerFileTimes(const std::vector<Text>& paths,
-                                                const OpenFileProbe& probe) {
+OfficeRunningQuestion OfficeSuiteRunning(const ProgramFolder& folder,
+                                         const RunningApps& runningApps) {
+    auto answer = std::make_shared<std::optional<bool>>();
+    return [&folder, &runningApps, answer]() {
+        if (!*answer) {
+            std::vector<std::string> names;
+            const Text kitApp =
+                ReadIniString(folder, "system\\system.ini", Sjis("基本情報"), "APP");
+            for (const Text& app :
+                 {Text("Excel.Application"), Text("Word.Application"),
+                  Text("PowerPoint.Application"), Text("Access.Application"), kitApp}) {
+                for (std::string& name : OfficeProcessNames(folder, app)) {
+                    names.push_back(std::move(name));
+                }
+            }
+            *answer = runningApps.AnyRunning(names);
+        }
+        return **answer;
+    };
+}
+
+std::vector<AnswerFileTime> ReadAnswerFileTimes(const std::vector<std::string>& nativePaths,
+                                                const OpenFileProbe& probe,
+                                                const OfficeRunningQuestion& officeRunning) {
     std::vector<AnswerFileTime> times;
-    times.reserve(paths.size());
-    for (const ProbedFile& file : probe.Examine(paths)) {
+    times.reserve(nativePaths.size());
+    for (const ProbedFile& file : probe.Examine(nativePaths)) {
         AnswerFileTime time;
-        if (file.hold == FileHold::kFree && file.lastWrite) {
+        const bool lockCounts = file.officeLockFile && officeRunning && officeRunning();
+        if (file.hold == FileHold::kFree && file.lastWrite && !lockCounts) {
             time = file.lastWrite;
             // The precision of the file dates the kit compares with.
             time->second -= time->second % 2;
@@ -276,8 +286,9 @@ std::vector<AnswerFileTime> ReadAnswerFileTimes(const std::vector<Text>& paths,
     return times;
 }
 
-AnswerFileTime ReadAnswerFileTime(const Text& path, const OpenFileProbe& probe) {
-    return ReadAnswerFileTimes({path}, probe).front();
+AnswerFileTime ReadAnswerFileTime(const std::string& nativePath, const OpenFileProbe& probe,
+                                  const OfficeRunningQuestion& officeRunning) {
+    return ReadAnswerFileTimes({nativePath}, probe, officeRunning).front();
 }
 
 Text FormatUpdateTime(const LocalTime& time) {
@@ -290,7 +301,8 @@ Text FormatUpdateTime(const LocalTime& time) {
 AnswerSurvey SurveyAnswerFiles(const ProgramFolder& folder, const AnswerServices& services) {
     AnswerSurvey survey;
     survey.partCount = ReadPartCount(folder);
-    PracticalRun run{folder, services.openFiles, {}, {}, {}};
+    PracticalRun run{
+        folder, services.openFiles, OfficeSuiteRunning(folder, services.runningApps), {}, {}, {}};
     for (PartSurvey& part : survey.parts) {
         if (part.number > survey.partCount) continue;
         part.shown = true;

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "answers/answer_services.h"
+#include "common/file_tree.h"
 #include "common/kit_ini.h"
 #include "platform/clock.h"
 #include "platform/text.h"
@@ -82,34 +84,57 @@ int ReadPartCount(const ProgramFolder& folder);
 // Program folder + "実技用", without a trailing separator.
 Text PracticalFolder(const ProgramFolder& folder);
 
+// One file of the practical folder that can be an answer file.
+struct AnswerFile {
+    Text path;               // full kit path (display, log lines)
+    Text relativePath;       // below the practical folder, kit form
+    std::string nativePath;  // what every read of the file uses
+};
+
 // Everything below the practical folder that could be an answer file.
 struct PracticalFolderListing {
-    // Full kit paths, sorted as ListFiles sorts.
-    std::vector<Text> paths;
-    // Files and folders whose names have no CP932 form, as native paths
-    // (UTF-8 on Linux). No kit path can name them, so they can be neither
-    // excluded nor stored; the examinee must rename them.
-    std::vector<std::string> unconvertible;
+    // Files that pass ListFiles' attribute test (mask 63, plain files
+    // accepted, hidden files left out), sorted as ListFiles sorts.
+    std::vector<AnswerFile> files;
+    // Everything that cannot be stored as it is (common/file_tree.h): names
+    // the kit cannot hold, links out of the kit, folders that cannot be
+    // listed, FIFOs and the like. Hidden files and dangling links are not
+    // among them (they are never stored). Sorted like `files`.
+    std::vector<TreeItem> problems;
 };
 PracticalFolderListing ListPracticalFolder(const ProgramFolder& folder);
 
-// `paths` less those that system\<n>\update_check.ini, section 更新チェック,
+// `files` less those that system\<n>\update_check.ini, section 更新チェック,
 // names (byte for byte, case-sensitive, relative to the practical folder).
-std::vector<Text> WithoutExcludedFiles(const ProgramFolder& folder, int partNumber,
-                                       std::vector<Text> paths);
+std::vector<AnswerFile> WithoutExcludedFiles(const ProgramFolder& folder, int partNumber,
+                                             std::vector<AnswerFile> files);
 
 // The practical folder's files that are not excluded for part n, in the
 // order of the listing.
-std::vector<Text> ListAnswerCandidates(const ProgramFolder& folder, int partNumber);
+std::vector<AnswerFile> ListAnswerCandidates(const ProgramFolder& folder, int partNumber);
+
+// Whether an office lock file (".~lock.NAME#", "~$NAME") beside a file that
+// no process holds open still marks it as open: only while a process of the
+// configured office lists runs, since a crashed suite leaves them behind.
+// Asked only when such a lock file is met.
+using OfficeRunningQuestion = std::function<bool()>;
+
+// A question that asks the program settings' office lists of `folder`
+// (every APP value the kit may name) once, on first use.
+OfficeRunningQuestion OfficeSuiteRunning(const ProgramFolder& folder,
+                                         const RunningApps& runningApps);
 
 // The update time of an answer file (local time, seconds cut to even), or
-// nothing for Unreadable: the file is held open by another process, cannot
-// be opened, or its time cannot be read.
+// nothing for Unreadable: the file is held open by another process (or an
+// office lock file names it while the office runs), cannot be opened, or
+// its time cannot be read. Paths are native.
 using AnswerFileTime = std::optional<LocalTime>;
-AnswerFileTime ReadAnswerFileTime(const Text& path, const OpenFileProbe& probe);
+AnswerFileTime ReadAnswerFileTime(const std::string& nativePath, const OpenFileProbe& probe,
+                                  const OfficeRunningQuestion& officeRunning);
 // The same for many files at once: one answer per path, in order.
-std::vector<AnswerFileTime> ReadAnswerFileTimes(const std::vector<Text>& paths,
-                                                const OpenFileProbe& probe);
+std::vector<AnswerFileTime> ReadAnswerFileTimes(const std::vector<std::string>& nativePaths,
+                                                const OpenFileProbe& probe,
+                                                const OfficeRunningQuestion& officeRunning);
 
 // "yyyy/mm/dd hh:nn:ss".
 Text FormatUpdateTime(const LocalTime& time);

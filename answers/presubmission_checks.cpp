@@ -24,22 +24,36 @@ int SurveyedPartCount(const ProgramFolder& folder) {
 BlockingAnswerFile FindBlockingAnswerFile(const ProgramFolder& folder,
                                           const AnswerServices& services) {
     std::optional<PracticalFolderListing> listing;
+    const OfficeRunningQuestion officeRunning = OfficeSuiteRunning(folder, services.runningApps);
     for (int n = 1; n <= SurveyedPartCount(folder); ++n) {
         if (ReadPartConfig(folder, n).kind != "2") continue;
         if (!listing) listing = ListPracticalFolder(folder);
-        const std::vector<Text> candidates = WithoutExcludedFiles(folder, n, listing->paths);
+        const std::vector<AnswerFile> candidates = WithoutExcludedFiles(folder, n, listing->files);
+        std::vector<std::string> nativePaths;
+        nativePaths.reserve(candidates.size());
+        for (const AnswerFile& file : candidates) nativePaths.push_back(file.nativePath);
         // Every candidate is read, whatever its time: a file saved before the
         // exam start is not listed, yet being open it would still be lost.
         const std::vector<AnswerFileTime> times =
-            ReadAnswerFileTimes(candidates, services.openFiles);
+            ReadAnswerFileTimes(nativePaths, services.openFiles, officeRunning);
         for (std::size_t i = 0; i < candidates.size(); ++i) {
-            if (!times[i]) return {BlockingFileKind::kHeldOpen, candidates[i], {}};
+            if (!times[i]) {
+                return {BlockingFileKind::kHeldOpen, candidates[i].path, candidates[i].nativePath};
+            }
         }
     }
-    if (listing && !listing->unconvertible.empty()) {
-        return {BlockingFileKind::kNameWithoutSjis, {}, listing->unconvertible.front()};
-    }
-    return {};
+    if (!listing || listing->problems.empty()) return {};
+    const auto isName = [](const TreeItem& item) {
+        return item.state == TreeItemState::kNoShiftJisName ||
+               item.state == TreeItemState::kWindowsCharacter ||
+               item.state == TreeItemState::kSameKitName;
+    };
+    const auto& problems = listing->problems;
+    const auto name = std::find_if(problems.begin(), problems.end(), isName);
+    const TreeItem& first = name != problems.end() ? *name : problems.front();
+    return {name != problems.end() ? BlockingFileKind::kNameWithoutSjis
+                                   : BlockingFileKind::kNotStorable,
+            PracticalFolder(folder) + "\\" + first.relativePath, first.nativePath};
 }
 
 Text BlockingFileMessage(BlockingFileKind kind) {
@@ -48,6 +62,8 @@ Text BlockingFileMessage(BlockingFileKind kind) {
             return messages::AnswerFileOpen();
         case BlockingFileKind::kNameWithoutSjis:
             return messages::AnswerNameWithoutSjis();
+        case BlockingFileKind::kNotStorable:
+            return messages::AnswerNotStorable();
         case BlockingFileKind::kNone:
             break;
     }

@@ -19,21 +19,24 @@ namespace teishutsu {
 enum class BlockingFileKind {
     kNone,
     kHeldOpen,         // an answer file is Unreadable: open elsewhere, or cannot be opened
-    kNameWithoutSjis,  // a name below the practical folder has no Shift_JIS form
+    kNameWithoutSjis,  // a name below the practical folder the kit cannot hold: rename it
+    kNotStorable,      // a link out of the kit, a FIFO, a folder that cannot be listed, ...
 };
 
 struct BlockingAnswerFile {
     BlockingFileKind kind = BlockingFileKind::kNone;
-    Text path;               // kHeldOpen: the file's kit path
-    std::string nativePath;  // kNameWithoutSjis: the native path (UTF-8)
+    Text path;               // the kit path ("?" where a name has no CP932 form)
+    std::string nativePath;  // the native path
 };
 
 // The search of CheckOpenFiles. For each practical part from 1 to 部数 (at
 // most 5), every answer candidate of the part (the practical folder less
 // the part's update_check.ini exclusions, whatever its update time) is read
 // with ReadAnswerFileTime; the first Unreadable one, in part and list order,
-// is the answer. Failing that, the first name without a Shift_JIS form, as
-// soon as there is a practical part. kNone when nothing blocks.
+// is the answer (an office lock file counts while the office runs). Failing
+// that, the first item of the practical folder that cannot be stored as it
+// is (a name the kit cannot hold first), as soon as there is a practical
+// part. kNone when nothing blocks.
 BlockingAnswerFile FindBlockingAnswerFile(const ProgramFolder& folder,
                                           const AnswerServices& services);
 

@@ -94,10 +94,7 @@ int main(int argc, char* argv[]) {
 
     const std::optional<ProgramFolder> folder = FindProgramFolder();
     if (!folder) {
-        QMessageBox::critical(
-            nullptr, Ui("エラー"),
-            Ui("プログラムのフォルダを特定できません。\n"
-               "フォルダ名に Shift_JIS で表せない文字がないか確認してください。"));
+        QMessageBox::critical(nullptr, Ui("エラー"), Ui("プログラムのフォルダを特定できません。"));
         return 1;
     }
     // A symbolic link to the program leads /proc/self/exe to the linked file,

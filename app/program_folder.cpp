@@ -9,12 +9,9 @@
 namespace teishutsu {
 
 std::optional<ProgramFolder> ProgramFolderOf(const std::string& nativeProgramPath) {
-    const std::optional<Text> kitPath = KitPathFromNative(nativeProgramPath);
-    if (!kitPath) return std::nullopt;
-    ProgramFolder folder{ExtractFilePath(*kitPath)};
-    if (folder.path.empty()) return std::nullopt;
-    AddTrailingBackslash(folder.path);
-    return folder;
+    const std::size_t slash = nativeProgramPath.find_last_of('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return ProgramFolderFromNative(nativeProgramPath.substr(0, slash + 1));
 }
 
 std::optional<ProgramFolder> FindProgramFolder() {

@@ -9,8 +9,8 @@
 namespace teishutsu {
 
 // The folder of the running program file (from /proc/self/exe) in kit form
-// with its trailing "\", or nothing when it cannot be read or its name has
-// no CP932 form (the kit's paths could not be built then).
+// with its trailing "\", standing for the native folder whatever its name
+// (common/kit_path.h), or nothing when it cannot be read.
 std::optional<ProgramFolder> FindProgramFolder();
 
 // The same for a given native path of a program file.

@@ -117,16 +117,19 @@ void BM_ListPracticalFolder(benchmark::State& state) {
     const ProgramFolder& folder = Kit().folder();
     for (auto _ : state) {
         const PracticalFolderListing listing = ListPracticalFolder(folder);
-        benchmark::DoNotOptimize(listing.paths.data());
+        benchmark::DoNotOptimize(listing.files.data());
     }
 }
 BENCHMARK(BM_ListPracticalFolder)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAnswerFileTimes(benchmark::State& state) {
-    const std::vector<Text> paths = ListPracticalFolder(Kit().folder()).paths;
+    std::vector<std::string> paths;
+    for (const AnswerFile& file : ListPracticalFolder(Kit().folder()).files) {
+        paths.push_back(file.nativePath);
+    }
     const SystemOpenFileProbe probe;
     for (auto _ : state) {
-        const auto times = ReadAnswerFileTimes(paths, probe);
+        const auto times = ReadAnswerFileTimes(paths, probe, {});
         benchmark::DoNotOptimize(times.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * paths.size()));

@@ -41,10 +41,8 @@ KitFolderArgument KitFolderFromArgument(const std::string& nativePath, bool requ
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(nativePath, error);
     if (error || nativePath.empty()) return Problem(kNotAKit, nativePath);
-    const std::optional<Text> kitPath = KitPathFromNative(absolute.lexically_normal().string());
-    if (!kitPath) return Problem("フォルダー名に Shift_JIS で表せない文字があります", nativePath);
-    ProgramFolder folder{*kitPath};
-    AddTrailingBackslash(folder.path);
+    // Used by its native name: its kit form need not lead back to it.
+    const ProgramFolder folder = ProgramFolderFromNative(absolute.lexically_normal().string());
     if (!DirectoryExists(folder.path) || (requireSystemFolder && !HoldsSystemFolder(folder))) {
         return Problem(kNotAKit, nativePath);
     }

@@ -21,8 +21,8 @@ struct KitFolderArgument {
 // kit's folder: an existing folder that holds a "system" folder (its letter
 // case aside, as kits are made where case does not matter). Otherwise the
 // problem, naming the folder as it was given:
-// "キットのフォルダーではありません: PATH", or, for a name that has no
-// Shift_JIS form, "フォルダー名に Shift_JIS で表せない文字があります: PATH".
+// "キットのフォルダーではありません: PATH". The folder is used by its native
+// name, whatever its kit form reads back as (common/kit_path.h).
 // `requireSystemFolder` false accepts any existing folder, for the check
 // that reports a missing "system" folder as one finding among others.
 KitFolderArgument KitFolderFromArgument(const std::string& nativePath,

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "common/kit_ini.h"
 
 #include "platform/text.h"
 
@@ -34,5 +37,11 @@ Text ExtractFileName(std::string_view path);
 // True when `path` lies below `baseFolder` (compared byte for byte;
 // `baseFolder` with or without its trailing separator).
 bool IsInsideFolder(std::string_view path, std::string_view baseFolder);
+
+// The program folder for the native folder `nativeFolder`. Its kit form
+// (CP932, "?" for a character without a form) is made to stand for the
+// native folder itself (MapKitFolder), so every kit path below it reaches
+// that folder, whatever the kit form reads back as.
+ProgramFolder ProgramFolderFromNative(const std::string& nativeFolder);
 
 }  // namespace teishutsu

@@ -220,12 +220,8 @@ struct FileSearch {
     std::vector<std::string>* unconvertible;
 
     bool IsListed(const DirectoryEntry& entry) const {
-        const std::uint32_t attributes = entry.attributes;
-        const bool candidate =
-            (attributes & attributeMask) != 0 || (acceptPlainFiles && attributes == 0) ||
-            (acceptPlainFiles && attributes == attr::kNormal && entry.sizeBytes > 0);
-        // Hidden as enumerated, even when the bit has just been cleared on disk.
-        return candidate && (attributes & attr::kHidden) == 0;
+        return PassesAttributeTest(entry.attributes, entry.sizeBytes, attributeMask,
+                                   acceptPlainFiles);
     }
 
     // An entry whose name has no CP932 form: nothing can name it by kit path,
@@ -266,6 +262,19 @@ struct FileSearch {
 };
 
 }  // namespace
+
+bool PassesAttributeTest(std::uint32_t attributes, std::uint64_t sizeBytes,
+                         std::uint32_t attributeMask, bool acceptPlainFiles) {
+    const bool candidate = (attributes & attributeMask) != 0 ||
+                           (acceptPlainFiles && attributes == 0) ||
+                           (acceptPlainFiles && attributes == attr::kNormal && sizeBytes > 0);
+    // Hidden as enumerated, even when the bit has just been cleared on disk.
+    return candidate && (attributes & attr::kHidden) == 0;
+}
+
+std::wstring FileListSortKey(const Text& path) {
+    return FoldedSortKey(Utf8ForDisplay(path));
+}
 
 bool MatchesFilePattern(const Text& name, const Text& pattern) {
     return PatternMatch(name, pattern, Cp932Width);

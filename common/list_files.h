@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text.h"
@@ -32,6 +33,15 @@ void ListFiles(const Text& folder, std::uint16_t attributeMask, bool acceptPlain
 // The locale-aware, case-insensitive order of the sort above (ties broken
 // byte-wise so the order is total).
 bool FileListLess(const Text& left, const Text& right);
+
+// True when a file with these attributes and this size passes the attribute
+// test of ListFiles above.
+bool PassesAttributeTest(std::uint32_t attributes, std::uint64_t sizeBytes,
+                         std::uint32_t attributeMask, bool acceptPlainFiles);
+
+// The key of FileListLess for one path (CP932): keys compare as the paths do,
+// but for ties, which FileListLess breaks by the bytes.
+std::wstring FileListSortKey(const Text& path);
 
 // Sorts `paths` (CP932) ascending in the order of FileListLess.
 void SortFileList(std::vector<Text>& paths);

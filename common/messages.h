@@ -107,6 +107,17 @@ inline Text AnswerNameWithoutSjis() {
         "クリックしてください。");
 }
 
+// Something below the practical folder cannot go into the submission file
+// as it is: a link that leads out of the kit, a folder that cannot be
+// listed, a path too long to open, a FIFO, a socket or a device. The
+// confirmation screen shows what and why.
+inline Text AnswerNotStorable() {
+    return Sjis(
+        "E11「実技用」フォルダーに、提出用ファイルに入れられないものがあります。\r\n"
+        "画面の表示に従って直してから、[提出用ファイル作成]ボタンを\r\n"
+        "クリックしてください。");
+}
+
 // The exam's office application is still running. `displayName` is "Excel",
 // "Word", "PowerPoint", "Access" or empty; Word's message goes on with the
 // advice to close its documents first.
@@ -184,6 +195,10 @@ inline Text TSMainPartCountCapped(std::int32_t partCount, std::int32_t maxParts)
 // Followed directly by the bare name of a file of the practical folder.
 inline Text TSMainPracticalFileName(const Text& fileName) {
     return Sjis("TSMain：実技フォルダファイル名：") + fileName;
+}
+// A link below the practical folder that leads nowhere: nothing to store.
+inline Text TSMainDanglingLinkSkipped(const Text& relativePath) {
+    return Sjis("TSMain：リンク先がないため除外：") + relativePath;
 }
 inline Text TSIF0050Start() {
     return Sjis("TSIF0050：開始");

@@ -2,8 +2,11 @@
 
 #include <string_view>
 
+#include "common/error.h"
 #include "common/ini_file.h"
 #include "platform/cp932.h"
+#include "platform/file_handle.h"
+#include "platform/kit_file.h"
 
 namespace teishutsu {
 namespace {
@@ -23,10 +26,36 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Far above any settings file; a larger one is not a settings file.
+constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t{1} << 20;
+
+// The settings file's bytes, without the UTF-8 byte order mark an editor may
+// have put before its first section; empty when there is no file. Read as
+// the kit's own files are (platform/kit_file.h): a FIFO, a device or an
+// oversized file in its place is reported, never taken for no settings.
+Text SettingsContents(const ProgramFolder& folder) {
+    const Text path = folder.Join(kProgramSettingsFile);
+    KitFileContents file = ReadKitFile(folder.path, path, kMaxSettingsBytes);
+    switch (file.state) {
+        case KitFileState::kRead:
+            if (file.bytes.starts_with("\xEF\xBB\xBF")) file.bytes.erase(0, 3);
+            return std::move(file.bytes);
+        case KitFileState::kMissing:
+            return {};
+        case KitFileState::kNotRegular:
+            throw Error(path + Sjis(" を読み込めません。通常のファイルではありません。"));
+        case KitFileState::kTooLarge:
+            throw Error(path + Sjis(" を読み込めません。ファイルが大きすぎます（1 MiB まで）。"));
+        case KitFileState::kUnreadable:
+            break;
+    }
+    throw Error(path + Sjis(" を読み込めません。") + SystemErrorText(file.error));
+}
+
 }  // namespace
 
 std::optional<Text> ArchivePassword(const ProgramFolder& folder) {
-    Text password = ReadIniValue(folder, kProgramSettingsFile, "Archive", "Password");
+    Text password = ReadIniValueFromBytes(SettingsContents(folder), "Archive", "Password");
     if (password.empty()) return std::nullopt;
     return password;
 }
@@ -40,13 +69,14 @@ std::vector<std::string> DefaultOfficeProcessNames(const Text& app) {
 }
 
 std::vector<std::string> OfficeProcessNames(const ProgramFolder& folder, const Text& app) {
+    const Text contents = SettingsContents(folder);
     bool present = false;
     // Key names match without regard to ASCII case, as the reader matches them.
-    for (const Text& key : ListIniKeys(folder, kProgramSettingsFile, kOfficeSection)) {
+    for (const Text& key : ListIniKeysFromBytes(contents, kOfficeSection)) {
         if (EqualsIgnoringAsciiCase(key, app)) present = true;
     }
     if (app.empty() || !present) return DefaultOfficeProcessNames(app);
-    const Text value = ReadIniValue(folder, kProgramSettingsFile, kOfficeSection, app);
+    const Text value = ReadIniValueFromBytes(contents, kOfficeSection, app);
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= value.size()) {

@@ -1,6 +1,7 @@
 // The program's own settings, apart from the kit's: teishutsu.ini in the
 // program folder (for the headless tools, in KIT_FOLDER), read by the same
-// INI rules as the kit's files.
+// INI rules as the kit's files. Unlike the kit's files it is edited by hand,
+// so a UTF-8 byte order mark before its first line is skipped.
 //
 //   [Archive]
 //   Password=...                  the submission file's password

@@ -1,54 +1,43 @@
 #include "package/practical_files.h"
 
+#include <string_view>
+
 #include "common/app_log.h"
-#include "common/kit_path.h"
 #include "common/messages.h"
-#include "package/zip_names.h"
+#include "common/native_name.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
-namespace {
 
-// A name read from the disk that holds a real "\" would be split there by
-// every kit path operation, so it has no faithful kit form either.
-bool HasSeparator(const Text& name) {
-    for (std::size_t i = 0; i < name.size(); i += CharacterWidthAt(name, i)) {
-        if (name[i] == '\\') return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-void CollectPracticalFiles(const ProgramFolder& programFolder, const Text& folder,
-                           std::vector<Text>& files, std::vector<std::string>* unconvertible,
+void CollectPracticalFiles(const ProgramFolder& programFolder, PracticalCollection& collection,
                            const Clock& clock) {
-    Text base = folder;
-    AddTrailingBackslash(base);
-    for (const DirectoryEntry& entry : ListDirectory(base)) {
-        const bool isFolder = (entry.attributes & attr::kDirectory) != 0;
-        const bool hidden = (entry.attributes & attr::kHidden) != 0;
-        const bool hasKitName = entry.hasKitName && !HasSeparator(entry.name);
-        if (!hasKitName) {
-            if (!isFolder) {
-                AppendLog(programFolder,
-                          log_lines::TSMainPracticalFileName(zip::LossyCp932(entry.nativeName)), {},
-                          "log.txt", clock);
-            }
-            if ((isFolder || !hidden) && unconvertible != nullptr) {
-                std::string native = NativePath(base).value_or(std::string());
-                unconvertible->push_back(native + entry.nativeName);
-            }
+    const auto root = NativePath(programFolder.Join(Sjis("実技用")));
+    const auto kit = NativePath(programFolder.path);
+    if (!root || !kit) return;
+    const auto log = [&](const Text& line) {
+        AppendLog(programFolder, line, {}, "log.txt", clock);
+    };
+    for (TreeItem& item : WalkFileTree(*root, *kit)) {
+        if (item.isFolder) {
+            collection.problems.push_back(std::move(item));
             continue;
         }
-        if (isFolder) {
-            CollectPracticalFiles(programFolder, base + entry.name, files, unconvertible, clock);
+        const std::size_t slash = item.nativeRelativePath.find_last_of('/');
+        const std::string_view bareName = std::string_view(item.nativeRelativePath)
+                                              .substr(slash == std::string::npos ? 0 : slash + 1);
+        log(log_lines::TSMainPracticalFileName(DisplayFormsOf(bareName).cp932));
+        if ((item.attributes & attr::kHidden) != 0) continue;
+        if (item.state == TreeItemState::kDanglingLink) {
+            log(log_lines::TSMainDanglingLinkSkipped(item.relativePath));
             continue;
         }
-        AppendLog(programFolder, log_lines::TSMainPracticalFileName(entry.name), {}, "log.txt",
-                  clock);
-        if (hidden) continue;
-        files.push_back(base + entry.name);
+        if (item.state != TreeItemState::kFile) {
+            collection.problems.push_back(std::move(item));
+            continue;
+        }
+        collection.files.push_back({std::move(item.relativePath),
+                                    std::move(item.nativeRelativePath),
+                                    std::move(item.nativePath)});
     }
 }
 

@@ -4,29 +4,37 @@
 #include <string>
 #include <vector>
 
+#include "common/file_tree.h"
 #include "common/kit_ini.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
 namespace teishutsu {
 
-// Appends to `files` the full kit paths of the files below `folder`, in the
-// order the file system lists them (no sorting), the files of a sub-folder
-// at the place where the sub-folder was met. Hidden sub-folders are entered;
-// links to folders are not followed. Every file met is logged to the kit's
-// log of `programFolder` as "TSMain：実技フォルダファイル名：" and its bare
-// name; hidden files are logged but not collected. A folder that does not
-// exist gives nothing.
-//
-// A file or folder whose name has no form in the kit's code page (or holds
-// a "\", which the kit would read as a separator) cannot be collected; its
-// native path is added to `unconvertible` when that is given, so that the
-// caller can refuse the build instead of losing the file. A folder stands
-// there for its contents. Hidden files are not among them: they are never
-// collected.
-void CollectPracticalFiles(const ProgramFolder& programFolder, const Text& folder,
-                           std::vector<Text>& files,
-                           std::vector<std::string>* unconvertible = nullptr,
+// One file to store: its path below the practical folder in kit form (the
+// entry's name is "実技用\" and this) and the name the file system gave it.
+struct PracticalFile {
+    Text relativePath;
+    std::string nativeRelativePath;  // the same below the practical folder, "/"
+    std::string nativePath;
+};
+
+struct PracticalCollection {
+    std::vector<PracticalFile> files;
+    // What cannot be stored as it is (common/file_tree.h), hidden files and
+    // dangling links aside: the build must refuse it by name, never lose it.
+    std::vector<TreeItem> problems;
+};
+
+// Appends to `collection` the files below the practical folder of
+// `programFolder`, in the order the file system lists them (no sorting), the
+// files of a sub-folder at the place where the sub-folder was met. Hidden
+// sub-folders are entered; links are followed only within the kit folder.
+// Every file met is logged to the kit's log as "TSMain：実技フォルダファイル
+// 名：" and its bare name; hidden files (office owner files among them) are
+// logged but not collected, and so are dangling links, with a line saying
+// so. A practical folder that does not exist gives nothing.
+void CollectPracticalFiles(const ProgramFolder& programFolder, PracticalCollection& collection,
                            const Clock& clock = SystemClock());
 
 }  // namespace teishutsu

@@ -4,15 +4,18 @@
 //     that no build removes or renames another's temporary archive;
 //  1. the password, the key and the final name (nothing is written yet);
 //  2. the plan: which file goes in under which name, from which base
-//     directory, the practical folder collected (and logged) once per
-//     practical part; names without a Shift_JIS form and files held open by
-//     another program stop the build here, before anything is written;
+//     directory, read from which native path, the practical folder collected
+//     (and logged) once per practical part; anything of the practical folder
+//     that cannot be stored as it is (a name the kit cannot hold, a link out
+//     of the kit, a FIFO, a folder that cannot be listed) stops the build
+//     here, before anything is written. A file another program holds open
+//     is read like any other: on Linux that works, and whether an answer
+//     may still be open was the checks' question before the build;
 //  3. the archive: a leftover system\temp.zip removed, the temporary archive
 //     opened, the plan added, saved and closed;
 //  4. the checks: every planned file is in the archive (a file the writer
 //     could not read is a failed build, never a silently shorter archive),
-//     no source was taken by another program meanwhile, and the file read
-//     back decrypts and inflates to what was written;
+//     and the file read back decrypts and inflates to what was written;
 //  5. the hand-over: temp.zip flushed, renamed to the final name without
 //     replacing anything, and the folder flushed, so a ".jkp" name only ever
 //     names a complete file. Steps 4 and 5 work on the file the writer wrote
@@ -34,12 +37,14 @@
 #include "common/int_or_default.h"
 #include "common/kit_path.h"
 #include "common/messages.h"
+#include "common/native_name.h"
 #include "common/program_settings.h"
 #include "package/practical_files.h"
 #include "package/submission_name.h"
 #include "package/submission_verify.h"
 #include "package/zip_names.h"
 #include "package/zip_writer.h"
+#include "platform/cp932.h"
 #include "platform/file_handle.h"
 #include "platform/file_lock.h"
 #include "platform/file_system.h"
@@ -61,39 +66,28 @@ constexpr std::chrono::seconds kBuildLockWait{3};
 // minutes (two billion parts, each with its setup.ini to read).
 constexpr std::int32_t kMaxParts = 99;
 
-// One AddFiles call of the plan.
+// One AddFile call of the plan.
 struct PlannedFile {
-    Text baseDirectory;  // as the writer is given it, with its trailing "\"
-    Text name;           // relative to it: the name the entry is stored under
-    Text sourcePath;     // full kit path
-    Text shownPath;      // below the program folder as the examinee sees it
+    Text baseDirectory;      // as the writer is given it, with its trailing "\"
+    Text name;               // relative to it: the name the entry is stored under
+    std::string nativePath;  // where the data is read from
+    Text shownPath;          // below the program folder as the examinee sees it
 };
 
 Text Bullet(const Text& line) {
     return Sjis("・") + line;
 }
 
-// A path below the program folder as the examinee's file manager shows it.
-Text Shown(const Text& relativePath) {
-    const auto native = NativePath(relativePath);
-    return native ? zip::LossyCp932(*native) : relativePath;
+// A native path below the program folder as the examinee's file manager
+// shows it, "/" between the folders.
+Text Shown(const std::string& nativeRelativePath) {
+    return DisplayFormsOf(nativeRelativePath).cp932;
 }
 
-// The mask that finds exactly `name`. The writer splits masks at ";" and
-// trims blanks around each, which would lose a file named "a;b.xlsx" or
-// " memo.txt": such characters of the file's own name become "?", which
-// matches them and nothing that is not also in the plan.
-Text MaskFor(const Text& name) {
-    const std::size_t last = LastSeparator(name);
-    const std::size_t nameStart = last == Text::npos ? 0 : last + 1;
-    Text mask = name;
-    for (std::size_t i = nameStart; i < mask.size(); i += CharacterWidthAt(mask, i)) {
-        if (mask[i] == ';') mask[i] = '?';
-    }
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    for (std::size_t i = mask.size(); i > nameStart && isBlank(mask[i - 1]); --i) mask[i - 1] = '?';
-    for (std::size_t i = nameStart; i < mask.size() && isBlank(mask[i]); ++i) mask[i] = '?';
-    return mask;
+// A kit path in its native "/" form, for error texts.
+Text ShownKitPath(const Text& kitPath) {
+    const auto native = NativePath(kitPath);
+    return native ? DisplayFormsOf(*native).cp932 : kitPath;
 }
 
 Text ReasonFor(const ItemFailureRecord& record) {
@@ -145,8 +139,8 @@ class ProgressCounter {
 class SubmissionBuild {
   public:
     SubmissionBuild(ZipWriter& writer, const ProgramFolder& folder, const Clock& clock,
-                    const OpenFileProbe& probe, const SubmissionProgress& progress)
-        : writer_(writer), folder_(folder), clock_(clock), probe_(probe), progress_(progress) {}
+                    const SubmissionProgress& progress)
+        : writer_(writer), folder_(folder), clock_(clock), progress_(progress) {}
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
         const FileLock lock = AcquireBuildLock();
@@ -172,17 +166,11 @@ class SubmissionBuild {
 
         Plan(partCount);
         progress_.Plan(PlannedSizeBytes());
-        RefuseUnconvertibleNames();
-        RefuseHeldFiles(
-            Sjis("次のファイルがほかのプログラムで開かれています。ファイルを保存して閉じてから、"
-                 "もう一度作成してください。"));
+        RefuseProblems();
 
         RemoveLeftover(temporary);
         const std::vector<ExpectedEntry> written = WriteArchive(temporary);
 
-        RefuseHeldFiles(
-            Sjis("次のファイルが、提出用ファイルの作成中にほかのプログラムで開かれました。"
-                 "ファイルを保存して閉じてから、もう一度作成してください。"));
         FileHandle archive = OpenOwnArchive(temporary);
         VerifyArchive(archive, *password, written, CountInto(progress_));
         progress_.Finish();
@@ -263,6 +251,15 @@ class SubmissionBuild {
                           "ください。"));
     }
 
+    // A kit path below the program folder as the examinee's file manager
+    // shows it, "/" between the folders.
+    Text ShownBelowFolder(const Text& relativePath) const {
+        const auto native = NativePath(folder_.Join(relativePath));
+        const auto root = NativePath(folder_.path);
+        if (!native || !root || !native->starts_with(*root)) return ShownKitPath(relativePath);
+        return Shown(native->substr(root->size()));
+    }
+
     void RecordArchiveFile() {
         if (const ZipArchive* archive = writer_.Archive()) archiveFile_ = archive->FileInfo();
     }
@@ -290,8 +287,22 @@ class SubmissionBuild {
         return file;
     }
 
-    void Add(const Text& baseDirectory, const Text& name, const Text& relativePath) {
-        plan_.push_back({baseDirectory, name, baseDirectory + name, Shown(relativePath)});
+    void Add(const Text& baseDirectory, const Text& name, std::string nativePath,
+             const std::string& nativeRelativePath) {
+        plan_.push_back({baseDirectory, name, std::move(nativePath), Shown(nativeRelativePath)});
+    }
+
+    // A file the design names, when it exists: its native path comes from
+    // the kit path (found whatever the letter case, platform/file_system.h).
+    void AddKitFile(const Text& baseDirectory, const Text& name) {
+        const Text path = baseDirectory + name;
+        if (!IsPresent(path.substr(folder_.path.size()))) return;
+        const auto native = NativePath(path);
+        const auto root = NativePath(folder_.path);
+        if (!native || !root) return;
+        const std::string relative =
+            native->starts_with(*root) ? native->substr(root->size()) : *native;
+        Add(baseDirectory, name, *native, relative);
     }
 
     // Whether a file of the kit below the program folder goes in. A link
@@ -305,7 +316,7 @@ class SubmissionBuild {
             case KitFileState::kNotRegular:
                 throw Error(Sjis("次のファイルは通常のファイルではないため、提出用ファイルに入れ"
                                  "られません。") +
-                            "\r\n" + Bullet(Shown(relativePath)));
+                            "\r\n" + Bullet(ShownBelowFolder(relativePath)));
             case KitFileState::kRead:
             case KitFileState::kTooLarge:
             case KitFileState::kUnreadable:
@@ -318,31 +329,25 @@ class SubmissionBuild {
     // exists; the practical folder is collected once per practical part.
     void Plan(std::int32_t partCount) {
         const Text system = folder_.Join("system\\");
-        for (const char* name : {"system.ini", "shiken.ini", "log.txt"}) {
-            if (IsPresent(Text("system\\") + name)) Add(system, name, Text("system\\") + name);
-        }
-        const Text practical = folder_.Join(Sjis("実技用"));
+        for (const char* name : {"system.ini", "shiken.ini", "log.txt"}) AddKitFile(system, name);
+        const Text practical = Sjis("実技用") + "\\";
+        const std::string nativePractical = Utf8FromCp932(Sjis("実技用")).value_or("") + "/";
         for (std::int32_t n = 1; n <= partCount; ++n) {
             const Text part = std::to_string(n) + "\\";
             const Text kind = ReadIniString(folder_, "system\\" + part + "setup.ini",
                                             Sjis("基本情報"), Sjis("試験区分"));
             if (kind == "1") {
-                if (IsPresent("system\\" + part + "a.csv")) {
-                    Add(system, part + "a.csv", "system\\" + part + "a.csv");
-                }
+                AddKitFile(system, part + "a.csv");
             } else {
-                std::vector<Text> files;
-                CollectPracticalFiles(folder_, practical, files, &unconvertible_, clock_);
-                for (const Text& path : files) {
-                    const Text relative = path.substr(folder_.path.size());
-                    Add(folder_.path, relative, relative);
+                PracticalCollection collection;
+                CollectPracticalFiles(folder_, collection, clock_);
+                for (PracticalFile& file : collection.files) {
+                    Add(folder_.path, practical + file.relativePath, std::move(file.nativePath),
+                        nativePractical + file.nativeRelativePath);
                 }
+                for (TreeItem& item : collection.problems) problems_.push_back(std::move(item));
             }
-            for (const char* name : {"log.txt", "cpu.txt"}) {
-                if (IsPresent("system\\" + part + name)) {
-                    Add(system, part + name, "system\\" + part + name);
-                }
-            }
+            for (const char* name : {"log.txt", "cpu.txt"}) AddKitFile(system, part + name);
         }
     }
 
@@ -350,10 +355,10 @@ class SubmissionBuild {
     // read once.
     std::uint64_t PlannedSizeBytes() const {
         std::uint64_t sizeBytes = 0;
-        std::unordered_set<Text> seen;
+        std::unordered_set<std::string> seen;
         for (const PlannedFile& file : plan_) {
-            if (seen.insert(file.sourcePath).second) {
-                sizeBytes += FileSizeBytes(file.sourcePath).value_or(0);
+            if (seen.insert(file.nativePath).second) {
+                sizeBytes += NativeFileSizeBytes(file.nativePath).value_or(0);
             }
         }
         return sizeBytes;
@@ -364,41 +369,27 @@ class SubmissionBuild {
         return [&counter](std::uint64_t bytes) { counter.Add(bytes); };
     }
 
-    void RefuseUnconvertibleNames() {
-        if (unconvertible_.empty()) return;
-        std::vector<std::string> names = unconvertible_;
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        const std::string root = NativePath(folder_.path).value_or(std::string());
+    // Everything of the practical folder that cannot go in as it is, each
+    // named once with what is wrong.
+    void RefuseProblems() {
+        if (problems_.empty()) return;
+        std::unordered_set<std::string> named;
         Text detail = Sjis(
-            "次のファイルまたはフォルダーの名前に、Shift_JIS で表せない文字があります。"
-            "名前を変更してから、もう一度作成してください。");
-        for (const std::string& native : names) {
-            const std::string shown =
-                native.starts_with(root) ? native.substr(root.size()) : native;
-            detail += "\r\n" + Bullet(zip::LossyCp932(shown));
+            "「実技用」フォルダーの次のものは、提出用ファイルに入れられません。"
+            "直してから、もう一度作成してください。");
+        const std::string practical = Utf8FromCp932(Sjis("実技用")).value_or("");
+        for (const TreeItem& item : problems_) {
+            if (!named.insert(item.nativePath).second) continue;
+            std::string shown = practical;
+            if (!item.nativeRelativePath.empty()) shown += "/" + item.nativeRelativePath;
+            if (item.isFolder) shown += "/";
+            Text line = Bullet(Shown(shown)) + Sjis("：") + ProblemText(item.state);
+            if (item.state == TreeItemState::kSameKitName) {
+                line += Sjis("（") + Shown(item.otherNativeName) + Sjis(" と同じ名前になります）");
+            }
+            detail += "\r\n" + line;
         }
         throw Error(detail);
-    }
-
-    void RefuseHeldFiles(const Text& message) {
-        std::vector<Text> paths;
-        std::vector<const PlannedFile*> files;
-        std::unordered_set<Text> seen;
-        for (const PlannedFile& file : plan_) {
-            if (seen.insert(file.sourcePath).second) {
-                paths.push_back(file.sourcePath);
-                files.push_back(&file);
-            }
-        }
-        if (paths.empty()) return;
-        const std::vector<FileHold> holds = probe_.Probe(paths);
-        Text detail;
-        for (std::size_t i = 0; i < holds.size() && i < files.size(); ++i) {
-            if (holds[i] == FileHold::kHeldElsewhere)
-                detail += "\r\n" + Bullet(files[i]->shownPath);
-        }
-        if (!detail.empty()) throw Error(message + detail);
     }
 
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
@@ -427,7 +418,7 @@ class SubmissionBuild {
                 writer_.SetBaseDirectory(file.baseDirectory);
                 base = &file.baseDirectory;
             }
-            writer_.AddFiles(MaskFor(file.name), ZipWriter::kAllAttributes);
+            writer_.AddFile(file.name, file.nativePath);
         }
         writer_.Save();
 
@@ -448,19 +439,19 @@ class SubmissionBuild {
     // Every file of the plan must have its entry. What the writer reported
     // for a file says why it has none.
     void RefuseMissingFiles(const std::unordered_set<Text>& stored) {
-        std::unordered_map<Text, const ItemFailureRecord*> failures;
+        std::unordered_map<std::string, const ItemFailureRecord*> failures;
         for (const ItemFailureRecord& record : writer_.FailedItems()) {
-            failures.emplace(record.sourcePath, &record);
+            failures.emplace(record.nativePath, &record);
         }
         Text detail;
         std::unordered_set<Text> reported;
         for (const PlannedFile& file : plan_) {
             if (stored.count(file.name) != 0 || !reported.insert(file.name).second) continue;
-            const auto failure = failures.find(zip::ExpandPath(file.sourcePath, ""));
+            const auto failure = failures.find(file.nativePath);
             Text reason = Sjis("提出用ファイルに追加できませんでした");
             if (failure != failures.end()) {
                 reason = ReasonFor(*failure->second);
-            } else if (!FileExists(file.sourcePath)) {
+            } else if (!NativeFileAttributes(file.nativePath)) {
                 reason = Sjis("作成中にファイルが見つからなくなりました");
             }
             detail += "\r\n" + Bullet(file.shownPath) + Sjis("：") + reason;
@@ -475,10 +466,9 @@ class SubmissionBuild {
     ZipWriter& writer_;
     const ProgramFolder& folder_;
     const Clock& clock_;
-    const OpenFileProbe& probe_;
     ProgressCounter progress_;
     std::vector<PlannedFile> plan_;
-    std::vector<std::string> unconvertible_;
+    std::vector<TreeItem> problems_;
     bool temporaryIsOurs_ = false;
     // Which file the writer wrote (device and inode), once it has.
     std::optional<FileHandle::Info> archiveFile_;
@@ -488,10 +478,9 @@ class SubmissionBuild {
 
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock, const OpenFileProbe& probe,
-                                        const SubmissionProgress& progress) {
+                                        const Clock& clock, const SubmissionProgress& progress) {
     SubmissionResult result;
-    SubmissionBuild build(writer, folder, clock, probe, progress);
+    SubmissionBuild build(writer, folder, clock, progress);
     try {
         result.fileName = build.Run(venueCode, examineeNumber);
         return result;
@@ -510,13 +499,6 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
     // The texts never hold the password: it is not put into any of them.
     AppendLog(folder, log_lines::TSMainBuildFailed(result.errorText), {}, "log.txt", clock);
     return result;
-}
-
-SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
-                                        const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock) {
-    const SystemOpenFileProbe probe;
-    return AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock, probe);
 }
 
 Text ReportSubmissionResult(const SubmissionResult& result, MessagePresenter& presenter,

@@ -9,7 +9,6 @@
 #include "common/coded_message.h"
 #include "common/kit_ini.h"
 #include "platform/clock.h"
-#include "platform/open_file_probe.h"
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -38,24 +37,20 @@ using SubmissionProgress = std::function<void(std::uint64_t doneBytes, std::uint
 //
 // The file is encrypted with the password of the program settings; without
 // one the build fails before anything is written. It fails too, with a
-// detail naming the files, when an answer has a name without a Shift_JIS
-// form or is held open by another program (both before anything is
-// written), or when any planned file did not make it into the archive. A
+// detail naming them, when something in the practical folder cannot be
+// stored as it is (a name the kit cannot hold, a link out of the kit, a
+// FIFO, a folder that cannot be listed; before anything is written), or
+// when any planned file did not make it into the archive. A file another
+// program holds open is read and stored like any other. A
 // ".jkp" name is only given to a file that was read back, decrypted and
 // inflated to what was written, and flushed to the disk. After a failure no
 // ".jkp" file exists and system\temp.zip is gone, except when only the
 // final rename failed: then the complete archive stays there. A leftover
 // system\temp.zip of an earlier build is removed before a new one is made.
-SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
-                                        const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock = SystemClock());
-
-// The same with the probe that tells whether a source is held open by
-// another program (the one above uses SystemOpenFileProbe); tests pass a fake.
 // `progress`, if set, follows the build as described at SubmissionProgress.
 SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& folder,
                                         const Text& venueCode, const Text& examineeNumber,
-                                        const Clock& clock, const OpenFileProbe& probe,
+                                        const Clock& clock = SystemClock(),
                                         const SubmissionProgress& progress = {});
 
 // The file name of `result`; after a failure, first shows the coded message

@@ -86,17 +86,26 @@ class CountingSink final : public ByteSink {
 constexpr int kReadAttempts = 3;
 constexpr std::chrono::milliseconds kChangedPause{200};
 
+// The source of an added entry, by the name the file system gave when the
+// entry was added by it, else by its kit path.
+FileHandle OpenSource(const ZipEntry& entry) {
+    if (!entry.nativeSourcePath.empty()) {
+        return FileHandle::OpenNative(entry.nativeSourcePath, FileHandle::Mode::kRead);
+    }
+    return FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
+}
+
 // True when the source read through `file` is still what it was before the
 // reading: the same size and last-write time on the open file, all of it
 // read, and the name still leading to that file unchanged (a save by rename
 // puts a new file there).
-bool ReadAsItWas(const FileHandle& file, const Text& path, const FileHandle::Info& before,
+bool ReadAsItWas(const FileHandle& file, const ZipEntry& entry, const FileHandle::Info& before,
                  std::uint64_t readBytes) {
     const auto after = file.Stat();
     if (!after || !after->SameContentStampAs(before) || readBytes != before.sizeBytes) {
         return false;
     }
-    const auto named = FileHandle::Open(path, FileHandle::Mode::kRead).Stat();
+    const auto named = OpenSource(entry).Stat();
     return named && named->SameFileAs(*after) && named->SameContentStampAs(*after);
 }
 
@@ -240,6 +249,18 @@ void ZipArchive::AddFound(const Text& found, bool isDirectory, const Text& curre
     entry.sourcePath = zip::ExpandPath(path, currentFolder);
     // The archive is never added to itself.
     if (entry.sourcePath == expandedFileName_) return;
+    AddNamed(std::move(entry), path);
+}
+
+void ZipArchive::AddFile(const Text& name, const std::string& nativeSourcePath) {
+    ZipEntry entry;
+    entry.sourcePath = zip::ExpandPath(name, WorkingFolder());
+    entry.nativeSourcePath = nativeSourcePath;
+    if (entry.sourcePath == expandedFileName_) return;
+    AddNamed(std::move(entry), name);
+}
+
+void ZipArchive::AddNamed(ZipEntry entry, const Text& path) {
     entry.storedName = zip::StoredNameFor(path, settings_.storeOptions);
     if (entry.storedName.empty()) return;
     if (entry.storedName.size() > 0xFFFF) {
@@ -260,8 +281,10 @@ void ZipArchive::AddEntry(ZipEntry entry) {
         // Offering the same file again is normal (every practical part offers
         // the practical folder); a different file under the same name, which
         // a case-sensitive file system allows, is a file the archive lacks.
-        const Text& presentSource = entries_[present].sourcePath;
-        const bool lost = !presentSource.empty() && presentSource != entry.sourcePath;
+        const ZipEntry& presentEntry = entries_[present];
+        const bool sameSource = presentEntry.sourcePath == entry.sourcePath &&
+                                presentEntry.nativeSourcePath == entry.nativeSourcePath;
+        const bool lost = !presentEntry.sourcePath.empty() && !sameSource;
         Report(ItemFailureKind::kDuplicateName, entry,
                "A file of the same name is already in the archive", lost);
         return;
@@ -300,6 +323,7 @@ void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason
     record.kind = kind;
     record.sourcePath = entry.sourcePath;
     record.storedName = entry.storedName;
+    if (nativePath.empty()) nativePath = entry.nativeSourcePath;
     record.nativePath = nativePath.empty() ? NativePath(entry.sourcePath).value_or(std::string())
                                            : std::move(nativePath);
     record.reason = std::move(reason);
@@ -420,7 +444,9 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
 // the source changed meanwhile, so that what was read may be a mix of two
 // versions (a file cut short or rewritten while it was read).
 bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint64_t headerOffset) {
-    const auto attributes = FileAttributes(entry.sourcePath);
+    const auto attributes = entry.nativeSourcePath.empty()
+                                ? FileAttributes(entry.sourcePath)
+                                : NativeFileAttributes(entry.nativeSourcePath);
     if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
     FileHandle source;
     std::optional<FileHandle::Info> before;
@@ -430,7 +456,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint
         entry.externalAttributes = 0;
         dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
     } else {
-        source = FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
+        source = OpenSource(entry);
         if (!source.IsOpen()) {
             if (errno == ENOENT) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
             throw SourceFailure{ItemFailureKind::kCannotOpen,
@@ -518,7 +544,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint
     }
     if (!deflated) data = encode(false, UINT64_MAX);
 
-    if (before && !ReadAsItWas(source, entry.sourcePath, *before, data.inSizeBytes)) return false;
+    if (before && !ReadAsItWas(source, entry, *before, data.inSizeBytes)) return false;
 
     const std::uint64_t compressedBytes = image.SizeBytes() - dataStart;
     if (compressedBytes > zip::kMax32 || data.inSizeBytes > zip::kMax32) {

@@ -101,6 +101,11 @@ class ZipArchive {
     // is given). Contents are read at Save.
     void AddFiles(const Text& masks, std::uint32_t searchAttributes);
 
+    // Adds one file by its name: `name` is taken literally (no wildcards, no
+    // list of masks), stored as the base directory's masks are, and the data
+    // is read from `nativeSourcePath`, the name the file system gave.
+    void AddFile(const Text& name, const std::string& nativeSourcePath);
+
     // Writes the archive when it has additions (or is still empty of
     // entries and has some to write). Sources that cannot be read are left
     // out and reported; everything else that fails raises an Error.
@@ -120,6 +125,7 @@ class ZipArchive {
 
     Text WorkingFolder() const;
     void AddFound(const Text& found, bool isDirectory, const Text& currentFolder);
+    void AddNamed(ZipEntry entry, const Text& path);
     void AddEntry(ZipEntry entry);
     std::size_t FindEntry(const Text& storedName) const;
     void RebuildIndex();

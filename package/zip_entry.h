@@ -18,6 +18,9 @@ enum class ZipEntryAction {
 struct ZipEntry {
     Text storedName;  // CP932 bytes with "\" between folders
     Text sourcePath;  // absolute kit path of the source; empty for read entries
+    // The source as the file system names it, for an entry added by that
+    // name (AddFile); every read of the source then uses it.
+    std::string nativeSourcePath;
     bool isDirectory = false;
     ZipEntryAction action = ZipEntryAction::kAdd;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/native_name.h"
 #include "common/utf8.h"
 #include "platform/cp932.h"
 
@@ -264,24 +265,7 @@ Text StoredNameFor(std::string_view path, const StoreOptions& options) {
 }
 
 Text LossyCp932(std::string_view utf8) {
-    if (auto whole = Cp932FromUtf8(utf8)) return *whole;
-    Text result;
-    for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t length = 1;
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead >= 0xF0) {
-            length = 4;
-        } else if (lead >= 0xE0) {
-            length = 3;
-        } else if (lead >= 0xC0) {
-            length = 2;
-        }
-        length = std::min(length, utf8.size() - i);
-        auto piece = Cp932FromUtf8(utf8.substr(i, length));
-        result += piece ? *piece : Text("?");
-        i += length;
-    }
-    return result;
+    return DisplayFormsOf(utf8).cp932;
 }
 
 }  // namespace teishutsu::zip

@@ -41,6 +41,12 @@ void ZipWriter::AddFiles(const Text& masks, std::uint32_t searchAttributes) {
     if (settings_.autoSave) archive_->Save();
 }
 
+void ZipWriter::AddFile(const Text& name, const std::string& nativeSourcePath) {
+    if (!archive_) throw Error("Archive does not exist - Filename is blank");
+    archive_->AddFile(name, nativeSourcePath);
+    if (settings_.autoSave) archive_->Save();
+}
+
 void ZipWriter::Save() {
     if (archive_) archive_->Save();
 }

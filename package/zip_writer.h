@@ -84,6 +84,13 @@ class ZipWriter {
     // Raises "Archive does not exist - Filename is blank" without an archive.
     void AddFiles(const Text& masks, std::uint32_t searchAttributes = kAllAttributes);
 
+    // Adds the one file the caller has listed: `name` is the stored name,
+    // relative to the base directory and taken literally (a "*", "?" or ";"
+    // of the name is the file's own, never a wildcard or a second mask), and
+    // the data is read from `nativeSourcePath` at Save. Raises "Archive does
+    // not exist - Filename is blank" without an archive.
+    void AddFile(const Text& name, const std::string& nativeSourcePath);
+
     // Writes the archive when it has unsaved additions; an archive without
     // entries stays as it is (a new one: 0 bytes). Flushed to the disk before
     // it returns. Does nothing without an archive.

@@ -44,6 +44,10 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
         errno = EINVAL;
         return {};
     }
+    return OpenNative(*native, mode);
+}
+
+FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode) {
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; it
     // is cleared once the file is known to be a regular one.
     const bool creates = mode == Mode::kCreateNew || mode == Mode::kCreateNewAppend;
@@ -68,7 +72,7 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
     }
     int descriptor = -1;
     do {
-        descriptor = ::open(native->c_str(), flags, 0666);
+        descriptor = ::open(nativePath.c_str(), flags, 0666);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) return {};
     FileHandle file(descriptor);

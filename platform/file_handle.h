@@ -58,6 +58,8 @@ class FileHandle {
     // FIFO or a device put at a kit file's name is refused with
     // kNotRegularFile instead of blocking the program or feeding it forever.
     static FileHandle Open(const Text& path, Mode mode);
+    // The same by the name the operating system gave (a listed file).
+    static FileHandle OpenNative(const std::string& nativePath, Mode mode);
 
     // The errno of Open for a name that is not a regular file.
     static constexpr int kNotRegularFile = EINVAL;

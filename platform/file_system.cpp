@@ -12,18 +12,24 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string_view>
 
 #include "platform/cp932.h"
 
 namespace teishutsu {
 
-std::optional<std::string> NativePath(const Text& kitPath) {
-    // Separators are found on the CP932 bytes, before conversion, so that the
-    // 0x5C trail byte of 表 or ソ stays part of its character.
+namespace {
+
+// Kit path to native path by plain conversion. Separators are found on the
+// CP932 bytes, before conversion, so that the 0x5C trail byte of 表 or ソ
+// stays part of its character.
+std::optional<std::string> ConvertKitPath(std::string_view kitPath) {
     std::string native;
     std::size_t pieceStart = 0;
     auto appendPiece = [&](std::size_t end) -> bool {
-        auto piece = Utf8FromCp932(std::string_view(kitPath).substr(pieceStart, end - pieceStart));
+        auto piece = Utf8FromCp932(kitPath.substr(pieceStart, end - pieceStart));
         if (!piece) return false;
         native += *piece;
         return true;
@@ -37,6 +43,117 @@ std::optional<std::string> NativePath(const Text& kitPath) {
     }
     if (!appendPiece(kitPath.size())) return std::nullopt;
     return native;
+}
+
+struct KitFolderMapping {
+    Text kitFolder;            // ends in "\"
+    std::string nativeFolder;  // ends in "/"
+};
+
+std::shared_mutex kitFoldersMutex;
+std::vector<KitFolderMapping> kitFolders;
+
+// The name's CP932 form with ASCII letters folded, which is how the kit's
+// home file system tells two names apart; nothing without a form.
+std::optional<Text> FoldedKitName(std::string_view nativeName) {
+    auto kit = Cp932FromUtf8(nativeName);
+    if (!kit) return std::nullopt;
+    for (std::size_t i = 0; i < kit->size(); i += CharacterWidthAt(*kit, i)) {
+        char& c = (*kit)[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return kit;
+}
+
+// The one entry of `nativeFolder` whose folded kit form is `foldedName`, or
+// nothing when there is none or more than one.
+std::optional<std::string> OnlyEntryNamed(const std::string& nativeFolder, const Text& foldedName) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(nativeFolder.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* item = ::readdir(dir.get())) {
+        const std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        if (FoldedKitName(name) != foldedName) continue;
+        if (found) return std::nullopt;
+        found = std::string(name);
+    }
+    return found;
+}
+
+// `relative` (kit form, below `nativeFolder`) on the disk. A part that does
+// not exist as converted is looked for among its folder's names; from the
+// first part found neither way on, the path stays as converted (a file the
+// kit is about to create keeps the kit's spelling).
+std::optional<std::string> ResolveBelow(const std::string& nativeFolder,
+                                        std::string_view relative) {
+    auto converted = ConvertKitPath(relative);
+    if (!converted) return std::nullopt;
+    std::string whole = nativeFolder + *converted;
+    struct stat info {};
+    if (relative.empty() || ::lstat(whole.c_str(), &info) == 0) return whole;
+
+    std::string resolved = nativeFolder;
+    std::size_t start = 0;
+    while (start <= converted->size()) {
+        std::size_t end = converted->find('/', start);
+        if (end == std::string::npos) end = converted->size();
+        const std::string part = converted->substr(start, end - start);
+        std::string next = resolved + part;
+        if (!part.empty() && ::lstat(next.c_str(), &info) != 0) {
+            const auto folded = FoldedKitName(part);
+            const auto only =
+                folded ? OnlyEntryNamed(resolved.empty() ? "." : resolved, *folded) : std::nullopt;
+            if (!only) return resolved + converted->substr(start);
+            next = resolved + *only;
+        }
+        resolved = next;
+        if (end < converted->size()) resolved += '/';
+        start = end + 1;
+    }
+    return resolved;
+}
+
+}  // namespace
+
+void MapKitFolder(const Text& kitFolder, const std::string& nativeFolder) {
+    KitFolderMapping mapping{kitFolder, nativeFolder};
+    if (mapping.kitFolder.empty() ||
+        !IsCharacterStart(mapping.kitFolder, mapping.kitFolder.size() - 1) ||
+        mapping.kitFolder.back() != '\\') {
+        mapping.kitFolder += '\\';
+    }
+    if (mapping.nativeFolder.empty() || mapping.nativeFolder.back() != '/')
+        mapping.nativeFolder += '/';
+    const std::unique_lock lock(kitFoldersMutex);
+    std::erase_if(kitFolders, [&](const KitFolderMapping& known) {
+        return known.kitFolder == mapping.kitFolder;
+    });
+    kitFolders.push_back(std::move(mapping));
+}
+
+std::optional<std::string> NativePath(const Text& kitPath) {
+    const KitFolderMapping* best = nullptr;
+    std::shared_lock lock(kitFoldersMutex);
+    for (const KitFolderMapping& mapping : kitFolders) {
+        const std::string_view folder(mapping.kitFolder);
+        const std::string_view bare = folder.substr(0, folder.size() - 1);
+        const bool inside = kitPath.starts_with(folder) || kitPath == bare;
+        if (inside && (best == nullptr || best->kitFolder.size() < folder.size())) best = &mapping;
+    }
+    if (best == nullptr) {
+        lock.unlock();
+        return ConvertKitPath(kitPath);
+    }
+    const KitFolderMapping mapping = *best;
+    lock.unlock();
+    if (kitPath.size() < mapping.kitFolder.size()) {
+        // The folder named without its trailing separator.
+        const std::string& native = mapping.nativeFolder;
+        return native.size() > 1 ? native.substr(0, native.size() - 1) : native;
+    }
+    return ResolveBelow(mapping.nativeFolder,
+                        std::string_view(kitPath).substr(mapping.kitFolder.size()));
 }
 
 std::optional<Text> KitPathFromNative(const std::string& nativePath) {
@@ -80,6 +197,12 @@ std::optional<std::uint32_t> DosAttribXattr(const std::string& native) {
     return static_cast<std::uint32_t>(word & 0xFFFFU);
 }
 
+// Dot files, and the owner files "~$NAME" that Office (under Wine too) keeps
+// beside an open document and marks hidden on Windows.
+bool IsHiddenName(const std::string& name) {
+    return name.starts_with('.') || name.starts_with("~$");
+}
+
 std::uint32_t AttributesOf(const std::string& native, const std::string& name,
                            const struct stat& info) {
     std::uint32_t word = 0;
@@ -88,13 +211,13 @@ std::uint32_t AttributesOf(const std::string& native, const std::string& name,
     } else {
         word |= attr::kArchive;
     }
-    if (!name.empty() && name[0] == '.') word |= attr::kHidden;
+    if (IsHiddenName(name)) word |= attr::kHidden;
     if ((info.st_mode & S_IWUSR) == 0) word |= attr::kReadOnly;
     if (auto dos = DosAttribXattr(native)) {
         const std::uint32_t kept = word & (attr::kDirectory | attr::kReadOnly);
         word = kept | (*dos & ~(attr::kDirectory | attr::kReadOnly));
         if (!S_ISDIR(info.st_mode) && (*dos & attr::kArchive) == 0) word &= ~attr::kArchive;
-        if (!name.empty() && name[0] == '.') word |= attr::kHidden;
+        if (IsHiddenName(name)) word |= attr::kHidden;
     }
     return word;
 }
@@ -106,26 +229,26 @@ std::string NameOf(const std::string& native) {
 
 }  // namespace
 
-std::vector<DirectoryEntry> ListDirectory(const Text& folder) {
-    std::vector<DirectoryEntry> entries;
-    auto native = NativePath(folder);
-    if (!native) return entries;
-    std::string base = native->empty() ? std::string(".") : *native;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(base.c_str()), ::closedir);
-    if (!dir) return entries;
+DirectoryListing ReadDirectory(const std::string& nativeFolder) {
+    DirectoryListing listing;
+    const std::string folder = nativeFolder.empty() ? std::string(".") : nativeFolder;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        listing.systemError = errno;
+        return listing;
+    }
+    std::string base = folder;
     if (base.back() != '/') base += '/';
-    while (const dirent* item = ::readdir(dir.get())) {
+    const int folderFd = ::dirfd(dir.get());
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir.get());
+        if (item == nullptr) {
+            listing.systemError = errno;
+            break;
+        }
         const std::string name = item->d_name;
         if (name == "." || name == "..") continue;
-        const std::string full = base + name;
-        struct stat linkInfo {};
-        if (::lstat(full.c_str(), &linkInfo) != 0) continue;
-        struct stat info = linkInfo;
-        if (S_ISLNK(linkInfo.st_mode)) {
-            // A dangling link is skipped; a link to a folder is never followed.
-            if (::stat(full.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
-        }
-        if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
         DirectoryEntry entry;
         entry.nativeName = name;
         if (auto kitName = Cp932FromUtf8(name)) {
@@ -133,9 +256,48 @@ std::vector<DirectoryEntry> ListDirectory(const Text& folder) {
         } else {
             entry.hasKitName = false;
         }
-        entry.attributes = AttributesOf(full, name, info);
-        entry.sizeBytes = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-        entries.push_back(std::move(entry));
+        // Relative to the folder's descriptor, so that an entry of a folder
+        // whose path is longer than the system takes can still be examined.
+        struct stat info {};
+        if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            entry.kind = EntryKind::kUnknown;
+            entry.systemError = errno;
+            listing.entries.push_back(std::move(entry));
+            continue;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            entry.isLink = true;
+            if (::fstatat(folderFd, name.c_str(), &info, 0) != 0) {
+                entry.kind = errno == ENOENT ? EntryKind::kDanglingLink : EntryKind::kUnknown;
+                entry.systemError = errno;
+                listing.entries.push_back(std::move(entry));
+                continue;
+            }
+        }
+        if (S_ISDIR(info.st_mode)) {
+            entry.kind = EntryKind::kFolder;
+        } else if (S_ISREG(info.st_mode)) {
+            entry.kind = EntryKind::kFile;
+            entry.sizeBytes = static_cast<std::uint64_t>(info.st_size);
+        } else {
+            entry.kind = EntryKind::kSpecial;
+        }
+        entry.device = static_cast<std::uint64_t>(info.st_dev);
+        entry.inode = static_cast<std::uint64_t>(info.st_ino);
+        entry.attributes = AttributesOf(base + name, name, info);
+        listing.entries.push_back(std::move(entry));
+    }
+    return listing;
+}
+
+std::vector<DirectoryEntry> ListDirectory(const Text& folder) {
+    std::vector<DirectoryEntry> entries;
+    auto native = NativePath(folder);
+    if (!native) return entries;
+    for (DirectoryEntry& entry : ReadDirectory(*native).entries) {
+        const bool kept =
+            entry.kind == EntryKind::kFile || (entry.kind == EntryKind::kFolder && !entry.isLink);
+        if (kept) entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -143,9 +305,13 @@ std::vector<DirectoryEntry> ListDirectory(const Text& folder) {
 std::optional<std::uint32_t> FileAttributes(const Text& path) {
     auto native = NativePath(path);
     if (!native) return std::nullopt;
-    auto info = StatNative(*native);
+    return NativeFileAttributes(*native);
+}
+
+std::optional<std::uint32_t> NativeFileAttributes(const std::string& nativePath) {
+    auto info = StatNative(nativePath);
     if (!info) return std::nullopt;
-    return AttributesOf(*native, NameOf(*native), *info);
+    return AttributesOf(nativePath, NameOf(nativePath), *info);
 }
 
 bool SetFileAttributes(const Text& path, std::uint32_t attributes) {
@@ -173,7 +339,13 @@ bool DirectoryExists(const Text& path) {
 }
 
 std::optional<std::uint64_t> FileSizeBytes(const Text& path) {
-    auto info = StatKit(path);
+    auto native = NativePath(path);
+    if (!native) return std::nullopt;
+    return NativeFileSizeBytes(*native);
+}
+
+std::optional<std::uint64_t> NativeFileSizeBytes(const std::string& nativePath) {
+    auto info = StatNative(nativePath);
     if (!info || !S_ISREG(info->st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info->st_size);
 }
@@ -182,8 +354,13 @@ DosDateTime DosTimeFromUnix(std::int64_t unixSeconds) {
     const auto seconds = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
     ::localtime_r(&seconds, &local);
-    // MS-DOS dates start in 1980; earlier times are clamped to its first day.
+    // The seven year bits hold 1980 to 2107; a time outside is clamped to
+    // the nearest end rather than wrapped into another century.
     if (local.tm_year < 80) return DosDateTime{static_cast<std::uint16_t>((1U << 5) | 1U), 0};
+    if (local.tm_year > 207) {
+        return DosDateTime{static_cast<std::uint16_t>((127U << 9) | (12U << 5) | 31U),
+                           static_cast<std::uint16_t>((23U << 11) | (59U << 5) | 29U)};
+    }
     DosDateTime dos;
     dos.date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
                                           local.tm_mday);
@@ -199,7 +376,28 @@ std::optional<DosDateTime> LastWriteDosTime(const Text& path) {
 }
 
 std::optional<LocalTime> LastWriteLocalTime(const Text& path) {
-    auto info = StatKit(path);
+    auto native = NativePath(path);
+    if (!native) return std::nullopt;
+    return NativeLastWriteLocalTime(*native);
+}
+
+std::optional<std::string> RealNativePath(const std::string& nativePath) {
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(nativePath.c_str(), nullptr), std::free);
+    if (!real) return std::nullopt;
+    return std::string(real.get());
+}
+
+bool IsNativePathWithin(const std::string& nativePath, const std::string& nativeFolder) {
+    const auto path = RealNativePath(nativePath);
+    auto folder = RealNativePath(nativeFolder);
+    if (!path || !folder) return false;
+    if (*path == *folder) return true;
+    if (folder->back() != '/') *folder += '/';
+    return path->starts_with(*folder);
+}
+
+std::optional<LocalTime> NativeLastWriteLocalTime(const std::string& nativePath) {
+    auto info = StatNative(nativePath);
     if (!info) return std::nullopt;
     // Whole seconds, as a file time is shown and compared.
     timespec seconds = info->st_mtim;

@@ -29,12 +29,31 @@ inline constexpr std::uint32_t kTemporary = 0x100;
 }  // namespace attr
 
 // The kit path in the form the operating system takes, or nothing when the
-// bytes are not valid CP932.
+// bytes are not valid CP932. Below a kit folder made known by MapKitFolder
+// the folder's own native form is used, and a name that does not exist as
+// spelt is found whatever the case of its letters (and whichever Unicode
+// form of a Shift_JIS character it has) when exactly one such name exists:
+// the kits are prepared where letter case does not matter.
 std::optional<std::string> NativePath(const Text& kitPath);
+
+// Makes the kit folder `kitFolder` (its kit form) stand for the native
+// folder `nativeFolder`. The kit form of a native name need not lead back to
+// it (〜 typed as U+301C has the CP932 form 81 60, which reads back as
+// U+FF5E), so the folder's paths are never rebuilt from the kit form.
+void MapKitFolder(const Text& kitFolder, const std::string& nativeFolder);
 
 // A name or path from the operating system in kit form ("/" becomes "\"),
 // or nothing when it has no faithful CP932 form.
 std::optional<Text> KitPathFromNative(const std::string& nativePath);
+
+// What a folder entry is; for a symbolic link, what it leads to.
+enum class EntryKind {
+    kFile,          // a regular file
+    kFolder,        // a folder
+    kSpecial,       // a FIFO, a socket or a device
+    kDanglingLink,  // a link that leads nowhere
+    kUnknown,       // could not be examined (`systemError` says why)
+};
 
 // One entry of a folder listing.
 struct DirectoryEntry {
@@ -47,19 +66,40 @@ struct DirectoryEntry {
     bool hasKitName = true;
     std::uint32_t attributes = 0;
     std::uint64_t sizeBytes = 0;
+    EntryKind kind = EntryKind::kFile;
+    bool isLink = false;  // a symbolic link; `kind` is what it leads to
+    // The link's target, device and inode, for the caller's decisions on
+    // links (where they lead, loops).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    int systemError = 0;  // errno for kUnknown
 };
 
-// The entries of a folder in the order the file system gives them, without
-// "." and "..". A symbolic link to a folder is left out (never followed: a
-// link loop must not hang a listing); a link to a file is that file. A folder
-// that does not exist or cannot be read gives no entries.
+// Every entry of a native folder, without "." and "..", in the order the
+// file system gives them. `systemError` is the errno of a folder that could
+// not be opened or read to its end (ENAMETOOLONG for a path too long to
+// open); the entries read before a read error are kept.
+struct DirectoryListing {
+    std::vector<DirectoryEntry> entries;
+    int systemError = 0;
+};
+DirectoryListing ReadDirectory(const std::string& nativeFolder);
+
+// The files and folders of a folder (ReadDirectory by kit path) in the order
+// the file system gives them. A symbolic link to a folder is left out (never
+// followed: a link loop must not hang a listing); a link to a file is that
+// file; other kinds are left out. A folder that does not exist or cannot be
+// read gives no entries. For searches by name; a listing that must not lose
+// anything uses ReadDirectory.
 std::vector<DirectoryEntry> ListDirectory(const Text& folder);
 
 // Attribute word of a file or folder: directory 0x10; hidden when the name
-// begins with "."; read-only when the owner may not write; archive for every
+// begins with "." or is an office owner file "~$NAME" (Office gives those
+// the hidden attribute on Windows); read-only when the owner may not write; archive for every
 // regular file. Samba's user.DOSATTRIB extended attribute is honoured where
 // present. Nothing when the path does not exist.
 std::optional<std::uint32_t> FileAttributes(const Text& path);
+std::optional<std::uint32_t> NativeFileAttributes(const std::string& nativePath);
 
 // Sets the read-only bit (the owner's write permission); the other bits have
 // no place on POSIX and are ignored. False when the change failed.
@@ -69,9 +109,12 @@ bool FileExists(const Text& path);       // a regular file (or a link to one)
 bool DirectoryExists(const Text& path);  // a folder (or a link to one)
 
 std::optional<std::uint64_t> FileSizeBytes(const Text& path);
+std::optional<std::uint64_t> NativeFileSizeBytes(const std::string& nativePath);
 
 // The last-write time in local time as an MS-DOS date and time (seconds cut
-// to even), or nothing when the file cannot be examined.
+// to even), or nothing when the file cannot be examined. The format holds
+// 1980 to 2107: earlier times become the first second of 1980 and later ones
+// the last even second of 2107, as Info-ZIP's zip clamps them.
 struct DosDateTime {
     std::uint16_t date = 0;  // bits 15-9 year - 1980, 8-5 month, 4-0 day
     std::uint16_t time = 0;  // bits 15-11 hour, 10-5 minute, 4-0 second / 2
@@ -83,6 +126,14 @@ DosDateTime DosTimeFromUnix(std::int64_t unixSeconds);
 // cut), or nothing when the file cannot be examined or the time converted.
 // Unlike the MS-DOS form it has no 1980 floor.
 std::optional<LocalTime> LastWriteLocalTime(const Text& path);
+std::optional<LocalTime> NativeLastWriteLocalTime(const std::string& nativePath);
+
+// The same file or folder with every link and "." or ".." resolved, or
+// nothing when it does not exist.
+std::optional<std::string> RealNativePath(const std::string& nativePath);
+
+// True when `nativePath` is `nativeFolder` or lies below it (both resolved).
+bool IsNativePathWithin(const std::string& nativePath, const std::string& nativeFolder);
 
 // Renames `from` to `to`, failing (false, errno kept) when `to` exists.
 bool RenameNoReplace(const Text& from, const Text& to);

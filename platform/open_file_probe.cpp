@@ -199,26 +199,21 @@ SystemOpenFileProbe::SystemOpenFileProbe(Method method) : method_(method) {
     if (method_ == Method::kLeaseFirst) IgnoreLeaseBreakSignal();
 }
 
-std::vector<FileHold> OpenFileProbe::Probe(const std::vector<Text>& paths) const {
-    std::vector<FileHold> holds;
-    holds.reserve(paths.size());
-    for (const ProbedFile& file : Examine(paths)) holds.push_back(file.hold);
-    return holds;
+FileHold OpenFileProbe::ProbeOne(const Text& kitPath) const {
+    const auto native = NativePath(kitPath);
+    if (!native) return FileHold::kCannotOpen;
+    return Examine({*native}).front().hold;
 }
 
-std::vector<ProbedFile> SystemOpenFileProbe::Examine(const std::vector<Text>& paths) const {
-    std::vector<ProbedFile> files(paths.size());
+std::vector<ProbedFile> SystemOpenFileProbe::Examine(
+    const std::vector<std::string>& nativePaths) const {
+    std::vector<ProbedFile> files(nativePaths.size());
     std::optional<FileKeySet> openElsewhere;
     FolderCursor cursor;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+    for (std::size_t i = 0; i < nativePaths.size(); ++i) {
         ProbedFile& file = files[i];
-        const auto native = NativePath(paths[i]);
-        if (!native) continue;
-        const FileLocation location = cursor.MoveTo(*native);
-        if (cursor.LockFileFor(location.name)) {
-            file.hold = FileHold::kHeldElsewhere;
-            continue;
-        }
+        const FileLocation location = cursor.MoveTo(nativePaths[i]);
+        file.officeLockFile = cursor.LockFileFor(location.name);
         const int fd = OpenForProbe(location.folderFd, location.openName);
         if (fd < 0) {
             if (errno == EWOULDBLOCK) file.hold = FileHold::kHeldElsewhere;
@@ -249,21 +244,37 @@ std::vector<ProbedFile> SystemOpenFileProbe::Examine(const std::vector<Text>& pa
     return files;
 }
 
-std::vector<ProbedFile> FakeOpenFileProbe::Examine(const std::vector<Text>& paths) const {
+void FakeOpenFileProbe::Set(const Text& kitPath, FileHold hold) {
+    holds_[NativePath(kitPath).value_or(kitPath)] = hold;
+}
+
+void FakeOpenFileProbe::Clear(const Text& kitPath) {
+    const std::string native = NativePath(kitPath).value_or(kitPath);
+    holds_.erase(native);
+    lockFiles_.erase(native);
+}
+
+void FakeOpenFileProbe::SetOfficeLockFile(const Text& kitPath) {
+    lockFiles_.insert(NativePath(kitPath).value_or(kitPath));
+}
+
+std::vector<ProbedFile> FakeOpenFileProbe::Examine(
+    const std::vector<std::string>& nativePaths) const {
     std::vector<ProbedFile> files;
-    files.reserve(paths.size());
-    for (const Text& path : paths) {
+    files.reserve(nativePaths.size());
+    for (const std::string& path : nativePaths) {
         ++probedPathCount_;
         const auto found = holds_.find(path);
         ProbedFile file;
+        file.officeLockFile = lockFiles_.contains(path);
         if (found != holds_.end()) {
             file.hold = found->second;
         } else {
-            file.lastWrite = LastWriteLocalTime(path);
+            file.lastWrite = NativeLastWriteLocalTime(path);
             file.hold = file.lastWrite ? FileHold::kFree : FileHold::kCannotOpen;
         }
         if (file.hold == FileHold::kFree && !file.lastWrite)
-            file.lastWrite = LastWriteLocalTime(path);
+            file.lastWrite = NativeLastWriteLocalTime(path);
         files.push_back(file);
     }
     return files;

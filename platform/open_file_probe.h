@@ -7,7 +7,9 @@
 //    descriptor of the file is open anywhere, for reading or writing; the
 //    probe's own read-only descriptor does not count against it;
 //  - LibreOffice writes ".~lock.<name>#" and Office (under Wine too) writes
-//    "~$<name>" beside a document it has open;
+//    "~$<name>" beside a document it has open. A crashed or killed suite
+//    leaves them behind, so the probe only reports them; the caller decides
+//    whether they count (answers/answer_survey.h);
 //  - where the kernel refuses leases (a file another user owns without
 //    CAP_LEASE, a file system without lease support, leases switched off),
 //    the descriptors of every other process are looked up in /proc/*/fd.
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/clock.h"
@@ -30,7 +33,7 @@ namespace teishutsu {
 
 enum class FileHold {
     kFree,           // an exclusive open would succeed now
-    kHeldElsewhere,  // another process holds the file open, or a lock file names it
+    kHeldElsewhere,  // another process holds the file open
     kCannotOpen,     // missing, not a regular file, or not readable by this process
 };
 
@@ -40,19 +43,21 @@ struct ProbedFile {
     // The last-write time in local time, whole seconds, read from the file
     // while it was open; set whenever `hold` is kFree.
     std::optional<LocalTime> lastWrite;
+    // An office lock file beside the file names it.
+    bool officeLockFile = false;
 };
 
 class OpenFileProbe {
   public:
     virtual ~OpenFileProbe() = default;
 
-    // One answer per path (full kit paths), in the order given. The probe
-    // holds no descriptor of any of the files when it returns.
-    virtual std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const = 0;
+    // One answer per path (native paths, as the file system gave the names),
+    // in the order given. The probe holds no descriptor of any of the files
+    // when it returns.
+    virtual std::vector<ProbedFile> Examine(const std::vector<std::string>& nativePaths) const = 0;
 
-    // The holds alone.
-    std::vector<FileHold> Probe(const std::vector<Text>& paths) const;
-    FileHold ProbeOne(const Text& path) const { return Examine({path}).front().hold; }
+    // The hold of one file named by its kit path.
+    FileHold ProbeOne(const Text& kitPath) const;
 };
 
 // The real probe.
@@ -69,7 +74,7 @@ class SystemOpenFileProbe final : public OpenFileProbe {
     // to be ignored unless the program has a handler of its own for it.
     explicit SystemOpenFileProbe(Method method = Method::kLeaseFirst);
 
-    std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const override;
+    std::vector<ProbedFile> Examine(const std::vector<std::string>& nativePaths) const override;
 
   private:
     Method method_;
@@ -77,19 +82,22 @@ class SystemOpenFileProbe final : public OpenFileProbe {
 
 // A probe for tests and screens: every path answers kFree with the file's
 // time when the file exists and kCannotOpen when it does not, unless a hold
-// was set for it.
+// was set for it. Paths are set by kit path and asked by native path.
 class FakeOpenFileProbe final : public OpenFileProbe {
   public:
-    void Set(const Text& path, FileHold hold) { holds_[path] = hold; }
-    void Clear(const Text& path) { holds_.erase(path); }
+    void Set(const Text& kitPath, FileHold hold);
+    void Clear(const Text& kitPath);
+    // The file answers as free, with an office lock file beside it.
+    void SetOfficeLockFile(const Text& kitPath);
 
-    std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const override;
+    std::vector<ProbedFile> Examine(const std::vector<std::string>& nativePaths) const override;
 
     // How many paths were asked about, over the life of the probe.
     std::size_t probedPathCount() const { return probedPathCount_; }
 
   private:
-    std::unordered_map<Text, FileHold> holds_;
+    std::unordered_map<std::string, FileHold> holds_;
+    std::unordered_set<std::string> lockFiles_;
     mutable std::size_t probedPathCount_ = 0;
 };
 

@@ -50,14 +50,8 @@ int main(int argc, char* argv[]) {
         return DesignPictureSheet().save(parser.value(picturesOption)) ? 0 : 1;
     }
 
-    const std::optional<Text> kit =
-        KitPathFromNative(QDir(parser.value(kitOption)).absolutePath().toStdString());
-    if (!kit) {
-        std::fprintf(stderr, "screen-sample: the kit folder has no Shift_JIS name\n");
-        return 1;
-    }
-    ProgramFolder folder{*kit};
-    AddTrailingBackslash(folder.path);
+    const ProgramFolder folder =
+        ProgramFolderFromNative(QDir(parser.value(kitOption)).absolutePath().toStdString());
 
     SampleScreen screen(folder);
     screen.setKeptOnTop(parser.isSet(topmostOption));

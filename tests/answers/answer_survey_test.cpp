@@ -198,11 +198,16 @@ TEST_F(AnswerSurveyTest, ExclusionsAreExactRelativePathsPerPart) {
     kit_.Exclude(1, {"a.xlsx", "b.xlsx", "data\\c.xlsx", "表\\ソ.xlsx"});
     kit_.Exclude(2, {"data", "c.xlsx"});
 
-    const Text prefix = PracticalFolder(kit_.folder()) + "\\";
-    EXPECT_EQ(ListAnswerCandidates(kit_.folder(), 1), std::vector<Text>{prefix + "B.xlsx"});
-    EXPECT_EQ(ListAnswerCandidates(kit_.folder(), 2),
-              (std::vector<Text>{prefix + "a.xlsx", prefix + "B.xlsx", prefix + "data\\c.xlsx",
-                                 prefix + Sjis("表\\ソ.xlsx")}));
+    const auto relativePaths = [&](int part) {
+        std::vector<Text> paths;
+        for (const AnswerFile& file : ListAnswerCandidates(kit_.folder(), part)) {
+            paths.push_back(file.relativePath);
+        }
+        return paths;
+    };
+    EXPECT_EQ(relativePaths(1), std::vector<Text>{"B.xlsx"});
+    EXPECT_EQ(relativePaths(2),
+              (std::vector<Text>{"a.xlsx", "B.xlsx", "data\\c.xlsx", Sjis("表\\ソ.xlsx")}));
     // A part without update_check.ini excludes nothing.
     EXPECT_EQ(ListAnswerCandidates(kit_.folder(), 3).size(), 4U);
 
@@ -228,6 +233,7 @@ TEST_F(AnswerSurveyTest, AnUnreadableFileIsListedWhateverItsTime) {
     kit_.Part(2, "2", "", "二", "1");
     kit_.Answer("old.xlsx", {2001, 1, 1, 0, 0, 0});
     const Text old = kit_.KitPath("old.xlsx");
+    const std::string nativeOld = (kit_.practical() / "old.xlsx").string();
     kit_.Answer("other.xlsx", {2001, 1, 1, 0, 0, 0});
     fakes_.openFiles.Set(old, FileHold::kHeldElsewhere);
     // No 試験時間 at all: only the held file is listed.
@@ -237,38 +243,46 @@ TEST_F(AnswerSurveyTest, AnUnreadableFileIsListedWhateverItsTime) {
     EXPECT_FALSE(survey.parts[0].needsConfirmation);
     // Two parts list the same folder: each file is asked about once per run.
     EXPECT_EQ(fakes_.openFiles.probedPathCount(), 2U);
-    EXPECT_EQ(ReadAnswerFileTime(old, fakes_.openFiles), std::nullopt);
+    EXPECT_EQ(ReadAnswerFileTime(nativeOld, fakes_.openFiles, {}), std::nullopt);
 
     fakes_.openFiles.Clear(old);
     survey = Survey();
     EXPECT_EQ(survey.parts[0].fileCount, 0);
-    const AnswerFileTime time = ReadAnswerFileTime(old, fakes_.openFiles);
+    const AnswerFileTime time = ReadAnswerFileTime(nativeOld, fakes_.openFiles, {});
     ASSERT_TRUE(time);
     EXPECT_EQ(FormatUpdateTime(*time), "2001/01/01 00:00:00");
 }
 
-TEST_F(AnswerSurveyTest, AFileHeldByAnotherProcessOrALockFileIsUnreadable) {
+TEST_F(AnswerSurveyTest, AFileHeldByAnotherProcessOrALockFileOfARunningOfficeIsUnreadable) {
     kit_.PartCount("1");
     kit_.Part(1, "2", "", "実技", "1");
     kit_.ExamStart("2014/06/19 10:00:00");
     const fs::path held = kit_.Answer("held.xlsx", {2014, 6, 19, 9, 0, 0});  // older than the start
     const fs::path locked = kit_.Answer("locked.ods", {2014, 6, 19, 11, 0, 0});
-    const SystemAnswerServices system;
+    // The real probe, and processes the test decides on: other tests of the
+    // machine may well run LibreOffice meanwhile.
+    const SystemOpenFileProbe probe;
+    FakeAnswerServices fakes;
     auto survey = [&] {
-        return LinesOf(SurveyAnswerFiles(kit_.folder(), system.services()).parts[0]);
+        const AnswerServices services{probe, fakes.windows, fakes.runningApps};
+        return LinesOf(SurveyAnswerFiles(kit_.folder(), services).parts[0]);
     };
+    const std::string lockedLine = "　・locked.ods （更新日時：2014/06/19 11:00:00）";
 
     HoldingChild child(held.string(), O_RDWR);
     ASSERT_TRUE(child.opened());
     std::ofstream(locked.parent_path() / ".~lock.locked.ods#") << ",user,host,19.06.2014 11:00,;";
+    // A lock file a crashed suite left behind holds nothing.
+    EXPECT_EQ(survey(), (std::vector<std::string>{
+                            "", kHeading, "　・held.xlsx （" + kHeldOpen + "）", lockedLine}));
+    fakes.runningApps.Start("soffice.bin");
     EXPECT_EQ(survey(),
               (std::vector<std::string>{"", kHeading, "　・held.xlsx （" + kHeldOpen + "）",
                                         "　・locked.ods （" + kHeldOpen + "）"}));
 
     child.End();
     fs::remove(locked.parent_path() / ".~lock.locked.ods#");
-    EXPECT_EQ(survey(), (std::vector<std::string>{
-                            "", kHeading, "　・locked.ods （更新日時：2014/06/19 11:00:00）"}));
+    EXPECT_EQ(survey(), (std::vector<std::string>{"", kHeading, lockedLine}));
 }
 
 TEST_F(AnswerSurveyTest, NamesWithoutAShiftJisFormAreListedForRenaming) {

@@ -116,10 +116,15 @@ TEST(OpenFileSearch, AFileHeldByAnotherProcessStopsTheHandOverUntilItIsClosed) {
     EXPECT_EQ(FindBlockingAnswerFile(kit.folder(), system.services()).kind,
               BlockingFileKind::kNone);
 
-    // Office's owner file beside the document.
+    // Office's owner file beside the document counts while an office runs;
+    // one left by a crashed suite does not block the hand-over for good.
     std::ofstream(file.parent_path() / "~$report.docx") << "owner";
-    EXPECT_EQ(FindBlockingAnswerFile(kit.folder(), system.services()).kind,
-              BlockingFileKind::kHeldOpen);
+    const SystemOpenFileProbe probe;
+    FakeAnswerServices fakes;
+    const AnswerServices services{probe, fakes.windows, fakes.runningApps};
+    EXPECT_EQ(FindBlockingAnswerFile(kit.folder(), services).kind, BlockingFileKind::kNone);
+    fakes.runningApps.Start("WINWORD.EXE");
+    EXPECT_EQ(FindBlockingAnswerFile(kit.folder(), services).kind, BlockingFileKind::kHeldOpen);
 }
 
 TEST(OfficeApplication, DisplayNamesAndMessages) {

@@ -35,8 +35,7 @@ class SurveyKit {
         std::string pattern = (fs::temp_directory_path() / "teishutsu-survey-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary folder";
         root_ = pattern;
-        folder_.path = *KitPathFromNative(root_.string());
-        AddTrailingBackslash(folder_.path);
+        folder_ = ProgramFolderFromNative(root_.string());
     }
     ~SurveyKit() { fs::remove_all(root_); }
     SurveyKit(const SurveyKit&) = delete;
@@ -108,9 +107,9 @@ class SurveyKit {
         if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) ADD_FAILURE() << path;
     }
 
-    // The kit path of a file of the practical folder.
+    // The kit path of a file of the practical folder (its name in CP932).
     Text KitPath(const fs::path& relative) const {
-        return *KitPathFromNative((practical() / relative).string());
+        return folder_.path + Sjis("実技用") + "\\" + *KitPathFromNative(relative.string());
     }
 
   private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "answers/survey_kit.h"
+#include "platform/file_system.h"
 
 namespace teishutsu {
 namespace {
@@ -49,15 +50,27 @@ TEST(KitFolder, WhatIsNotAKitSaysSoNamingTheFolderAsGiven) {
         {(kit.root() / "file").string(), "キットのフォルダーではありません: "},
         {(kit.root() / "fake").string(), "キットのフォルダーではありません: "},
         {"", "キットのフォルダーではありません: "},
-        {(kit.root() / "a\xA5"
-                       "b")
-             .string(),
-         "フォルダー名に Shift_JIS で表せない文字があります: "},
     };
     for (const auto& c : cases) {
         const KitFolderArgument argument = KitFolderFromArgument(c.path);
         EXPECT_FALSE(argument.folder) << c.path;
         EXPECT_EQ(argument.problem, c.problem + c.path);
+    }
+}
+
+// The folder is used by its own name, even one whose kit form cannot give
+// it back (〜 typed as U+301C) or that has no Shift_JIS form at all.
+TEST(KitFolder, AKitNamedWithoutAFaithfulShiftJisFormIsAKit) {
+    SurveyKit kit;
+    for (const char* name : {"試験〜本番",
+                             "a\xA5"
+                             "b",
+                             "円¥"}) {
+        fs::create_directories(kit.root() / name / "system");
+        std::ofstream(kit.root() / name / "system" / "system.ini") << "[x]\r\n";
+        const KitFolderArgument argument = KitFolderFromArgument((kit.root() / name).string());
+        ASSERT_TRUE(argument.folder) << name << ": " << argument.problem;
+        EXPECT_TRUE(FileExists(argument.folder->Join("system\\system.ini"))) << name;
     }
 }
 

@@ -1,6 +1,12 @@
 #include "common/kit_path.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "package/zip_test_support.h"
+#include "platform/file_system.h"
 
 namespace teishutsu {
 namespace {
@@ -60,6 +66,34 @@ TEST(KitPath, CutAtBytesNeverSplitsACharacter) {
     EXPECT_EQ(CutAtBytes(text, 3), "ab");
     EXPECT_EQ(CutAtBytes(text, 4), "ab" + kHyo);
     EXPECT_EQ(CutAtBytes(text, 10), text);
+}
+
+// The input method types 〜 as U+301C, whose CP932 form reads back as
+// U+FF5E: a kit folder so named is still reached by its own name, and the
+// kit's files whatever the case of their letters, when only one name fits.
+TEST(ProgramFolderFromNative, ReachesTheFolderByItsOwnNameAndKitFilesInAnyCase) {
+    namespace fs = std::filesystem;
+    const testing::TempFolder temp;
+    const fs::path native = temp.path() / "試験〜本番";
+    fs::create_directories(native / "System" / "Image");
+    std::ofstream(native / "System" / "SYSTEM.INI") << "[x]\r\n";
+    std::ofstream(native / "System" / "Image" / "shikenimage.JPG") << "jpeg";
+    std::ofstream(native / "System" / "Log.txt") << "one";
+    std::ofstream(native / "System" / "LOG.TXT") << "two";
+
+    const ProgramFolder folder = ProgramFolderFromNative(native.string());
+    EXPECT_TRUE(folder.path.ends_with(Sjis("\\試験〜本番\\")));
+    EXPECT_TRUE(DirectoryExists(folder.path));
+    EXPECT_EQ(NativePath(folder.Join("system\\system.ini")),
+              (native / "System" / "SYSTEM.INI").string());
+    EXPECT_EQ(NativePath(folder.Join("system\\Image\\ShikenImage.jpg")),
+              (native / "System" / "Image" / "shikenimage.JPG").string());
+    // Two names fit: neither is taken for the other; the spelling stays.
+    EXPECT_EQ(NativePath(folder.Join("system\\log.txt")), (native / "System" / "log.txt").string());
+    EXPECT_FALSE(FileExists(folder.Join("system\\log.txt")));
+    // A file the kit is to create keeps the spelling the kit gives.
+    EXPECT_EQ(NativePath(folder.Join("system\\temp.zip")),
+              (native / "System" / "temp.zip").string());
 }
 
 }  // namespace

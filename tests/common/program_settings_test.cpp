@@ -1,5 +1,7 @@
 #include "common/program_settings.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "answers/survey_kit.h"
@@ -18,6 +20,11 @@ TEST(ProgramSettings, ArchivePassword) {
     EXPECT_EQ(ArchivePassword(kit.folder()), Text("Wq7!rN2$kT9%"));
     kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=合言葉\r\n");
     EXPECT_EQ(ArchivePassword(kit.folder()), Sjis("合言葉"));  // CP932, as it is encrypted
+    // Saved by an editor with a byte order mark: the first section still counts.
+    std::ofstream(kit.root() / "teishutsu.ini", std::ios::binary)
+        << "\xEF\xBB\xBF[Archive]\r\nPassword=pw\r\n[Office]\r\nExcel.Application=x\r\n";
+    EXPECT_EQ(ArchivePassword(kit.folder()), Text("pw"));
+    EXPECT_EQ(OfficeProcessNames(kit.folder(), "Excel.Application"), std::vector<std::string>{"x"});
 }
 
 TEST(ProgramSettings, OfficeProcessNamesDefaultPerApplication) {

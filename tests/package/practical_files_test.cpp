@@ -47,9 +47,20 @@ class PracticalFilesTest : public ::testing::Test {
 
     fs::path Practical() const { return temp_.path() / "実技用"; }
 
-    std::vector<Text> Collect(std::vector<std::string>* unconvertible = nullptr) {
+    // The kit paths of the files collected; what cannot be stored goes to
+    // `problems` as native paths.
+    std::vector<Text> Collect(std::vector<std::string>* problems = nullptr) {
+        PracticalCollection collection;
+        CollectPracticalFiles(kit_, collection, clock_);
         std::vector<Text> files;
-        CollectPracticalFiles(kit_, kit_.Join(Sjis("実技用")), files, unconvertible, clock_);
+        for (const PracticalFile& file : collection.files) {
+            files.push_back(kit_.Join(Sjis("実技用") + "\\" + file.relativePath));
+        }
+        if (problems != nullptr) {
+            for (const TreeItem& item : collection.problems) problems->push_back(item.nativePath);
+        } else {
+            EXPECT_TRUE(collection.problems.empty());
+        }
         return files;
     }
 
@@ -112,15 +123,28 @@ TEST_F(PracticalFilesTest, HiddenFilesAreLoggedButLeftOutAndHiddenFoldersAreEnte
         std::string::npos);
 }
 
-TEST_F(PracticalFilesTest, LinksToFoldersAreNotFollowedAndLinksToFilesAreFiles) {
+TEST_F(PracticalFilesTest, LinksAreFollowedInsideTheKitOnlyAndNeverInALoop) {
     WriteFile(Practical() / "site" / "index.html", "<html>");
-    WriteFile(temp_.path() / "outside.txt", "outside");
+    WriteFile(temp_.path() / "system" / "shared" / "common.css", "body");
+    WriteFile(temp_.path() / "inside.txt", "inside");
     fs::create_directory_symlink(Practical(), Practical() / "site" / "loop");
-    fs::create_symlink(temp_.path() / "outside.txt", Practical() / "link.txt");
-    std::vector<Text> files = Collect();
+    fs::create_directory_symlink(temp_.path() / "system" / "shared", Practical() / "shared");
+    fs::create_symlink(temp_.path() / "inside.txt", Practical() / "link.txt");
+    fs::create_symlink("/etc/hostname", Practical() / "passwd.txt");
+    fs::create_directory_symlink("/etc", Practical() / "etc");
+    fs::create_symlink(temp_.path() / "gone.txt", Practical() / "dangling.txt");
+    std::vector<std::string> problems;
+    std::vector<Text> files = Collect(&problems);
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<Text>{kit_.Join(Sjis("実技用\\link.txt")),
+                                        kit_.Join(Sjis("実技用\\shared\\common.css")),
                                         kit_.Join(Sjis("実技用\\site\\index.html"))}));
+    std::sort(problems.begin(), problems.end());
+    const std::string root = Practical().string() + "/";
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{root + "etc", root + "passwd.txt", root + "site/loop"}));
+    const std::string log = Utf8ForDisplay(ReadFile(temp_.path() / "system" / "log.txt"));
+    EXPECT_NE(log.find("TSMain：リンク先がないため除外：dangling.txt"), std::string::npos) << log;
 }
 
 TEST_F(PracticalFilesTest, AMissingFolderGivesNothingAndLogsNothing) {
@@ -128,23 +152,27 @@ TEST_F(PracticalFilesTest, AMissingFolderGivesNothingAndLogsNothing) {
     EXPECT_FALSE(fs::exists(temp_.path() / "system" / "log.txt"));
 }
 
-TEST_F(PracticalFilesTest, NamesWithoutAKitFormAreReportedNotCollected) {
+TEST_F(PracticalFilesTest, NamesTheKitCannotHoldAreReportedNotCollected) {
     WriteFile(Practical() / "café.xlsx", "1");  // é has no CP932 form
     WriteFile(Practical() / "a\\b.txt", "2");   // a real "\" would split the name
     WriteFile(Practical() / "naïve" / "inside.txt", "3");
     WriteFile(Practical() / ".ünsichtbar", "4");  // hidden: never collected anyway
     WriteFile(Practical() / "ok.txt", "5");
-    std::vector<std::string> unconvertible;
-    const std::vector<Text> files = Collect(&unconvertible);
+    WriteFile(Practical() / "10:30メモ.txt", "6");
+    WriteFile(Practical() / "*.txt", "7");
+    std::vector<std::string> problems;
+    const std::vector<Text> files = Collect(&problems);
     EXPECT_EQ(files, (std::vector<Text>{kit_.Join(Sjis("実技用\\ok.txt"))}));
-    std::sort(unconvertible.begin(), unconvertible.end());
+    std::sort(problems.begin(), problems.end());
     const std::string root = Practical().string() + "/";
-    EXPECT_EQ(unconvertible,
-              (std::vector<std::string>{root + "a\\b.txt", root + "café.xlsx", root + "naïve"}));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{root + "*.txt", root + "10:30メモ.txt", root + "a\\b.txt",
+                                        root + "café.xlsx", root + "naïve"}));
     // Still logged, each character without a CP932 form as "?".
     std::vector<std::string> logged = LoggedNames();
     std::sort(logged.begin(), logged.end());
-    EXPECT_EQ(logged, (std::vector<std::string>{".?nsichtbar", "a\\b.txt", "caf?.xlsx", "ok.txt"}));
+    EXPECT_EQ(logged, (std::vector<std::string>{"*.txt", ".?nsichtbar", "10:30メモ.txt", "a\\b.txt",
+                                                "caf?.xlsx", "ok.txt"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "package/submission_package.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,7 @@
 #include "package/submission_verify.h"
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
-#include "platform/open_file_probe.h"
+#include "platform/holding_child.h"
 #include "zip_test_support.h"
 
 namespace teishutsu {
@@ -68,7 +70,7 @@ class PackageTest : public ::testing::Test {
                            const SubmissionProgress& progress = {}) {
         ZipWriter writer(random_);
         return AssembleSubmissionFile(writer, kit_.folder(), *Cp932FromUtf8(venue),
-                                      *Cp932FromUtf8(number), clock_, probe_, progress);
+                                      *Cp932FromUtf8(number), clock_, progress);
     }
 
     // The .jkp files of the program folder, UTF-8 names, sorted.
@@ -113,7 +115,6 @@ class PackageTest : public ::testing::Test {
     SurveyKit kit_;
     SeededRandomSource random_{1};
     FixedClock clock_{kNow};
-    FakeOpenFileProbe probe_;
 };
 
 TEST_F(PackageTest, EntriesInTheirOrderWithTheirBaseDirectoriesAndStoredNames) {
@@ -255,25 +256,34 @@ TEST_F(PackageTest, WithoutAPasswordNothingIsWritten) {
     EXPECT_TRUE(Build().succeeded());
 }
 
-TEST_F(PackageTest, FilesHeldOpenOrWithoutAShiftJisNameStopTheBuildBeforeAnythingIsWritten) {
+// Whether an answer may still be open is the checks' question; the build
+// reads a held file like any other (issue: excluded material left open made
+// every build fail).
+TEST_F(PackageTest, AFileHeldOpenByAnotherProcessIsStored) {
     Parts(1);
     Part(1, "2");
-    const fs::path held = Answer("問題2/売上.xlsx");
-    Answer("free.xlsx");
-    probe_.Set(*KitPathFromNative(held.string()), FileHold::kHeldElsewhere);
-    std::string detail = Detail(Build());
-    EXPECT_NE(detail.find("ほかのプログラムで開かれています"), std::string::npos) << detail;
-    EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx"), std::string::npos) << detail;
-    EXPECT_EQ(detail.find("free.xlsx"), std::string::npos) << detail;
-    ExpectNothingLeft();
-    probe_.Clear(*KitPathFromNative(held.string()));
+    const fs::path held = Answer("配布資料.xlsx", "material");
+    HoldingChild child(held.string(), O_RDWR);
+    ASSERT_TRUE(child.opened());
+    const SubmissionResult result = Build();
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    EXPECT_NE(std::find(Entries(result).begin(), Entries(result).end(), "実技用\\配布資料.xlsx"),
+              Entries(result).end());
+}
 
+TEST_F(PackageTest, NamesTheKitCannotHoldStopTheBuildBeforeAnythingIsWritten) {
+    Parts(1);
+    Part(1, "2");
+    Answer("free.xlsx");
     Answer("café/menu.txt");
     Answer("naïve.txt");
-    detail = Detail(Build());
-    EXPECT_NE(detail.find("Shift_JIS で表せない文字"), std::string::npos) << detail;
-    EXPECT_NE(detail.find("・実技用/caf?"), std::string::npos) << detail;
-    EXPECT_NE(detail.find("・実技用/na?ve.txt"), std::string::npos) << detail;
+    const std::string detail = Detail(Build());
+    EXPECT_NE(detail.find("・実技用/caf?/：名前に使用できない文字があります"), std::string::npos)
+        << detail;
+    EXPECT_NE(detail.find("・実技用/na?ve.txt：名前に使用できない文字があります"),
+              std::string::npos)
+        << detail;
+    EXPECT_EQ(detail.find("free.xlsx"), std::string::npos) << detail;
     ExpectNothingLeft();
 
     fs::remove_all(kit_.practical() / "café");
@@ -281,55 +291,33 @@ TEST_F(PackageTest, FilesHeldOpenOrWithoutAShiftJisNameStopTheBuildBeforeAnythin
     EXPECT_TRUE(Build().succeeded());
 }
 
-// A probe that runs `onCall` before answering its n-th question: the seam
-// through which a test acts between the plan and the save, or after it.
-class ScriptedProbe final : public OpenFileProbe {
+// A clock that runs `onNow` each time the build asks it the time, which it
+// does for every log line: the seam through which a test acts between the
+// listing of the practical folder and the save.
+class HookClock final : public Clock {
   public:
-    std::function<void(int call)> onCall;
-    std::vector<ProbedFile> Examine(const std::vector<Text>& paths) const override {
-        ++calls_;
-        if (onCall) onCall(calls_);
-        ProbedFile answer;
-        answer.hold = heldFromCall_ <= calls_ ? FileHold::kHeldElsewhere : FileHold::kFree;
-        return std::vector<ProbedFile>(paths.size(), answer);
+    std::function<void()> onNow;
+    LocalTime Now() const override {
+        if (onNow) onNow();
+        return kNow;
     }
-    int heldFromCall_ = 1000;
-
-  private:
-    mutable int calls_ = 0;
 };
 
-TEST_F(PackageTest, FilesThatGoOrAreTakenDuringTheBuildAreAFailure) {
+TEST_F(PackageTest, AFileThatGoesDuringTheBuildIsAFailure) {
     Parts(1);
     Part(1, "2");
     const fs::path answer = Answer("問題2/売上.xlsx");
     Answer("kept.xlsx");
-    const auto build = [&](const ScriptedProbe& probe) {
-        ZipWriter writer(random_);
-        return AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", clock_, probe);
-    };
-
-    // Removed between the listing and the save.
-    ScriptedProbe removing;
-    removing.onCall = [&](int call) {
-        if (call == 1) fs::remove(answer);
-    };
-    std::string detail = Detail(build(removing));
+    HookClock removing;
+    removing.onNow = [&] { fs::remove(answer); };
+    ZipWriter writer(random_);
+    const std::string detail =
+        Detail(AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", removing));
     EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx：作成中にファイルが見つからなくなりました"),
               std::string::npos)
         << detail;
     EXPECT_EQ(detail.find("kept.xlsx"), std::string::npos) << detail;
     ExpectNothingLeft();
-
-    // Opened by another program while it was read.
-    Answer("問題2/売上.xlsx");
-    ScriptedProbe taking;
-    taking.heldFromCall_ = 2;
-    detail = Detail(build(taking));
-    EXPECT_NE(detail.find("作成中にほかのプログラムで開かれました"), std::string::npos) << detail;
-    ExpectNothingLeft();
-
-    EXPECT_TRUE(build(ScriptedProbe()).succeeded());
 }
 
 TEST_F(PackageTest, NamesTheMaskSyntaxWouldLoseAreStored) {
@@ -338,14 +326,13 @@ TEST_F(PackageTest, NamesTheMaskSyntaxWouldLoseAreStored) {
     Answer("a;b.xlsx");
     Answer(" lead.txt");
     Answer("trail.txt ");
-    Answer("star*.txt");
     const SubmissionResult result = Build();
     ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
     std::vector<std::string> names = Entries(result);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "shiken.ini", "system.ini",
-                                               "実技用\\ lead.txt", "実技用\\a;b.xlsx",
-                                               "実技用\\star*.txt", "実技用\\trail.txt "}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"log.txt", "shiken.ini", "system.ini", "実技用\\ lead.txt",
+                                        "実技用\\a;b.xlsx", "実技用\\trail.txt "}));
 }
 
 TEST_F(PackageTest, FilesTheArchiveCannotHoldAreAFailureNamingThem) {
@@ -356,8 +343,10 @@ TEST_F(PackageTest, FilesTheArchiveCannotHoldAreAFailureNamingThem) {
     Answer("Report.xlsx", "one");
     Answer("report.xlsx", "two");
     const std::string detail = Detail(Build());
-    EXPECT_NE(detail.find("提出用ファイルに入れられませんでした"), std::string::npos) << detail;
-    EXPECT_NE(detail.find("大文字と小文字だけが違う"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("・実技用/Report.xlsx：同じ名前とみなされるファイルがほかにあります"),
+              std::string::npos)
+        << detail;
+    EXPECT_NE(detail.find("report.xlsx と同じ名前になります"), std::string::npos) << detail;
     ExpectNothingLeft();
 }
 

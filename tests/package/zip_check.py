@@ -15,6 +15,30 @@ import pathlib
 import sys
 import zipfile
 
+# Characters whose Shift_JIS byte pair decodes (the Windows way, as cp932
+# does) to another character than the one Linux input methods type: a source
+# named with the typed one is stored under the same bytes.
+TYPED_FORMS = str.maketrans({
+    "\u301c": "\uff5e",  # WAVE DASH -> FULLWIDTH TILDE (81 60)
+    "\u2212": "\uff0d",  # MINUS SIGN -> FULLWIDTH HYPHEN-MINUS (81 7C)
+    "\u2014": "\u2015",  # EM DASH -> HORIZONTAL BAR (81 5C)
+    "\u2016": "\u2225",  # DOUBLE VERTICAL LINE -> PARALLEL TO (81 61)
+    "\u00a2": "\uffe0", "\u00a3": "\uffe1", "\u00ac": "\uffe2",
+})
+
+
+def source_of(folder, parts):
+    """The file DIR/<parts>, a part also found under its typed form."""
+    path = pathlib.Path(folder)
+    for part in parts:
+        candidate = path / part
+        if not candidate.exists() and path.is_dir():
+            typed = [c for c in path.iterdir() if c.name.translate(TYPED_FORMS) == part]
+            if len(typed) == 1:
+                candidate = typed[0]
+        path = candidate
+    return path
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -32,7 +56,7 @@ def main():
                 if args.sources is not None:
                     data = archive.read(info)
                     parts = info.filename.split("\\")
-                    found = [pathlib.Path(folder, *parts) for folder in args.sources]
+                    found = [source_of(folder, parts) for folder in args.sources]
                     same = "same" if any(f.is_file() and f.read_bytes() == data
                                          for f in found) else "differs"
                 print("\t".join(str(v) for v in (

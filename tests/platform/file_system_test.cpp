@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,33 @@ TEST_F(FileSystemTest, NameWithoutShiftJisFormIsReportedNotDropped) {
     }
 }
 
+TEST_F(FileSystemTest, ReadDirectoryReportsEveryKindOfEntry) {
+    Touch(root_ / "d" / "file.txt");
+    fs::create_directories(root_ / "d" / "folder");
+    fs::create_directory_symlink(root_ / "d" / "folder", root_ / "d" / "folder-link");
+    fs::create_symlink(root_ / "d" / "gone", root_ / "d" / "dangling");
+    ASSERT_EQ(::mkfifo((root_ / "d" / "pipe").c_str(), 0600), 0);
+    Touch(root_ / "d" / "~$owner.xlsx");
+    std::map<std::string, std::pair<EntryKind, bool>> kinds;
+    const DirectoryListing listing = ReadDirectory((root_ / "d").string());
+    EXPECT_EQ(listing.systemError, 0);
+    for (const DirectoryEntry& entry : listing.entries) {
+        kinds[entry.nativeName] = {entry.kind, entry.isLink};
+        // Office gives its owner files the hidden attribute.
+        if (entry.nativeName == "~$owner.xlsx") {
+            EXPECT_NE(entry.attributes & attr::kHidden, 0U);
+        }
+    }
+    EXPECT_EQ(kinds, (std::map<std::string, std::pair<EntryKind, bool>>{
+                         {"dangling", {EntryKind::kDanglingLink, true}},
+                         {"file.txt", {EntryKind::kFile, false}},
+                         {"folder", {EntryKind::kFolder, false}},
+                         {"folder-link", {EntryKind::kFolder, true}},
+                         {"pipe", {EntryKind::kSpecial, false}},
+                         {"~$owner.xlsx", {EntryKind::kFile, false}}}));
+    EXPECT_EQ(ReadDirectory((root_ / "missing").string()).systemError, ENOENT);
+}
+
 TEST(DosTime, LocalTimeWithSecondsCutToEven) {
     ::setenv("TZ", "Asia/Tokyo", 1);
     ::tzset();
@@ -94,6 +123,26 @@ TEST(DosTime, LocalTimeWithSecondsCutToEven) {
     const DosDateTime dos = DosTimeFromUnix(1403140503);
     EXPECT_EQ(dos.date, ((2014 - 1980) << 9) | (6 << 5) | 19);
     EXPECT_EQ(dos.time, (10 << 11) | (15 << 5) | 1);
+}
+
+// Seven bits of year hold 1980 to 2107: times outside are clamped to the
+// nearest end, never wrapped into another century.
+TEST(DosTime, TimesOutsideTheFormatAreClamped) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const DosDateTime early = DosTimeFromUnix(0);
+    EXPECT_EQ(early.date, (1 << 5) | 1);
+    EXPECT_EQ(early.time, 0);
+    for (const std::int64_t late : {std::int64_t{4354819200}, std::int64_t{4417977600}}) {
+        // 2108-01-01 and 2110-01-01
+        const DosDateTime dos = DosTimeFromUnix(late);
+        EXPECT_EQ(dos.date, (127 << 9) | (12 << 5) | 31) << late;
+        EXPECT_EQ(dos.time, (23 << 11) | (59 << 5) | 29) << late;
+    }
+    const DosDateTime last = DosTimeFromUnix(4354819199);  // 2107-12-31 23:59:59
+    EXPECT_EQ(last.date, (127 << 9) | (12 << 5) | 31);
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    ::tzset();
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ class OpenFileProbeTest : public ::testing::TestWithParam<SystemOpenFileProbe::M
 
     FileHold Probe() const { return SystemOpenFileProbe(GetParam()).ProbeOne(kitFile_); }
 
+    std::vector<FileHold> Holds(const std::vector<std::string>& nativePaths) const {
+        std::vector<FileHold> holds;
+        for (const ProbedFile& file : SystemOpenFileProbe(GetParam()).Examine(nativePaths)) {
+            holds.push_back(file.hold);
+        }
+        return holds;
+    }
+
     fs::path root_;
     fs::path file_;
     Text kitFile_;
@@ -71,24 +79,29 @@ TEST_P(OpenFileProbeTest, AReaderOrWriterInAnotherProcessHoldsTheFileUntilItEnds
     }
 }
 
-TEST_P(OpenFileProbeTest, OfficeLockFilesBesideTheFileHoldIt) {
+// A crashed suite leaves its lock files behind: the probe reports them
+// beside a free file and leaves the verdict to the caller.
+TEST_P(OpenFileProbeTest, OfficeLockFilesBesideTheFileAreReportedNotTakenAsAHold) {
+    const SystemOpenFileProbe probe(GetParam());
     for (const std::string lockName : {".~lock.解答.xlsx#", "~$解答.xlsx"}) {
         const fs::path lock = root_ / lockName;
         std::ofstream(lock) << ",user,host,01.01.2024 10:00,file:///home/user/.config;";
-        EXPECT_EQ(Probe(), FileHold::kHeldElsewhere) << lockName;
+        const ProbedFile locked = probe.Examine({file_.string()}).front();
+        EXPECT_EQ(locked.hold, FileHold::kFree) << lockName;
+        EXPECT_TRUE(locked.officeLockFile) << lockName;
+        EXPECT_TRUE(locked.lastWrite.has_value()) << lockName;
         fs::remove(lock);
-        EXPECT_EQ(Probe(), FileHold::kFree) << lockName;
+        EXPECT_FALSE(probe.Examine({file_.string()}).front().officeLockFile) << lockName;
     }
     // A lock file of another document says nothing about this one.
     std::ofstream(root_ / ".~lock.other.xlsx#") << "x";
-    EXPECT_EQ(Probe(), FileHold::kFree);
+    EXPECT_FALSE(probe.Examine({file_.string()}).front().officeLockFile);
 }
 
 TEST_P(OpenFileProbeTest, MissingFilesAndFoldersCannotBeOpened) {
-    const SystemOpenFileProbe probe(GetParam());
     fs::create_directory(root_ / "sub");
-    const Text folder = *KitPathFromNative(root_.string()) + "\\";
-    const auto holds = probe.Probe({folder + "missing.xlsx", folder + "sub", kitFile_});
+    const auto holds =
+        Holds({(root_ / "missing.xlsx").string(), (root_ / "sub").string(), file_.string()});
     EXPECT_EQ(holds, (std::vector<FileHold>{FileHold::kCannotOpen, FileHold::kCannotOpen,
                                             FileHold::kFree}));
 }
@@ -98,8 +111,7 @@ TEST_P(OpenFileProbeTest, OneBatchAnswersEachFileForItself) {
     std::ofstream(other) << "b";
     HoldingChild child(other.string(), O_RDONLY);
     ASSERT_TRUE(child.opened());
-    const Text kitOther = *KitPathFromNative(other.string());
-    const auto holds = SystemOpenFileProbe(GetParam()).Probe({kitFile_, kitOther, kitFile_});
+    const auto holds = Holds({file_.string(), other.string(), file_.string()});
     EXPECT_EQ(holds,
               (std::vector<FileHold>{FileHold::kFree, FileHold::kHeldElsewhere, FileHold::kFree}));
 }

@@ -70,6 +70,7 @@ const char* const kSurveyTool = TEISHUTSU_BINARY_DIR "/tools/jkp-survey";
 
 struct RunOptions {
     bool asNobody = false;                      // drop to the user "nobody" (when root)
+    std::string workingFolder = {};             // the child's current folder, when set
     rlim_t fileSizeLimitBytes = RLIM_INFINITY;  // RLIMIT_FSIZE, SIGXFSZ ignored
     const char* tool = kPackTool;
 };
@@ -98,6 +99,7 @@ pid_t Start(const fs::path& scratch, const std::vector<std::string>& arguments,
         const rlimit limit{options.fileSizeLimitBytes, options.fileSizeLimitBytes};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (!options.workingFolder.empty() && ::chdir(options.workingFolder.c_str()) != 0) ::_exit(126);
     if (options.asNobody && ::geteuid() == 0) {
         if (!nobody || ::setgroups(0, nullptr) != 0 ||
             ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) != 0 ||
@@ -269,20 +271,103 @@ TEST_F(JkpPackTest, ACommandLineOfTheWrongShapeIsRefused) {
               std::string::npos);
 }
 
-TEST_F(JkpPackTest, AnAnswerFileHeldOpenByAnotherProcess) {
+// Whether an answer may still be open is the checks' question; on Linux the
+// build can read a held file, and does (distributed material the examinee
+// left open once made every build fail).
+TEST_F(JkpPackTest, AnAnswerFileHeldOpenByAnotherProcessIsStored) {
     const fs::path answer = Kit() / "実技用" / "売上集計表.xlsx";
-    {
-        HoldingChild holder(answer.string(), O_RDWR);
-        ASSERT_TRUE(holder.opened());
-        ExpectFailed(Pack(), "ほかのプログラムで開かれています");
-        ExpectFailed(Pack(), "・実技用/売上集計表.xlsx");
-    }
-    EXPECT_FALSE(fs::exists(Temporary()));
-    // An office program's lock file beside the document counts the same.
+    HoldingChild holder(answer.string(), O_RDWR);
+    ASSERT_TRUE(holder.opened());
     WriteFile(Kit() / "実技用" / ".~lock.売上集計表.xlsx#", ",user,host,01.06.2024 10:00,\n");
-    ExpectFailed(Pack(), "・実技用/売上集計表.xlsx");
-    fs::remove(Kit() / "実技用" / ".~lock.売上集計表.xlsx#");
+    const std::vector<std::string> names = ExpectBuilt(Pack());
+    EXPECT_NE(std::find(names.begin(), names.end(), "実技用\\売上集計表.xlsx"), names.end());
+}
+
+// Names as a Linux desktop leaves them: typed with the input method (〜 is
+// U+301C, − U+2212, whose Shift_JIS bytes read back as other characters),
+// office leftovers of a crashed suite, distributed material held open, a
+// settings file saved with a byte order mark.
+TEST_F(JkpPackTest, NamesAsALinuxDesktopLeavesThemAreStoredUnderTheirShiftJisNames) {
+    const fs::path practical = Kit() / "実技用";
+    WriteFile(practical / "第1問〜第3問.xlsx", "questions 1 to 3");
+    WriteFile(practical / "売上−集計.txt", "sales");
+    WriteFile(practical / "4月〜6月" / "集計.txt", "quarter");
+    WriteFile(practical / "表計算.xlsx", "sheet");
+    WriteFile(practical / ".~lock.表計算.xlsx#", ",user,host,01.06.2024 10:00,\n");
+    WriteFile(practical / "~$表計算.xlsx", "owner");
+    HoldingChild material((practical / "material" / "支店別売上データ.xlsx").string(), O_RDWR);
+    ASSERT_TRUE(material.opened());
+    WriteFile(Kit() / "teishutsu.ini",
+              "\xEF\xBB\xBF" + ReadFile(TEISHUTSU_SOURCE_DIR "/kit/teishutsu.ini"));
+
+    const ToolRun run = Pack();
+    const std::vector<std::string> names = ExpectBuilt(run);
+    for (const char* stored :
+         {"実技用\\第1問～第3問.xlsx", "実技用\\売上－集計.txt", "実技用\\4月～6月\\集計.txt",
+          "実技用\\表計算.xlsx", "実技用\\material\\支店別売上データ.xlsx"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), stored), names.end()) << stored;
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.find("~$"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".~lock"), std::string::npos) << name;
+    }
+    // The bytes iconv gives: 81 60 for 〜, 81 7C for −.
+    const std::string bytes = ReadFile(Kit() / run.out.substr(0, run.out.size() - 1));
+    EXPECT_NE(bytes.find("\x91\xE6\x31\x96\xE2\x81\x60\x91\xE6\x33\x96\xE2.xlsx"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("\x94\x84\x8F\xE3\x81\x7C\x8F\x57\x8C\x76.txt"), std::string::npos);
+}
+
+// A kit folder whose own name holds such a character is read by its name.
+TEST_F(JkpPackTest, AKitFolderNamedWithAWaveDash) {
+    const fs::path moved = temp_.path() / "試験〜本番";
+    fs::rename(Kit(), moved);
+    const ToolRun run = Finish(Scratch(), Start(Scratch(), {moved.string(), "12345", "101"}, {}));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.find(kName), 0U) << run.out;
+}
+
+// A name Windows cannot hold is refused by name, from any current folder
+// (a colon once made the name an absolute mask looked up there, a "*" or
+// "?" a wildcard).
+TEST_F(JkpPackTest, NamesWindowsCannotHoldAreRefusedByName) {
+    const fs::path elsewhere = temp_.path() / "elsewhere";
+    WriteFile(elsewhere / "実技用" / "10:30メモ.txt", "another file");
+    for (const std::string name : {"10:30メモ.txt", "*.txt", "何?.txt"}) {
+        const fs::path file = Kit() / "実技用" / name;
+        WriteFile(file, "memo");
+        const ToolRun run = Finish(Scratch(), Start(Scratch(), {Kit().string(), "12345", "101"},
+                                                    {.workingFolder = elsewhere.string()}));
+        ExpectFailed(run, "・実技用/" + name + "：名前に使用できない文字があります");
+        fs::remove(file);
+    }
     ExpectBuilt(Pack());
+}
+
+TEST_F(JkpPackTest, LinksFifosAndUnreadableFoldersAreStoredOrRefusedByName) {
+    const fs::path practical = Kit() / "実技用";
+    WriteFile(Kit() / "資料" / "一覧.txt", "list");
+    fs::create_directory_symlink("../資料", practical / "資料");
+    const std::vector<std::string> names = ExpectBuilt(Pack());
+    EXPECT_NE(std::find(names.begin(), names.end(), "実技用\\資料\\一覧.txt"), names.end());
+    for (const fs::path& built : Submissions()) fs::remove(built);
+
+    fs::create_symlink("/etc/passwd", practical / "passwd.txt");
+    ASSERT_EQ(::mkfifo((practical / "pipe").c_str(), 0600), 0);
+    const ToolRun refused = Pack();
+    ExpectFailed(refused, "・実技用/passwd.txt：試験のフォルダーの外を指すリンクです");
+    ExpectFailed(refused, "・実技用/pipe：ファイルではないため保存できません");
+    fs::remove(practical / "passwd.txt");
+    fs::remove(practical / "pipe");
+
+    // A folder the user may not read, checked as an unprivileged user.
+    const fs::path secret = practical / "秘密";
+    WriteFile(secret / "中身.txt", "inside");
+    if (::geteuid() == 0 && !GiveToNobody(Kit())) GTEST_SKIP() << "no user nobody to drop to";
+    fs::permissions(secret, fs::perms::none);
+    const ToolRun unreadable = Pack({.asNobody = true});
+    fs::permissions(secret, fs::perms::owner_all);
+    ExpectFailed(unreadable, "・実技用/秘密/：フォルダーを開けません");
 }
 
 TEST_F(JkpPackTest, AnAnswerFileWithoutReadPermission) {

@@ -1,6 +1,7 @@
 // jkp-survey run as a program on kits built here; its JSON is compared
 // whole, byte for byte.
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "answers/survey_kit.h"
+#include "common/program_settings.h"
 #include "platform/holding_child.h"
+#include "platform/running_apps.h"
 
 namespace teishutsu {
 namespace {
@@ -25,8 +28,11 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun RunSurvey(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {TEISHUTSU_BINARY_DIR "/tools/jkp-survey"};
+// `prefix` runs the tool through another program (setpriv).
+ToolRun RunSurvey(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& prefix = {}) {
+    std::vector<std::string> argv = prefix;
+    argv.push_back(TEISHUTSU_BINARY_DIR "/tools/jkp-survey");
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     pointers.reserve(argv.size() + 1);
@@ -40,7 +46,7 @@ ToolRun RunSurvey(const std::vector<std::string>& arguments) {
     ::posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = 0;
     ToolRun run;
-    if (::posix_spawn(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
+    if (::posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
         ::close(out[1]);
         char buffer[4096];
         ssize_t got = 0;
@@ -227,10 +233,78 @@ TEST(JkpSurvey, AFileHeldOpenByAnotherProcessIsListedUntilItIsClosed) {
     EXPECT_EQ(RunSurvey({kit.root().string()}).output, expected(false));
 }
 
+bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+// Names as a Linux desktop leaves them: typed with the input method, office
+// leftovers of a crashed suite, names Windows cannot hold, a FIFO and a link
+// out of the kit. Every answer is listed with its time, none as open; what
+// cannot be stored is listed with what to do about it.
+TEST(JkpSurvey, NamesAsALinuxDesktopLeavesThem) {
+    SurveyKit kit;
+    kit.PartCount("1");
+    kit.Part(1, "2", "", "実技", "1");
+    kit.ExamStart("2014/06/19 10:00:00");
+    for (const char* name :
+         {"第1問〜第3問.xlsx", "売上−集計.txt", "4月〜6月/集計.txt", "表計算.xlsx",
+          ".~lock.表計算.xlsx#", "~$表計算.xlsx", "10:30メモ.txt"}) {
+        kit.Answer(name, kAfter);
+    }
+    ASSERT_EQ(::mkfifo((kit.practical() / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("/etc/hostname", kit.practical() / "外.txt");
+
+    const ToolRun run = RunSurvey({kit.root().string()});
+    ASSERT_EQ(run.status, 0);
+    const std::string time = " （更新日時：2014/06/19 10:15:02）";
+    // The Shift_JIS form of 〜 (U+301C) and − (U+2212) reads as ～ and －.
+    for (const char* shown : {"第1問～第3問.xlsx", "売上－集計.txt", "4月～6月\\\\集計.txt"}) {
+        EXPECT_TRUE(Contains(run.output, "　・" + std::string(shown) + time))
+            << shown << run.output;
+    }
+    // The stale lock file counts only while an office program runs, and
+    // other tests of this machine may be running LibreOffice right now.
+    const bool officeRuns =
+        ProcRunningApps().AnyRunning(DefaultOfficeProcessNames("Excel.Application"));
+    EXPECT_TRUE(officeRuns || Contains(run.output, "　・表計算.xlsx" + time)) << run.output;
+    EXPECT_FALSE(Contains(run.output, "~$")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "　・10:30メモ.txt （名前に使用できない文字があります。"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "　・pipe （ファイルではないため保存できません。"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "　・外.txt （試験のフォルダーの外を指すリンクです。"))
+        << run.output;
+}
+
+// A folder the examinee cannot read is listed, never taken for an empty one;
+// checked as an unprivileged user.
+TEST(JkpSurvey, AnUnreadableFolderIsListed) {
+    SurveyKit kit;
+    kit.PartCount("1");
+    kit.Part(1, "2", "", "実技", "1");
+    kit.ExamStart("2014/06/19 10:00:00");
+    kit.Answer("秘密/中身.txt", kAfter);
+    std::vector<std::string> prefix;
+    if (::geteuid() == 0) {
+        prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        for (const auto& entry : fs::recursive_directory_iterator(kit.root())) {
+            fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
+                            fs::perm_options::add);
+        }
+        fs::permissions(kit.root(), fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    fs::permissions(kit.practical() / "秘密", fs::perms::none);
+    const ToolRun run = RunSurvey({kit.root().string()}, prefix);
+    fs::permissions(kit.practical() / "秘密", fs::perms::owner_all);
+    ASSERT_EQ(run.status, 0) << "setpriv or jkp-survey failed";
+    EXPECT_TRUE(Contains(run.output, "　・秘密\\\\ （フォルダーを開けません。")) << run.output;
+}
+
 TEST(JkpSurvey, WrongCommandLines) {
     EXPECT_EQ(RunSurvey({}).status, 2);
     EXPECT_EQ(RunSurvey({"a", "b"}).status, 2);
-    EXPECT_EQ(RunSurvey({"/tmp/\xFF"}).status, 1);
+    EXPECT_EQ(RunSurvey({"/nonexistent/\xFF"}).status, 1);
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+#include "common/file_tree.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <unordered_map>
+#include <utility>
+
+#include "common/native_name.h"
+#include "platform/cp932.h"
+#include "platform/file_system.h"
+
+namespace teishutsu {
+namespace {
+
+// The CP932 form with ASCII letters folded: how the kit's home file system
+// tells two names apart.
+Text FoldedForm(const Text& cp932) {
+    Text folded = cp932;
+    for (std::size_t i = 0; i < folded.size(); i += CharacterWidthAt(folded, i)) {
+        char& c = folded[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+TreeItemState StateOfName(NameProblem problem) {
+    switch (problem) {
+        case NameProblem::kNoShiftJisForm:
+            return TreeItemState::kNoShiftJisName;
+        case NameProblem::kWindowsCharacter:
+            return TreeItemState::kWindowsCharacter;
+        case NameProblem::kNone:
+            break;
+    }
+    return TreeItemState::kFile;
+}
+
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+class TreeWalk {
+  public:
+    TreeWalk(std::string boundary, std::vector<TreeItem>& items)
+        : boundary_(std::move(boundary)), items_(items) {}
+
+    void Root(const std::string& nativeRoot, FileIdentity identity) {
+        folders_.push_back(identity);
+        std::string root = nativeRoot;
+        if (root.back() != '/') root += '/';
+        Folder(root, {}, {});
+    }
+
+  private:
+    // `nativeFolder` ends in "/"; the relative forms end in a separator or
+    // are empty for the root.
+    void Folder(const std::string& nativeFolder, const Text& kitRelative,
+                const std::string& nativeRelative) {
+        const DirectoryListing listing = ReadDirectory(nativeFolder);
+        if (listing.systemError != 0) {
+            TreeItem item = FolderItem(nativeFolder, kitRelative, nativeRelative);
+            item.state = listing.systemError == ENAMETOOLONG ? TreeItemState::kPathTooLong
+                                                             : TreeItemState::kFolderUnreadable;
+            item.systemError = listing.systemError;
+            items_.push_back(std::move(item));
+            if (listing.entries.empty()) return;
+        }
+
+        std::unordered_map<Text, std::vector<std::size_t>> sameForm;
+        for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+            const DirectoryEntry& entry = listing.entries[i];
+            if (entry.hasKitName) sameForm[FoldedForm(entry.name)].push_back(i);
+        }
+
+        for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+            const DirectoryEntry& entry = listing.entries[i];
+            TreeItem item;
+            item.nativePath = nativeFolder + entry.nativeName;
+            item.relativePath = kitRelative + DisplayFormsOf(entry.nativeName).cp932;
+            item.nativeRelativePath = nativeRelative + entry.nativeName;
+            item.attributes = entry.attributes;
+            item.sizeBytes = entry.sizeBytes;
+            item.systemError = entry.systemError;
+            item.isFolder = entry.kind == EntryKind::kFolder;
+            item.state = Examine(entry, item);
+            if (item.state == TreeItemState::kFile && entry.hasKitName) {
+                const std::vector<std::size_t>& same = sameForm[FoldedForm(entry.name)];
+                if (same.size() > 1) {
+                    item.state = TreeItemState::kSameKitName;
+                    item.otherNativeName = listing.entries[same[same[0] == i ? 1 : 0]].nativeName;
+                }
+            }
+            if (item.state == TreeItemState::kFile && item.isFolder) {
+                folders_.push_back({entry.device, entry.inode});
+                Folder(item.nativePath + "/", item.relativePath + "\\",
+                       item.nativeRelativePath + "/");
+                folders_.pop_back();
+                continue;
+            }
+            items_.push_back(std::move(item));
+        }
+    }
+
+    TreeItemState Examine(const DirectoryEntry& entry, const TreeItem& item) const {
+        const TreeItemState byName = StateOfName(ProblemOfName(entry.nativeName));
+        if (byName != TreeItemState::kFile) return byName;
+        switch (entry.kind) {
+            case EntryKind::kUnknown:
+                return TreeItemState::kUnreadable;
+            case EntryKind::kDanglingLink:
+                return TreeItemState::kDanglingLink;
+            case EntryKind::kSpecial:
+                return TreeItemState::kNotAFile;
+            case EntryKind::kFolder:
+            case EntryKind::kFile:
+                break;
+        }
+        if (entry.isLink && !IsNativePathWithin(item.nativePath, boundary_)) {
+            return TreeItemState::kLinkOutside;
+        }
+        if (entry.kind == EntryKind::kFolder) {
+            for (const FileIdentity& open : folders_) {
+                if (open == FileIdentity{entry.device, entry.inode}) {
+                    return TreeItemState::kLinkLoop;
+                }
+            }
+            return TreeItemState::kFile;
+        }
+        // PATH_MAX counts the terminating NUL.
+        if (item.nativePath.size() >= PATH_MAX) return TreeItemState::kPathTooLong;
+        return TreeItemState::kFile;
+    }
+
+    static TreeItem FolderItem(const std::string& nativeFolder, const Text& kitRelative,
+                               const std::string& nativeRelative) {
+        TreeItem item;
+        item.isFolder = true;
+        item.nativePath = nativeFolder.substr(0, nativeFolder.size() - 1);
+        item.relativePath =
+            kitRelative.empty() ? Text() : kitRelative.substr(0, kitRelative.size() - 1);
+        item.nativeRelativePath = nativeRelative.empty()
+                                      ? std::string()
+                                      : nativeRelative.substr(0, nativeRelative.size() - 1);
+        item.attributes = attr::kDirectory;
+        return item;
+    }
+
+    std::string boundary_;
+    std::vector<TreeItem>& items_;
+    // The folders being listed, from the root down: a link back to one of
+    // them would never end.
+    std::vector<FileIdentity> folders_;
+};
+
+}  // namespace
+
+Text ProblemText(TreeItemState state) {
+    switch (state) {
+        case TreeItemState::kFile:
+            break;
+        case TreeItemState::kNoShiftJisName:
+        case TreeItemState::kWindowsCharacter:
+            return Sjis("名前に使用できない文字があります。名前を変更してください");
+        case TreeItemState::kSameKitName:
+            return Sjis("同じ名前とみなされるファイルがほかにあります。名前を変更してください");
+        case TreeItemState::kNotAFile:
+            return Sjis("ファイルではないため保存できません。移動するか削除してください");
+        case TreeItemState::kFolderUnreadable:
+            return Sjis("フォルダーを開けません。アクセス権を確認してください");
+        case TreeItemState::kPathTooLong:
+            return Sjis("場所を示すパスが長すぎます。フォルダーの階層を浅くしてください");
+        case TreeItemState::kLinkOutside:
+            return Sjis(
+                "試験のフォルダーの外を指すリンクです。リンク先をコピーして保存してください");
+        case TreeItemState::kLinkLoop:
+            return Sjis("自分を含むフォルダーへのリンクです。リンクを削除してください");
+        case TreeItemState::kDanglingLink:
+            return Sjis("リンク先がありません");
+        case TreeItemState::kUnreadable:
+            return Sjis("ファイルの情報を読み取れません。アクセス権を確認してください");
+    }
+    return {};
+}
+
+std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
+                                   const std::string& nativeBoundary) {
+    std::vector<TreeItem> items;
+    struct stat info {};
+    if (::stat(nativeRoot.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return items;
+        TreeItem item;
+        item.isFolder = true;
+        item.nativePath = nativeRoot;
+        item.state =
+            errno == ENAMETOOLONG ? TreeItemState::kPathTooLong : TreeItemState::kFolderUnreadable;
+        item.systemError = errno;
+        items.push_back(std::move(item));
+        return items;
+    }
+    if (!S_ISDIR(info.st_mode)) return items;
+    const std::string boundary = nativeBoundary.empty() ? nativeRoot : nativeBoundary;
+    if (!IsNativePathWithin(nativeRoot, boundary)) {
+        TreeItem item;
+        item.isFolder = true;
+        item.nativePath = nativeRoot;
+        item.state = TreeItemState::kLinkOutside;
+        items.push_back(std::move(item));
+        return items;
+    }
+    TreeWalk walk(boundary, items);
+    walk.Root(nativeRoot,
+              {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+    return items;
+}
+
+}  // namespace teishutsu

@@ -1,0 +1,63 @@
+// The walk below a folder that loses nothing: every file comes back with the
+// name the file system gave it next to its kit form, and everything that
+// cannot be listed or stored comes back as an item that says why, so that
+// the survey can show it and the package step can refuse it by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace teishutsu {
+
+enum class TreeItemState {
+    kFile,              // a file that can be stored under its kit name
+    kNoShiftJisName,    // its name has no Shift_JIS form
+    kWindowsCharacter,  // its name holds \ / : * ? " < > | or a control character
+    kSameKitName,       // another name of its folder has the same Shift_JIS form
+    kNotAFile,          // a FIFO, a socket or a device
+    kFolderUnreadable,  // a folder that cannot be listed (permission, read error)
+    kPathTooLong,       // a path too long for the system to open
+    kLinkOutside,       // a symbolic link that leads outside the boundary folder
+    kLinkLoop,          // a symbolic link to a folder that holds the link
+    kDanglingLink,      // a symbolic link that leads nowhere
+    kUnreadable,        // an entry that cannot be examined
+};
+
+struct TreeItem {
+    TreeItemState state = TreeItemState::kFile;
+    bool isFolder = false;  // the item is a folder that stands for its contents
+    // Below the root: the kit form with "\" (a "?" for each character that
+    // has no CP932 form) and the native form with "/".
+    Text relativePath;
+    std::string nativeRelativePath;
+    std::string nativePath;  // the full native path
+    // kSameKitName: the other native name of the folder with the same form.
+    std::string otherNativeName;
+    std::uint32_t attributes = 0;  // the Windows attribute word
+    std::uint64_t sizeBytes = 0;
+    int systemError = 0;  // errno, where the system said why
+};
+
+// Every file below `nativeRoot` and every item that stands in for what
+// cannot be listed or stored, in the order the file system lists them, the
+// items of a sub-folder at the place where it was met. Hidden files and
+// folders are there too (their attribute says so); hidden folders are
+// entered. A symbolic link is followed when its target lies inside
+// `nativeBoundary`: a link to a file is that file, a link to a folder is
+// entered unless the folder holds the link (a loop). Two names of one
+// folder whose CP932 forms differ only in the case of ASCII letters count
+// as the same name, as they do where the kit is read. A root that does not
+// exist gives nothing; one that cannot be listed gives one item with an
+// empty relative path.
+// What the examinee is to do about an item that is not kFile, in CP932, for
+// the survey's line and the package step's refusal: the rename state for
+// names the kit cannot hold, and so on.
+Text ProblemText(TreeItemState state);
+
+std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
+                                   const std::string& nativeBoundary);
+
+}  // namespace teishutsu
