@@ -57,9 +57,21 @@ constexpr std::uint32_t kTooFarForShortMatch = 4096;
 constexpr std::size_t kRetainedCapacityBytes = std::size_t{256} * 1024;
 static_assert((14 + 19 * 3 + 316 * 7 + 15 + 48 * kMaxBlockTokens) / 8 < kRetainedCapacityBytes);
 
+// The large working memory of a run, kept by each thread from one run to
+// the next: a folder of many small files would otherwise pay for mapping
+// and clearing some 700 KiB per file, more than compressing it costs.
+struct Workspace {
+    MatchFinder finder;
+    // Written before read; left uninitialised, as a run may be short.
+    std::array<Token, kMaxBlockTokens> tokens;
+    std::array<std::uint8_t, kRetainedCapacityBytes> retained;
+    bool inUse = false;
+};
+
 class Encoder {
   public:
-    Encoder(ByteSource& source, ByteSink& sink, const DeflateSettings& settings)
+    Encoder(ByteSource& source, ByteSink& sink, const DeflateSettings& settings,
+            Workspace& workspace)
         : source_(source),
           settings_(settings),
           normalLevel_(settings.IsNormalLevel()),
@@ -74,7 +86,10 @@ class Encoder {
           quietLimit_(settings.quietAfterSearches > 0
                           ? static_cast<std::uint32_t>(std::max(settings.quietChainLimit, 0))
                           : ~std::uint32_t{0}),
-          writer_(sink) {
+          finder_(workspace.finder),
+          writer_(sink),
+          tokens_(workspace.tokens),
+          retained_(workspace.retained) {
         assert((settings.optionBits & (kDeflateAllowFixed | kDeflateAllowDynamic)) != 0);
         assert(settings.niceMatchLength >= deflate::kMinMatchBytes &&
                settings.niceMatchLength <= deflate::kMaxMatchBytes);
@@ -245,11 +260,10 @@ class Encoder {
     std::uint32_t refillIndex_ = 0;
     std::uint32_t crc_ = 0;
 
-    MatchFinder finder_;
+    MatchFinder& finder_;
     BlockWriter writer_;
 
-    // Written before read; left uninitialised, as a run may be short.
-    std::array<Token, kMaxBlockTokens> tokens_;
+    std::array<Token, kMaxBlockTokens>& tokens_;
     std::size_t tokenCount_ = 0;
     std::array<std::uint32_t, deflate::kLitLenSymbols> litLenCounts_{};
     std::array<std::uint32_t, deflate::kDistanceSymbols> distanceCounts_{};
@@ -257,7 +271,7 @@ class Encoder {
     std::uint64_t blockStart_ = 0;  // stream offset of the open block's first byte
     std::uint64_t blockBytes_ = 0;  // source bytes its tokens cover
 
-    std::array<std::uint8_t, kRetainedCapacityBytes> retained_;  // written before read
+    std::array<std::uint8_t, kRetainedCapacityBytes>& retained_;
     std::size_t retainedBytes_ = 0;
     bool retainedOverflow_ = false;
 };
@@ -367,9 +381,25 @@ DeflateResult DeflateStream(ByteSource& source, ByteSink& sink) {
 }
 
 DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSettings& settings) {
-    // About 700 KiB: too much for a thread's stack.
-    auto encoder = std::make_unique<Encoder>(source, sink, settings);
-    return encoder->Run();
+    // About 700 KiB: too much for a thread's stack. A run inside a run on
+    // one thread (a source or sink that deflates) gets a workspace of its own.
+    thread_local std::unique_ptr<Workspace> cached;
+    std::unique_ptr<Workspace> own;
+    Workspace* workspace = cached.get();
+    if (workspace == nullptr || workspace->inUse) {
+        own = std::make_unique<Workspace>();
+        workspace = own.get();
+        if (!cached) cached = std::move(own);
+    } else {
+        workspace->finder.Restart();
+    }
+    workspace->inUse = true;
+    struct Release {
+        Workspace& workspace;
+        ~Release() { workspace.inUse = false; }
+    } release{*workspace};
+    Encoder encoder(source, sink, settings, *workspace);
+    return encoder.Run();
 }
 
 std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,

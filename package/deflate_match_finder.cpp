@@ -16,12 +16,23 @@ std::size_t MatchFinder::Fill(ByteSource& source) {
     return endIndex_ - startIndex;
 }
 
+void MatchFinder::Restart() {
+    positionBase_ += endIndex_ + kWindowBytes + 1;
+    endIndex_ = 0;
+    windowOffset_ = 0;
+    RebaseIfNeeded();
+}
+
 void MatchFinder::Slide() {
     assert(endIndex_ >= kSlideBytes);
     std::memmove(window_.data(), window_.data() + kSlideBytes, endIndex_ - kSlideBytes);
     endIndex_ -= kSlideBytes;
     windowOffset_ += kSlideBytes;
     positionBase_ += kSlideBytes;
+    RebaseIfNeeded();
+}
+
+void MatchFinder::RebaseIfNeeded() {
     if (positionBase_ > kRebaseAbove) {
         // Heads older than the window are out of reach either way; the
         // rebase keeps the rest at their distances and clears those.

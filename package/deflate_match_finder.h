@@ -95,6 +95,11 @@ class MatchFinder {
     // Stream offset of Window()[0].
     std::uint64_t WindowOffset() const { return windowOffset_; }
 
+    // Starts a new stream in the same memory. The positions go on from the
+    // last stream's, a window beyond its end, so that nothing it left in the
+    // tables is within reach and nothing needs clearing.
+    void Restart();
+
     // Reads from `source` until the buffer is full or the source ends;
     // returns the number of bytes added at the old EndIndex().
     std::size_t Fill(ByteSource& source);
@@ -199,6 +204,9 @@ class MatchFinder {
     }
 
   private:
+    // Once positions come near 2^32: moves them back, keeping distances.
+    void RebaseIfNeeded();
+
     // Length of the common prefix of `a` and `b`, at most `maxBytes`. Reads up
     // to 7 bytes past the limit, which the buffer's padding allows.
     static std::uint32_t CommonBytes(const std::uint8_t* a, const std::uint8_t* b,

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "common/error.h"
+#include "package/ordered_entry_writer.h"
 #include "platform/file_handle.h"
 
 namespace teishutsu {
@@ -113,15 +118,65 @@ class ArchiveReader {
         sizeBytes_ = info->sizeBytes;
     }
 
+    // Entries decode independently, so a few threads read them at once;
+    // the checks that relate one entry to the next, and the choice of which
+    // failure to report (the first in entry order), come afterwards.
     std::vector<ReadBackEntry> ReadAll() {
         const std::vector<CentralRecord> records = ReadDirectory();
+        std::vector<std::uint64_t> ends(records.size(), 0);
+        std::vector<std::exception_ptr> errors(records.size());
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::uint64_t> unreportedBytes{0};
+        const std::size_t threads =
+            std::min(static_cast<std::size_t>(zip::OrderedEntryWriter::DefaultThreadCount()),
+                     records.size());
+        const DecodedBytesHandler countBytes = [&](std::uint64_t bytes) {
+            unreportedBytes.fetch_add(bytes, std::memory_order_relaxed);
+        };
+        const DecodedBytesHandler noCount;
+        const DecodedBytesHandler& decoded = !decoded_     ? noCount
+                                             : threads > 1 ? countBytes
+                                                           : decoded_;
+        const auto work = [&] {
+            for (std::size_t i = next++; i < records.size(); i = next++) {
+                try {
+                    ends[i] = ReadEntry(records[i], decoded);
+                } catch (...) {
+                    errors[i] = std::current_exception();
+                }
+            }
+        };
+        if (threads <= 1) {
+            work();
+        } else {
+            std::atomic<std::size_t> running{threads};
+            std::vector<std::thread> pool;
+            for (std::size_t t = 0; t < threads; ++t) {
+                pool.emplace_back([&] {
+                    work();
+                    --running;
+                });
+            }
+            // The progress handler hears from this thread only.
+            while (running > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const std::uint64_t bytes = unreportedBytes.exchange(0);
+                if (bytes > 0 && decoded_) decoded_(bytes);
+            }
+            for (std::thread& thread : pool) thread.join();
+            const std::uint64_t bytes = unreportedBytes.exchange(0);
+            if (bytes > 0 && decoded_) decoded_(bytes);
+        }
+
         std::vector<ReadBackEntry> entries;
         entries.reserve(records.size());
         std::uint64_t previousEnd = 0;
-        for (const CentralRecord& record : records) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const CentralRecord& record = records[i];
             if (record.localHeaderOffset < previousEnd)
                 Fail(record.name, "データが重なっています。");
-            previousEnd = ReadEntry(record);
+            if (errors[i]) std::rethrow_exception(errors[i]);
+            previousEnd = ends[i];
             entries.push_back({record.name, record.method, (record.flags & kFlagEncrypted) != 0,
                                record.crc32, record.compressedSizeBytes,
                                record.uncompressedSizeBytes});
@@ -131,6 +186,7 @@ class ArchiveReader {
     }
 
   private:
+    // Safe from several threads: reads at an offset, never moving the file's.
     void ReadAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes, const Text& name) {
         if (offset > sizeBytes_ || sizeBytes > sizeBytes_ - offset ||
             !file_.ReadExactAt(offset, buffer, sizeBytes)) {
@@ -205,7 +261,7 @@ class ArchiveReader {
 
     // Checks the entry's local header and decodes its data; returns the
     // offset just past its data descriptor (or its data).
-    std::uint64_t ReadEntry(const CentralRecord& record) {
+    std::uint64_t ReadEntry(const CentralRecord& record, const DecodedBytesHandler& decoded) {
         const Text& name = record.name;
         std::array<std::uint8_t, kLocalHeaderBytes> local{};
         ReadAt(record.localHeaderOffset, local.data(), local.size(), name);
@@ -238,7 +294,7 @@ class ArchiveReader {
                                          kLocalHeaderBytes + nameBytes + extraBytes;
         std::uint64_t end = dataOffset + record.compressedSizeBytes;
         if (end > directoryOffset_) Fail(name, "データが中央ディレクトリに重なっています。");
-        DecodeData(record, dataOffset);
+        DecodeData(record, dataOffset, decoded);
 
         if (descriptor) {
             std::array<std::uint8_t, 16> tail{};
@@ -258,7 +314,8 @@ class ArchiveReader {
         return end;
     }
 
-    void DecodeData(const CentralRecord& record, std::uint64_t offset) {
+    void DecodeData(const CentralRecord& record, std::uint64_t offset,
+                    const DecodedBytesHandler& decoded) {
         const Text& name = record.name;
         std::uint64_t remaining = record.compressedSizeBytes;
         std::vector<std::uint8_t> chunk(kChunkBytes);
@@ -292,7 +349,7 @@ class ArchiveReader {
                 if (decipher) decipher->Decrypt(chunk.data(), piece);
                 crc = crc32(crc, chunk.data(), static_cast<uInt>(piece));
                 outBytes += piece;
-                if (decoded_) decoded_(piece);
+                if (decoded) decoded(piece);
                 offset += piece;
                 remaining -= piece;
             }
@@ -318,7 +375,7 @@ class ArchiveReader {
                 const std::size_t produced = out.size() - stream.avail_out;
                 crc = crc32(crc, out.data(), static_cast<uInt>(produced));
                 outBytes += produced;
-                if (decoded_ && produced > 0) decoded_(produced);
+                if (decoded && produced > 0) decoded(produced);
                 // Z_BUF_ERROR: no progress is possible, the input ended early.
                 if (status != Z_OK) break;
             }

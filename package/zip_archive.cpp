@@ -1,16 +1,21 @@
 #include "package/zip_archive.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "common/error.h"
 #include "common/kit_path.h"
+#include "package/archive_output.h"
 #include "package/deflate_encoder.h"
+#include "package/ordered_entry_writer.h"
 #include "package/paged_buffer.h"
 #include "package/zip_encryption.h"
 #include "platform/cp932.h"
@@ -319,6 +324,13 @@ void ZipArchive::RebuildIndex() {
 
 void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost,
                         std::string nativePath) {
+    const ItemFailureRecord record =
+        FailureRecord(kind, entry, std::move(reason), lost, std::move(nativePath));
+    if (onFailure_) onFailure_(record);
+}
+
+ItemFailureRecord ZipArchive::FailureRecord(ItemFailureKind kind, const ZipEntry& entry,
+                                            Text reason, bool lost, std::string nativePath) const {
     ItemFailureRecord record;
     record.kind = kind;
     record.sourcePath = entry.sourcePath;
@@ -328,7 +340,7 @@ void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason
                                            : std::move(nativePath);
     record.reason = std::move(reason);
     record.lost = lost;
-    if (onFailure_) onFailure_(record);
+    return record;
 }
 
 Text ZipArchive::SwapFolder() const {
@@ -338,56 +350,68 @@ Text ZipArchive::SwapFolder() const {
     return SystemTempFolder();
 }
 
+namespace {
+
+// The random bytes of one entry's encryption headers, drawn before the
+// entries are handed to the threads, in entry order, so that the archive is
+// the same whichever thread takes which entry: one header, and one more for
+// storing it after a deflate that came out longer. Any further header (a
+// source read again) draws from the shared source.
+class EntryRandom final : public RandomSource {
+  public:
+    static constexpr std::size_t kPresetBytes = 20;
+
+    EntryRandom(const std::uint8_t* preset, RandomSource& shared, std::mutex& sharedMutex)
+        : preset_(preset), shared_(shared), sharedMutex_(sharedMutex) {}
+    void Fill(std::uint8_t* buffer, std::size_t sizeBytes) override {
+        const std::size_t fromPreset = std::min(sizeBytes, kPresetBytes - usedBytes_);
+        std::copy_n(preset_ + usedBytes_, fromPreset, buffer);
+        usedBytes_ += fromPreset;
+        if (fromPreset < sizeBytes) {
+            const std::lock_guard<std::mutex> lock(sharedMutex_);
+            shared_.Fill(buffer + fromPreset, sizeBytes - fromPreset);
+        }
+    }
+
+  private:
+    const std::uint8_t* preset_;
+    std::size_t usedBytes_ = 0;
+    RandomSource& shared_;
+    std::mutex& sharedMutex_;
+};
+
+}  // namespace
+
 void ZipArchive::Save() {
     if (!dirty_ || entries_.empty()) return;
 
     const auto oldInfo = file_.Stat();
     if (!oldInfo) throw Error(FileLayerText("Cannot open file", fileName_, errno));
-    PagedBuffer image(SwapFolder());
-    std::vector<std::uint8_t> directory;
-    std::vector<std::uint8_t> record;
-    std::vector<std::uint32_t> newOffsets(entries_.size(), 0);
-    std::uint64_t written = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        ZipEntry& entry = entries_[i];
-        if (entry.action == ZipEntryAction::kDelete) continue;
-        const std::uint64_t offset = image.SizeBytes();
-        if (offset > zip::kMax32) throw Error(kArchiveTooLarge);
-        if (entry.action == ZipEntryAction::kUnchanged) {
-            CopyUnchanged(entry, image, oldInfo->sizeBytes);
-        } else if (!ProduceAdded(entry, image)) {
-            entry.action = ZipEntryAction::kDelete;
-            continue;
-        }
-        if ((entry.flags & zip::kFlagDataDescriptor) != 0) {
-            record.clear();
-            zip::AppendDataDescriptor(record, entry);
-            image.Write(record.data(), record.size());
-        }
-        newOffsets[i] = static_cast<std::uint32_t>(offset);
-        // The entry keeps its old offset until the old file is gone: the
-        // data of unchanged entries is read from there.
-        const std::uint32_t oldOffset = entry.localHeaderOffset;
-        entry.localHeaderOffset = newOffsets[i];
-        zip::AppendCentralRecord(directory, entry);
-        entry.localHeaderOffset = oldOffset;
-        ++written;
+    const bool anyUnchanged = std::any_of(
+        entries_.begin(), entries_.end(),
+        [](const ZipEntry& entry) { return entry.action == ZipEntryAction::kUnchanged; });
+    // A new archive goes straight into its file, which holds nothing anyone
+    // needs; a reopened one is built as an image first, since its unchanged
+    // entries are read from the file the image replaces.
+    const bool direct = fileWritable_ && !anyUnchanged;
+    std::optional<PagedBuffer> image;
+    std::unique_ptr<zip::ArchiveOutput> output;
+    zip::FileOutput* fileOutput = nullptr;
+    if (direct) {
+        auto file = std::make_unique<zip::FileOutput>(file_);
+        fileOutput = file.get();
+        output = std::move(file);
+    } else {
+        image.emplace(SwapFolder());
+        output = std::make_unique<zip::PagedOutput>(*image);
     }
-    if (written > zip::kMaxEntries) throw Error(kTooManyEntries);
-    const std::uint64_t directoryOffset = image.SizeBytes();
-    if (directoryOffset + directory.size() > zip::kMax32) throw Error(kArchiveTooLarge);
-    image.Write(directory.data(), directory.size());
-
-    zip::EndRecord end;
-    end.entriesOnDisk = static_cast<std::uint16_t>(written);
-    end.totalEntries = static_cast<std::uint16_t>(written);
-    end.directorySizeBytes = static_cast<std::uint32_t>(directory.size());
-    end.directoryOffset = static_cast<std::uint32_t>(directoryOffset);
-    end.comment = comment_;
-    std::vector<std::uint8_t> endRecord;
-    zip::AppendEndRecord(endRecord, end);
-
-    WriteImage(image, endRecord, newOffsets);
+    try {
+        WriteEntries(*output, oldInfo->sizeBytes, image ? &*image : nullptr, fileOutput);
+    } catch (...) {
+        // As with an image never copied: a new archive stays empty.
+        if (direct) file_.Truncate(0);
+        throw;
+    }
 
     std::vector<ZipEntry> kept;
     kept.reserve(entries_.size());
@@ -401,7 +425,115 @@ void ZipArchive::Save() {
     dirty_ = false;
 }
 
-void ZipArchive::CopyUnchanged(const ZipEntry& entry, PagedBuffer& image,
+void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,
+                              PagedBuffer* image, zip::FileOutput* file) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].action != ZipEntryAction::kDelete) order.push_back(i);
+    }
+    const bool encrypted = !settings_.password.empty();
+    std::vector<std::array<std::uint8_t, EntryRandom::kPresetBytes>> presets(
+        encrypted ? order.size() : 0);
+    for (std::size_t k = 0; k < presets.size(); ++k) {
+        if (entries_[order[k]].action == ZipEntryAction::kAdd) {
+            random_.Fill(presets[k].data(), presets[k].size());
+        }
+    }
+    std::mutex randomMutex;
+
+    zip::OrderedWriteLimits limits;
+    limits.threadCount = settings_.threadCount > 0 ? settings_.threadCount
+                                                   : zip::OrderedEntryWriter::DefaultThreadCount();
+    const bool threaded = limits.threadCount > 1 && order.size() > 1;
+    // With threads the progress handler hears from the calling thread only.
+    std::atomic<std::uint64_t> unreportedBytes{0};
+    const std::function<void(std::uint64_t)> countBytes = [&](std::uint64_t bytes) {
+        unreportedBytes.fetch_add(bytes, std::memory_order_relaxed);
+    };
+    const auto reportBytes = [&] {
+        const std::uint64_t bytes = unreportedBytes.exchange(0, std::memory_order_relaxed);
+        if (bytes > 0 && settings_.sourceBytesRead) settings_.sourceBytesRead(bytes);
+    };
+    const std::function<void(std::uint64_t)> noCount;
+    const std::function<void(std::uint64_t)>& bytesRead = !settings_.sourceBytesRead ? noCount
+                                                          : threaded                 ? countBytes
+                                                                     : settings_.sourceBytesRead;
+
+    std::vector<char> produced(order.size(), 0);
+    std::vector<ItemFailureRecord> failures(order.size());
+    const auto produce = [&](std::size_t k, zip::EntrySink& sink) {
+        ZipEntry& entry = entries_[order[k]];
+        if (entry.action != ZipEntryAction::kAdd) return;
+        const std::uint8_t* preset = encrypted ? presets[k].data() : nullptr;
+        std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
+        EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);
+        produced[k] = ProduceAdded(entry, sink, random, bytesRead, failures[k]) ? 1 : 0;
+    };
+
+    std::vector<std::uint8_t> directory;
+    std::vector<std::uint8_t> record;
+    std::vector<std::uint32_t> newOffsets(entries_.size(), 0);
+    std::uint64_t written = 0;
+    const auto finish = [&](std::size_t k, std::uint64_t offset) {
+        ZipEntry& entry = entries_[order[k]];
+        if (offset > zip::kMax32) throw Error(kArchiveTooLarge);
+        if (entry.action == ZipEntryAction::kUnchanged) {
+            CopyUnchanged(entry, output, oldFileSizeBytes);
+        } else if (produced[k] == 0) {
+            entry.action = ZipEntryAction::kDelete;
+            if (onFailure_) onFailure_(failures[k]);
+            return;
+        }
+        if ((entry.flags & zip::kFlagDataDescriptor) != 0) {
+            record.clear();
+            zip::AppendDataDescriptor(record, entry);
+            output.Write(record.data(), record.size());
+        }
+        newOffsets[order[k]] = static_cast<std::uint32_t>(offset);
+        // The entry keeps its old offset until the old file is gone: the
+        // data of unchanged entries is read from there.
+        const std::uint32_t oldOffset = entry.localHeaderOffset;
+        entry.localHeaderOffset = newOffsets[order[k]];
+        zip::AppendCentralRecord(directory, entry);
+        entry.localHeaderOffset = oldOffset;
+        ++written;
+    };
+    zip::OrderedEntryWriter writer(output, limits);
+    writer.Run(order.size(), produce, finish, reportBytes);
+    reportBytes();
+
+    if (written > zip::kMaxEntries) throw Error(kTooManyEntries);
+    const std::uint64_t directoryOffset = output.SizeBytes();
+    if (directoryOffset + directory.size() > zip::kMax32) throw Error(kArchiveTooLarge);
+    output.Write(directory.data(), directory.size());
+
+    zip::EndRecord end;
+    end.entriesOnDisk = static_cast<std::uint16_t>(written);
+    end.totalEntries = static_cast<std::uint16_t>(written);
+    end.directorySizeBytes = static_cast<std::uint32_t>(directory.size());
+    end.directoryOffset = static_cast<std::uint32_t>(directoryOffset);
+    end.comment = comment_;
+    std::vector<std::uint8_t> endRecord;
+    zip::AppendEndRecord(endRecord, end);
+
+    if (file == nullptr) {
+        WriteImage(*image, endRecord, newOffsets);
+        return;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].action != ZipEntryAction::kDelete)
+            entries_[i].localHeaderOffset = newOffsets[i];
+    }
+    // The end record goes last and only after the rest is on the disk, so a
+    // crash can leave a cut file but never one that reads as complete.
+    const auto streamError = [&]() { return Error("Invalid Stream\r\n" + SystemErrorText(errno)); };
+    file->Flush();
+    if (!file_.SyncData()) throw streamError();
+    if (!file_.WriteAll(endRecord.data(), endRecord.size())) throw streamError();
+    if (!file_.Sync()) throw streamError();
+}
+
+void ZipArchive::CopyUnchanged(const ZipEntry& entry, zip::ArchiveOutput& image,
                                std::uint64_t fileSizeBytes) {
     std::uint64_t source = zip::LocateEntryData(file_, fileSizeBytes, entry);
     std::vector<std::uint8_t> header;
@@ -421,11 +553,13 @@ void ZipArchive::CopyUnchanged(const ZipEntry& entry, PagedBuffer& image,
     }
 }
 
-bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
+bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
+                              const std::function<void(std::uint64_t)>& bytesRead,
+                              ItemFailureRecord& failure) const {
     const std::uint64_t headerOffset = image.SizeBytes();
     try {
         for (int attempt = 1;; ++attempt) {
-            if (ProduceAddedOnce(entry, image, headerOffset)) return true;
+            if (ProduceAddedOnce(entry, image, headerOffset, random, bytesRead)) return true;
             image.Truncate(headerOffset);
             if (attempt == kReadAttempts) {
                 throw SourceFailure{ItemFailureKind::kChanged, "File changed while it was read"};
@@ -433,9 +567,9 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
             // A program that is saving the file gets a moment to finish.
             std::this_thread::sleep_for(kChangedPause * attempt);
         }
-    } catch (const SourceFailure& failure) {
+    } catch (const SourceFailure& problem) {
         image.Truncate(headerOffset);
-        Report(failure.kind, entry, failure.reason);
+        failure = FailureRecord(problem.kind, entry, problem.reason);
         return false;
     }
 }
@@ -443,7 +577,9 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, PagedBuffer& image) {
 // One reading of the source into the image from `headerOffset` on; false when
 // the source changed meanwhile, so that what was read may be a mix of two
 // versions (a file cut short or rewritten while it was read).
-bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint64_t headerOffset) {
+bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
+                                  std::uint64_t headerOffset, RandomSource& random,
+                                  const std::function<void(std::uint64_t)>& bytesRead) const {
     const auto attributes = entry.nativeSourcePath.empty()
                                 ? FileAttributes(entry.sourcePath)
                                 : NativeFileAttributes(entry.nativeSourcePath);
@@ -501,12 +637,12 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint
         if (encrypted) {
             // Flag bit 3 is set, so the check bytes are those of the time.
             cipher.emplace(counter, settings_.password,
-                           static_cast<std::uint32_t>(entry.dosTime) << 16, random_);
+                           static_cast<std::uint32_t>(entry.dosTime) << 16, random);
             sink = &*cipher;
         }
         EncodedData result;
         if (!source.IsOpen()) return result;
-        FileSource input(source, settings_.sourceBytesRead);
+        FileSource input(source, bytesRead);
         if (deflate) {
             const DeflateResult deflated = DeflateStream(input, *sink);
             result.crc32 = deflated.crc32;

@@ -20,6 +20,11 @@
 namespace teishutsu {
 
 class PagedBuffer;
+namespace zip {
+class ArchiveOutput;
+class EntrySink;
+class FileOutput;
+}  // namespace zip
 
 enum class CompressionMethodToUse {
     smStored,      // every entry stored
@@ -43,9 +48,14 @@ struct ZipSettings {
     Text tempDirectory;     // swap files; empty or missing: the system's temporary folder
     // Told the size of every piece read from a source during a save, for a
     // progress display; empty: nobody listens. Called on the thread that
-    // reads, possibly several at once; a source read twice (stored after a
-    // deflate that came out longer) is counted twice.
+    // calls Save, never on two threads at once: with several threads it gets
+    // the bytes of the pieces read since its last call, every 20 ms or so.
+    // A source read twice (stored after a deflate that came out longer) is
+    // counted twice.
     std::function<void(std::uint64_t bytes)> sourceBytesRead;
+    // Threads that compress and encrypt entries at the same time; 0: as many
+    // as cores, at most 8. The archive's bytes are the same for any number.
+    int threadCount = 0;
 };
 
 // Why a file found by AddFiles is not in the archive.
@@ -133,10 +143,23 @@ class ZipArchive {
                          const std::string& nativeName, const Text& currentFolder);
     void Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost = true,
                 std::string nativePath = std::string());
+    ItemFailureRecord FailureRecord(ItemFailureKind kind, const ZipEntry& entry, Text reason,
+                                    bool lost = true, std::string nativePath = std::string()) const;
 
-    void CopyUnchanged(const ZipEntry& entry, PagedBuffer& image, std::uint64_t fileSizeBytes);
-    bool ProduceAdded(ZipEntry& entry, PagedBuffer& image);
-    bool ProduceAddedOnce(ZipEntry& entry, PagedBuffer& image, std::uint64_t headerOffset);
+    void CopyUnchanged(const ZipEntry& entry, zip::ArchiveOutput& image,
+                       std::uint64_t fileSizeBytes);
+    // Produces the local header and the data of an added entry into `image`
+    // (positions from the entry's start) and returns true; or, when its
+    // source cannot be read, leaves `image` empty, fills `failure` and
+    // returns false. Runs on any thread; touches only `entry`.
+    bool ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
+                      const std::function<void(std::uint64_t)>& bytesRead,
+                      ItemFailureRecord& failure) const;
+    bool ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image, std::uint64_t headerOffset,
+                          RandomSource& random,
+                          const std::function<void(std::uint64_t)>& bytesRead) const;
+    void WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,
+                      PagedBuffer* image, zip::FileOutput* file);
     void WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>& endRecord,
                     const std::vector<std::uint32_t>& newOffsets);
     Text SwapFolder() const;

@@ -71,6 +71,8 @@ class ZipWriter {
     void SetStoreOptions(const StoreOptions& options) { settings_.storeOptions = options; }
     void SetAutoSave(bool autoSave) { settings_.autoSave = autoSave; }
     void SetTempDirectory(const Text& folder) { settings_.tempDirectory = folder; }
+    // See ZipSettings::threadCount; takes effect for archives opened afterwards.
+    void SetThreadCount(int count) { settings_.threadCount = count; }
     // See ZipSettings::sourceBytesRead.
     void SetSourceBytesRead(std::function<void(std::uint64_t bytes)> handler) {
         settings_.sourceBytesRead = std::move(handler);

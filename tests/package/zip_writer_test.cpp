@@ -650,5 +650,57 @@ TEST_F(ZipWriterTest, MoreThan65535EntriesIsAnError) {
     EXPECT_EQ(ReadFile(Native("full.zip")), before);
 }
 
+// The archive is the same byte for byte whatever the number of threads that
+// compress the entries, given the same random header bytes: entries larger
+// than what one entry may hold in memory before its turn, entries stored
+// after deflating, an empty one and one dropped because its file went away.
+TEST_F(ZipWriterTest, ThreadsChangeNoByteOfTheArchive) {
+    for (int i = 0; i < 120; ++i) {
+        Put("実技用/many/f" + std::to_string(i) + ".txt",
+            testing::TextBytes(static_cast<std::size_t>(40 + i * 97)));
+    }
+    std::filesystem::create_directories(Native("system"));
+    Put("実技用/big.txt", testing::TextBytes(3'500'000));
+    Put("実技用/noise.bin", testing::RandomBytes(2'300'000, 4));
+    Put("実技用/empty.txt", "");
+    Put("実技用/gone.txt", "removed between AddFiles and Save");
+
+    const auto build = [&](int threads, std::vector<ItemFailureRecord>& failures) {
+        std::filesystem::remove(ArchivePath());
+        SeededRandomSource random(99);
+        ZipWriter writer(random);
+        writer.ItemFailure = [&](const ItemFailureRecord& record) { failures.push_back(record); };
+        writer.SetThreadCount(threads);
+        writer.SetPassword("pw");
+        writer.SetFileName(Kit("system/temp.zip"));
+        writer.SetBaseDirectory(program_);
+        // Files only: a folder's entry carries the time of the save.
+        writer.AddFiles(Sjis("実技用\\*.*"), 63 & ~0x10);
+        writer.AddFiles(Sjis("実技用\\many\\*.*"), 63 & ~0x10);
+        std::filesystem::remove(Native("実技用/gone.txt"));
+        writer.Save();
+        writer.CloseArchive();
+        WriteFile(Native("実技用/gone.txt"), sources_.at("実技用/gone.txt"));
+        return ReadFile(ArchivePath());
+    };
+    std::vector<ItemFailureRecord> oneThreadFailures;
+    const std::string oneThread = build(1, oneThreadFailures);
+    ASSERT_EQ(oneThreadFailures.size(), 1U);
+    EXPECT_EQ(oneThreadFailures[0].kind, ItemFailureKind::kNotFound);
+    for (const int threads : {2, 3, 8}) {
+        std::vector<ItemFailureRecord> failures;
+        const std::string archive = build(threads, failures);
+        const auto differs =
+            std::mismatch(archive.begin(), archive.end(), oneThread.begin(), oneThread.end());
+        EXPECT_TRUE(archive == oneThread)
+            << threads << " threads: first difference at byte " << (differs.first - archive.begin())
+            << " of " << archive.size();
+        ASSERT_EQ(failures.size(), 1U);
+        EXPECT_EQ(failures[0].storedName, oneThreadFailures[0].storedName);
+    }
+    testing::ExpectReadersAccept(ArchivePath(), "pw");
+    EXPECT_EQ(Walk(oneThread, "pw").size(), 123U);
+}
+
 }  // namespace
 }  // namespace teishutsu
