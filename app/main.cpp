@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/instance_lock.h"
 #include "screens/app_fonts.h"
+#include "screens/build_progress.h"
 #include "screens/jpst0020.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
@@ -43,8 +44,12 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
     };
     flow.buildSubmission = [services, &writer](QWidget* owner, const Text& venueCode,
                                                const Text& examineeNumber) {
-        return BuildSubmissionFile(writer, services.folder, venueCode, examineeNumber,
-                                   *services.messages, MessageOwner(owner), *services.clock);
+        const SubmissionResult result =
+            RunWithBuildProgress(owner, services, [&](const SubmissionProgress& progress) {
+                return AssembleSubmissionFile(writer, services.folder, venueCode, examineeNumber,
+                                              *services.clock, progress);
+            });
+        return ReportSubmissionResult(result, *services.messages, MessageOwner(owner));
     };
     flow.runCompletion = [services, windows = &answers.windows](QWidget* owner,
                                                                 const Text& fileName) {

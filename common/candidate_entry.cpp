@@ -54,11 +54,26 @@ std::optional<EntryProblem> CheckExamineeNumber(const CandidateEntry& entry) {
     return EntryProblem{messages::ExamineeNumberNotNumeric(), EntryField::kExamineeNumber};
 }
 
-// Blanks count as a name: only an empty field fails.
+// A control character (a line break pasted with the name) cannot be stored
+// in the INI file, and no name holds one. A trail byte of a double-byte
+// character is never below 0x40, so the bytes can be looked at one by one.
+bool HasControlCharacter(const Text& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// Blanks count as a name: only an empty field fails. `stored` is the name as
+// it would be saved (the given name loses blanks and controls at its ends);
+// a control character left in it is refused like a character without a
+// Shift_JIS form.
 std::optional<EntryProblem> CheckName(const CandidateEntry& entry, EntryField field,
-                                      const Text& name, Text emptyMessage,
+                                      const Text& name, const Text& stored, Text emptyMessage,
                                       Text withoutCp932Message) {
-    if (!entry.HasCp932Form(field)) return EntryProblem{std::move(withoutCp932Message), field};
+    if (!entry.HasCp932Form(field) || HasControlCharacter(stored)) {
+        return EntryProblem{std::move(withoutCp932Message), field};
+    }
     if (name.empty()) return EntryProblem{std::move(emptyMessage), field};
     return std::nullopt;
 }
@@ -113,12 +128,13 @@ bool CandidateEntry::HasCp932Form(EntryField field) const {
 std::optional<EntryProblem> FindEntryProblem(const CandidateEntry& entry) {
     if (auto problem = CheckVenueCode(entry)) return problem;
     if (auto problem = CheckExamineeNumber(entry)) return problem;
-    if (auto problem = CheckName(entry, EntryField::kSurname, entry.surname,
+    if (auto problem = CheckName(entry, EntryField::kSurname, entry.surname, entry.surname,
                                  messages::SurnameEmpty(), messages::SurnameWithoutSjis())) {
         return problem;
     }
     if (auto problem = CheckName(entry, EntryField::kGivenName, entry.givenName,
-                                 messages::GivenNameEmpty(), messages::GivenNameWithoutSjis())) {
+                                 TrimGivenName(entry.givenName), messages::GivenNameEmpty(),
+                                 messages::GivenNameWithoutSjis())) {
         return problem;
     }
     if (auto problem = CheckBirthDate(entry)) return problem;

@@ -51,6 +51,19 @@ Reader ReaderFor(const Text& path) {
                 Sjis(" のみです。"));
 }
 
+}  // namespace
+
+void RaiseInvalidPicture(const Text& path) {
+    std::string kind = NormalisedExtension(path);
+    if (!kind.empty()) kind.erase(0, 1);
+    for (char& c : kind) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    RaiseInvalidImage(path, kind);
+}
+
+namespace {
+
 bool Finish(const Text& path, const ImageSize& size, std::uint32_t& width, std::uint32_t& height) {
     if (size.width == 0 || size.height == 0)
         throw Error(path + "\r\n" + Sjis("画像サイズがゼロです。"));

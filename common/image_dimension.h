@@ -30,6 +30,11 @@ namespace teishutsu {
 // closed again in every case.
 bool GetImageDimension(const Text& path, std::uint32_t& width, std::uint32_t& height);
 
+// Raises the error GetImageDimension gives a file that is not a picture of
+// the kind its extension names (path " \r\n" "不正な JPG ファイルです。"), for
+// a caller that finds the data past a valid header cut or corrupt.
+[[noreturn]] void RaiseInvalidPicture(const Text& path);
+
 // The same on the bytes of a picture in memory; `path` gives the extension
 // and the name in the messages. For the fuzz target and for tests of the
 // header rules.

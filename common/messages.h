@@ -31,7 +31,8 @@ inline Text SurnameEmpty() {
 inline Text GivenNameEmpty() {
     return Sjis("E11名を入力してください。");
 }
-// The surname or the given name holds a character with no Shift_JIS form.
+// The surname or the given name holds a character with no Shift_JIS form, or
+// a control character.
 inline Text SurnameWithoutSjis() {
     return Sjis("E11姓に使用できない文字が含まれています。");
 }

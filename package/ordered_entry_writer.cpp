@@ -64,7 +64,7 @@ void EntrySink::GoDirect() {
     direct_ = true;
 }
 
-OrderedEntryWriter::OrderedEntryWriter(ArchiveOutput& output, OrderedWriteLimits limits)
+OrderedEntryWriter::OrderedEntryWriter(ArchiveOutput& output, const OrderedWriteLimits& limits)
     : output_(output), limits_(limits) {}
 
 int OrderedEntryWriter::DefaultThreadCount() {

@@ -74,7 +74,7 @@ class OrderedEntryWriter {
     // (for progress reports); not called with one thread.
     using Idle = std::function<void()>;
 
-    OrderedEntryWriter(ArchiveOutput& output, OrderedWriteLimits limits);
+    OrderedEntryWriter(ArchiveOutput& output, const OrderedWriteLimits& limits);
 
     // Produces and writes entries 0 to count - 1. The first error raised by
     // any of the callbacks stops the work and is raised here, after every

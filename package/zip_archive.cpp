@@ -460,14 +460,18 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
                                                                      : settings_.sourceBytesRead;
 
     std::vector<char> produced(order.size(), 0);
-    std::vector<ItemFailureRecord> failures(order.size());
+    // Only the few entries that fail hold a record: one per entry would
+    // cost some 200 bytes for each of tens of thousands of files.
+    std::vector<std::unique_ptr<ItemFailureRecord>> failures(order.size());
     const auto produce = [&](std::size_t k, zip::EntrySink& sink) {
         ZipEntry& entry = entries_[order[k]];
         if (entry.action != ZipEntryAction::kAdd) return;
         const std::uint8_t* preset = encrypted ? presets[k].data() : nullptr;
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
         EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);
-        produced[k] = ProduceAdded(entry, sink, random, bytesRead, failures[k]) ? 1 : 0;
+        ItemFailureRecord failure;
+        produced[k] = ProduceAdded(entry, sink, random, bytesRead, failure) ? 1 : 0;
+        if (produced[k] == 0) failures[k] = std::make_unique<ItemFailureRecord>(std::move(failure));
     };
 
     std::vector<std::uint8_t> directory;
@@ -481,7 +485,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
             CopyUnchanged(entry, output, oldFileSizeBytes);
         } else if (produced[k] == 0) {
             entry.action = ZipEntryAction::kDelete;
-            if (onFailure_) onFailure_(failures[k]);
+            if (onFailure_ && failures[k]) onFailure_(*failures[k]);
             return;
         }
         if ((entry.flags & zip::kFlagDataDescriptor) != 0) {

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -11,10 +12,8 @@ namespace teishutsu {
 namespace {
 
 bool IsAscii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if ((static_cast<unsigned char>(c) & 0x80) != 0) return false;
-    }
-    return true;
+    return std::none_of(bytes.begin(), bytes.end(),
+                        [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
 }
 
 // An iconv descriptor opened once per thread and direction: opening one

@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 
+#include "common/image_dimension.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
@@ -116,14 +117,19 @@ std::vector<unsigned char> ReadWholeFile(const Text& kitPath) {
 
 }  // namespace
 
-QImage DecodeJpeg(std::span<const unsigned char> bytes) {
+QImage DecodeJpeg(std::span<const unsigned char> bytes, bool* intact) {
+    if (intact != nullptr) *intact = false;
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return {};
     jpeg_decompress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = JumpBack;
     errors.base.output_message = Quiet;
-    errors.base.emit_message = [](j_common_ptr, int) {};
+    // Silent, but counting warnings (level -1) as the default handler does:
+    // they tell a picture libjpeg stepped over broken data in.
+    errors.base.emit_message = [](j_common_ptr common, int level) {
+        if (level < 0) ++common->err->num_warnings;
+    };
     jpeg_create_decompress(&info);
 
     Output output = Output::kRgb;
@@ -139,6 +145,12 @@ QImage DecodeJpeg(std::span<const unsigned char> bytes) {
                 DecodeLines(&info, image.bits(), static_cast<std::size_t>(image.bytesPerLine()),
                             output, cmykRow.data(), info.saw_Adobe_marker != 0);
             if (!decoded) image = QImage();
+            // libjpeg pads a scan cut short and steps over corrupt data,
+            // warning each time.
+            if (intact != nullptr) {
+                *intact = decoded && errors.base.num_warnings == 0 &&
+                          info.output_scanline == info.output_height;
+            }
         }
     }
     Abort(&info);
@@ -155,6 +167,20 @@ QImage LoadPictureFile(const Text& kitPath) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return {};
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJpeg(bytes);
     return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+QImage LoadReportedPicture(const Text& kitPath) {
+    const std::vector<unsigned char> bytes = ReadWholeFile(kitPath);
+    QImage image;
+    bool intact = false;
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        image = DecodeJpeg(bytes, &intact);
+    } else if (!bytes.empty() && bytes.size() <= static_cast<std::size_t>(INT_MAX)) {
+        image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+        intact = !image.isNull();
+    }
+    if (image.isNull() || !intact) RaiseInvalidPicture(kitPath);
+    return image;
 }
 
 }  // namespace teishutsu

@@ -28,6 +28,19 @@ Qt::WindowFlags ScreenFlags(QWidget* parent) {
 
 }  // namespace
 
+void KeepWindowNormal(QWidget& window) {
+    const Qt::WindowStates refused = Qt::WindowMinimized | Qt::WindowMaximized;
+    if ((window.windowState() & refused) == 0) return;
+    // After the window system's own change has been handled.
+    QTimer::singleShot(0, &window, [target = &window, refused] {
+        if ((target->windowState() & refused) == 0) return;
+        target->setWindowState(target->windowState() & ~refused);
+        target->show();
+        target->raise();
+        target->activateWindow();
+    });
+}
+
 KitScreen::KitScreen(QWidget* parent)
     : QDialog(parent, ScreenFlags(parent)), headerDrag_(new HeaderDrag(this)) {
     connect(headerDrag_, &HeaderDrag::MouseDown, this,
@@ -151,6 +164,15 @@ void KitScreen::closeEvent(QCloseEvent* event) {
     }
     // Past QDialog on purpose: its close handling would reject() (result 0).
     QWidget::closeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
+}
+
+void KitScreen::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A screen over another is a dialog; the registration screen, the main
+    // window, may be minimised like any program.
+    if (event->type() == QEvent::WindowStateChange && parentWidget() != nullptr) {
+        KeepWindowNormal(*this);
+    }
 }
 
 void KitScreen::resizeEvent(QResizeEvent* event) {

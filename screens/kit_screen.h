@@ -37,6 +37,13 @@ class ScreenMetrics;
 // the platform's first user message 1024 plus 256.
 inline constexpr QEvent::Type kWmAfterShow = static_cast<QEvent::Type>(1280);
 
+// For a window the examinee must not minimise or maximise (a box or a dialog
+// over a screen that waits for it; with no task bar a minimised one is lost,
+// and its places are fixed): called on every change of its window state, it
+// puts a minimised or maximised window back as it was, on view and in front.
+// Some window managers (openbox among them) offer both whatever the hints say.
+void KeepWindowNormal(QWidget& window);
+
 class KitScreen : public QDialog, public ModalResultTarget {
     Q_OBJECT
 
@@ -93,6 +100,7 @@ class KitScreen : public QDialog, public ModalResultTarget {
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void CloseIfModalResult();

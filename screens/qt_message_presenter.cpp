@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "platform/cp932.h"
+#include "screens/kit_screen.h"
 #include "screens/qt_text.h"
 
 namespace teishutsu {
@@ -30,6 +31,11 @@ class CodedMessageBox final : public QMessageBox {
     CodedMessageBox(QWidget* owner, bool closable) : QMessageBox(owner), closable_(closable) {}
 
   protected:
+    void changeEvent(QEvent* event) override {
+        QMessageBox::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange) KeepWindowNormal(*this);
+    }
+
     void keyPressEvent(QKeyEvent* event) override {
         if (!closable_ && event->key() == Qt::Key_Escape) {
             event->accept();
@@ -111,8 +117,16 @@ QString MessageBoxText(const MessageBoxRequest& request) {
 }
 
 QMessageBox* BuildMessageBox(QWidget* owner, const MessageBoxRequest& request) {
-    auto* box = new CodedMessageBox(owner, request.buttons != MessageButtons::kYesNo);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    const bool closable = request.buttons != MessageButtons::kYesNo;
+    auto* box = new CodedMessageBox(owner, closable);
+    // A title bar with the caption (and the close button where closing
+    // answers), no minimise or maximise button: the window manager is told
+    // so through the Motif hints, and CodedMessageBox refuses both where a
+    // window manager does not listen.
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
+    if (closable) flags |= Qt::WindowCloseButtonHint;
+    box->setWindowFlags(flags);
     box->setWindowTitle(QStringFromText(request.caption));
     box->setIcon(IconOf(request.icon));
     // Details are error texts with file names in them: never markup.

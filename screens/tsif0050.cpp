@@ -193,10 +193,11 @@ void TfrmTSIF0050::ShowProcedureImage(const Text& path) {
     std::uint32_t imageWidth = 0;
     std::uint32_t imageHeight = 0;
     GetImageDimension(path, imageWidth, imageHeight);
+    const QImage picture = LoadReportedPicture(path);
     const int left = CentreOffsetHalfToEven(
         width(), static_cast<int>(std::min<std::uint32_t>(imageWidth, 1U << 30)));
     TejunImg->move(left, TejunImg->y());
-    SetPicture(*TejunImg, QPixmap::fromImage(LoadPictureFile(path)));
+    SetPicture(*TejunImg, QPixmap::fromImage(picture));
 }
 
 // ---------------------------------------------------------------------------

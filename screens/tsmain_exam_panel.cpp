@@ -65,10 +65,8 @@ double DrawFittedPicture(QPainter& painter, const Text& path, double left, doubl
     // The whole picture is scaled into the box, so that the drawn picture is
     // exactly what the layout counts with; a picture of the designed height
     // (20) and not too wide is drawn at its own size.
-    const QImage picture = LoadPictureFile(path);
-    if (!picture.isNull()) {
-        painter.drawImage(QRectF(left, 0, drawnWidth, height * scale), WhiteKeyedOut(picture));
-    }
+    const QImage picture = LoadReportedPicture(path);
+    painter.drawImage(QRectF(left, 0, drawnWidth, height * scale), WhiteKeyedOut(picture));
     return drawnWidth;
 }
 
@@ -177,8 +175,9 @@ void TfrmTSMain::ShowProcedureImage(const Text& path) {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     GetImageDimension(path, width, height);
+    const QImage picture = LoadReportedPicture(path);
     TejunImg->move(RoundHalfEven((this->width() - static_cast<double>(width)) / 2), TejunImg->y());
-    SetPicture(*TejunImg, QPixmap::fromImage(LoadPictureFile(path)));
+    SetPicture(*TejunImg, QPixmap::fromImage(picture));
 }
 
 void TfrmTSMain::CentreOnFullScreenClientArea() {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 #include "common/kit_ini.h"
@@ -430,6 +431,41 @@ TEST_F(EndToEnd, AnOpenAnswerFileStopsTheBuildUntilItIsClosed) {
     EXPECT_EQ(AnswerWarningsAndEnd(), 1) << "part 1 has no knowledge answers";
     ExpectProgramEnds();
     ExpectSubmission(Entries(false, practical), practical);
+}
+
+// A build that takes a while (8 MB of table text, over a second here) shows
+// the progress window over the hidden screens, and the file it makes is the
+// same as a quick one.
+TEST_F(EndToEnd, ALongBuildShowsItsProgress) {
+    {
+        std::ofstream table(kit_ / "実技用" / "大きな表.csv", std::ios::binary);
+        std::uint32_t state = 1;
+        for (std::size_t written = 0; written < 8'000'000;) {
+            state = state * 1103515245U + 12345U;
+            const std::string line = "row," + std::to_string(state % 100000) + ",item" +
+                                     std::to_string((state >> 8) % 3000) + ",note\r\n";
+            table << line;
+            written += line.size();
+        }
+    }
+    const std::vector<PracticalFile> practical = Practical();
+    const auto confirmation = RegisterAndConfirm();
+    ASSERT_TRUE(confirmation);
+    PressSubmit(*confirmation);
+    const auto progress = WaitForWindow(
+        "progress",
+        [](const WindowInfo& window) {
+            return window.title == "提出用ファイル作成" || IsResultScreen(window) ||
+                   IsMessageBox(window);
+        },
+        30s);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->title, "提出用ファイル作成");
+    EXPECT_EQ(progress->width, 444);
+    Shot("4-progress");
+    EXPECT_EQ(AnswerWarningsAndEnd(), 0);
+    ExpectProgramEnds();
+    ExpectSubmission(Entries(true, practical), practical);
 }
 
 // A failed build once showed its error and then "以上で、すべての試験が終了

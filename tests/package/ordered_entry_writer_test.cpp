@@ -74,17 +74,21 @@ void ProduceEntry(std::size_t k, EntrySink& sink) {
     sink.Seek(end);
 }
 
+OrderedWriteLimits Limits(int threads, std::size_t entryBytes, std::size_t totalBytes) {
+    OrderedWriteLimits limits;
+    limits.threadCount = threads;
+    limits.entryMemoryBytes = entryBytes;
+    limits.totalMemoryBytes = totalBytes;
+    return limits;
+}
+
 TEST(OrderedEntryWriter, WritesEveryEntryInOrderWhateverTheThreads) {
     constexpr std::size_t kEntries = 200;
     std::string expected;
     for (std::size_t k = 0; k < kEntries; ++k) expected += EntryBytes(k) + "|";
     for (const int threads : {1, 2, 5, 8}) {
         MemoryOutput output;
-        OrderedWriteLimits limits;
-        limits.threadCount = threads;
-        limits.entryMemoryBytes = 64 * 1024;
-        limits.totalMemoryBytes = 256 * 1024;
-        OrderedEntryWriter writer(output, limits);
+        OrderedEntryWriter writer(output, Limits(threads, 64 * 1024, 256 * 1024));
         std::vector<std::uint64_t> starts;
         writer.Run(kEntries, ProduceEntry,
                    [&](std::size_t k, std::uint64_t start) {
@@ -102,11 +106,7 @@ TEST(OrderedEntryWriter, WritesEveryEntryInOrderWhateverTheThreads) {
 TEST(OrderedEntryWriter, TheFirstErrorStopsEveryThreadAndIsRaised) {
     for (const int threads : {1, 4}) {
         MemoryOutput output;
-        OrderedWriteLimits limits;
-        limits.threadCount = threads;
-        limits.entryMemoryBytes = 16 * 1024;
-        limits.totalMemoryBytes = 64 * 1024;
-        OrderedEntryWriter writer(output, limits);
+        OrderedEntryWriter writer(output, Limits(threads, 16 * 1024, 64 * 1024));
         std::size_t finished = 0;
         const auto produce = [](std::size_t k, EntrySink& sink) {
             if (k == 37) throw Error("source 37 failed");

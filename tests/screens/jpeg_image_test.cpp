@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include "common/error.h"
 #include "screens/screen_test_harness.h"
 
 namespace teishutsu {
@@ -73,35 +74,77 @@ TEST_F(JpegImageTest, AdobeCmykPictureIsConvertedByHand) {
 
 TEST_F(JpegImageTest, BrokenInputGivesANullImageOrWhatCouldBeRead) {
     QImage source(64, 64, QImage::Format_RGB32);
-    source.fill(QColor(10, 120, 30));
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) source.setPixel(x, y, qRgb(x * 4, y * 4, (x ^ y) * 4));
+    }
     const QByteArray good = EncodeJpeg(source, 90);
+    QByteArray corrupt = good;
+    // A stray marker in the middle of the scan, as a damaged copy may hold.
+    corrupt[good.size() / 2] = '\xFF';
+    corrupt[good.size() / 2 + 1] = '\xD4';
 
     struct Case {
         const char* name;
         QByteArray bytes;
         bool decodes;
+        bool intact;
     };
     const Case cases[] = {
-        {"empty", QByteArray(), false},
-        {"start marker only", QByteArray("\xFF\xD8", 2), false},
-        {"start marker and garbage", QByteArray("\xFF\xD8\xFF\x01garbage-garbage", 18), false},
-        {"header cut short", good.left(40), false},
-        {"a PNG", QByteArray("\x89PNG\r\n\x1A\n", 8), false},
-        // libjpeg reads past a scan that ends early and pads it: the picture
-        // is shown as far as it goes.
-        {"scan cut short", good.left(good.size() - 40), true},
-        {"whole", good, true},
+        {"empty", QByteArray(), false, false},
+        {"start marker only", QByteArray("\xFF\xD8", 2), false, false},
+        {"start marker and garbage", QByteArray("\xFF\xD8\xFF\x01garbage-garbage", 18), false,
+         false},
+        {"header cut short", good.left(40), false, false},
+        {"a PNG", QByteArray("\x89PNG\r\n\x1A\n", 8), false, false},
+        // libjpeg reads past a scan that ends early or holds garbage and pads
+        // it: the picture is shown as far as it goes, but it is not intact.
+        {"scan cut short", good.left(good.size() - 40), true, false},
+        {"scan corrupt", corrupt, true, false},
+        {"whole", good, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage image = Decode(c.bytes);
+        bool intact = !c.intact;
+        const QImage image =
+            DecodeJpeg(std::span(reinterpret_cast<const unsigned char*>(c.bytes.constData()),
+                                 static_cast<std::size_t>(c.bytes.size())),
+                       &intact);
         EXPECT_EQ(!image.isNull(), c.decodes);
+        EXPECT_EQ(intact, c.intact);
         if (c.decodes) {
             EXPECT_EQ(image.size(), QSize(64, 64));
         }
     }
     // Every prefix of a valid file: never a crash, never an exit.
     for (qsizetype length = 0; length < good.size(); length += 7) (void)Decode(good.left(length));
+}
+
+// The pictures whose failure a screen reports: what does not decode whole
+// raises the error of a bad header.
+TEST_F(JpegImageTest, AReportedPictureThatDoesNotDecodeWholeRaisesTheBadHeaderError) {
+    test::TempKit kit;
+    QImage source(40, 30, QImage::Format_RGB32);
+    source.fill(QColor(90, 30, 160));
+    const Text whole = kit.WriteJpeg(QStringLiteral("system/Image/whole.jpg"), source);
+    EXPECT_EQ(LoadReportedPicture(whole).size(), QSize(40, 30));
+
+    const QByteArray bytes = EncodeJpeg(source, 90);
+    for (const auto& [name, content] :
+         {std::pair{"cut.jpg", bytes.left(bytes.size() * 2 / 3)},
+          std::pair{"ソース.jpeg", QByteArray("\xFF\xD8\xFF\xE0 broken")},
+          std::pair{"fake.png", QByteArray("not a picture")}}) {
+        SCOPED_TRACE(name);
+        const Text path =
+            kit.WriteBytes(QStringLiteral("system/Image/") + QString::fromUtf8(name), content);
+        try {
+            LoadReportedPicture(path);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& error) {
+            const std::string kind = std::string(name).ends_with(".png") ? "PNG" : "JPG";
+            EXPECT_EQ(error.text(),
+                      path + " \r\n" + Sjis("不正な ") + kind + Sjis(" ファイルです。"));
+        }
+    }
 }
 
 TEST_F(JpegImageTest, PictureFilesOfOtherFormatsGoThroughQtAndKitPathsAreCp932) {

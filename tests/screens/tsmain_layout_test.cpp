@@ -311,6 +311,19 @@ TEST_F(TsMainLayoutTest, AnUnreadableTitlePictureIsReportedAndTheScreenStillPrep
     EXPECT_TRUE(screen.isShaped());
 }
 
+// A JPEG cut short past its valid header once left a hole and no message.
+TEST_F(TsMainLayoutTest, AProcedurePictureCutShortIsReportedLikeABadHeader) {
+    const fs::path picture = ImageFolder() / "procedure11.jpg";
+    WritePicture(picture, 700, 59, 700, "JPEG");
+    fs::resize_file(picture, fs::file_size(picture) / 2);
+    WriteSystemIni({"表示タイプ=2\n"});
+    Open();
+    ASSERT_EQ(Shown().size(), 1U);
+    EXPECT_NE(Shown()[0].find("procedure11.jpg \r\n不正な JPG ファイルです。"), std::string::npos)
+        << Shown()[0];
+    EXPECT_TRUE(Label("TejunImg")->pixmap().isNull());
+}
+
 TEST_F(TsMainLayoutTest, ProcedurePictureIsCentredWithHalvesToEven) {
     struct Case {
         const char* displayType;
