@@ -25,7 +25,7 @@ namespace {
 // What the archive needs beyond the answer files themselves: the kit's
 // INI files and logs, the entry headers, and Deflate's worst case of five
 // bytes per 64 KiB block for data that does not compress.
-constexpr std::uint64_t kArchiveMarginBytes = 1024 * 1024;
+constexpr std::uint64_t kArchiveMarginBytes = std::uint64_t{1} << 20;
 
 // The families the screens map their design fonts onto (screens/app_fonts).
 const char* const kJapaneseFamilies[] = {"IPAPGothic", "IPAGothic", "IPAPゴシック", "IPAゴシック",

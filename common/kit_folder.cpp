@@ -1,5 +1,6 @@
 #include "common/kit_folder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -29,12 +30,9 @@ constexpr const char* kNotAKit = "キットのフォルダーではありませ�
 }  // namespace
 
 bool HoldsSystemFolder(const ProgramFolder& folder) {
-    for (const DirectoryEntry& entry : ListDirectory(folder.path)) {
-        if ((entry.attributes & attr::kDirectory) != 0 && IsSystemName(entry.nativeName)) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(ListDirectory(folder.path), [](const DirectoryEntry& entry) {
+        return (entry.attributes & attr::kDirectory) != 0 && IsSystemName(entry.nativeName);
+    });
 }
 
 KitFolderArgument KitFolderFromArgument(const std::string& nativePath, bool requireSystemFolder) {

@@ -413,14 +413,11 @@ void ZipArchive::Save() {
         throw;
     }
 
-    std::vector<ZipEntry> kept;
-    kept.reserve(entries_.size());
-    for (ZipEntry& entry : entries_) {
-        if (entry.action == ZipEntryAction::kDelete) continue;
-        entry.action = ZipEntryAction::kUnchanged;
-        kept.push_back(std::move(entry));
-    }
-    entries_ = std::move(kept);
+    // In place: a second list would double the entries' memory at the end
+    // of a save of tens of thousands of files.
+    std::erase_if(entries_,
+                  [](const ZipEntry& entry) { return entry.action == ZipEntryAction::kDelete; });
+    for (ZipEntry& entry : entries_) entry.action = ZipEntryAction::kUnchanged;
     RebuildIndex();
     dirty_ = false;
 }

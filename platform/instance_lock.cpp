@@ -90,9 +90,14 @@ std::optional<long> InstanceLockHolder(const std::string& nativePath,
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, file;
+        std::string number;
+        std::string kind;
         fields >> number >> kind;
         if (kind == "->") continue;
+        std::string mode;
+        std::string access;
+        std::string pid;
+        std::string file;
         fields >> mode >> access >> pid >> file;
         if (kind == "FLOCK" && file == device) {
             try {

@@ -31,7 +31,11 @@ class PrivateXServer {
         ::close(displayPipe[1]);
         char number[16] = {};
         const ssize_t got = ::read(displayPipe[0], number, sizeof number - 1);
-        ::close(displayPipe[0]);
+        // Xvfb writes its number again at a later server generation and ends
+        // when nobody reads it ("Cannot write display number"), which took
+        // the server away in the middle of the test now and then: the pipe
+        // stays open as long as the server runs.
+        numberPipe_ = displayPipe[0];
         if (got > 0) display_ = ":" + std::string(number, std::strcspn(number, "\n"));
     }
     ~PrivateXServer() {
@@ -39,6 +43,7 @@ class PrivateXServer {
             ::kill(server_, SIGTERM);
             ::waitpid(server_, nullptr, 0);
         }
+        if (numberPipe_ >= 0) ::close(numberPipe_);
     }
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
@@ -47,6 +52,7 @@ class PrivateXServer {
 
   private:
     pid_t server_ = -1;
+    int numberPipe_ = -1;
     std::string display_;
 };
 
@@ -56,15 +62,8 @@ struct ConnectionDeleter {
 
 class RootWatcher {
   public:
-    explicit RootWatcher(const std::string& display) {
-        // Under a full parallel test run the first connection to a server
-        // that has just announced its display now and then fails; a few
-        // tries within two seconds reach it.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            connection_.reset(xcb_connect(display.c_str(), nullptr));
-            if (xcb_connection_has_error(connection_.get()) == 0) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+    explicit RootWatcher(const std::string& display)
+        : connection_(xcb_connect(display.c_str(), nullptr)) {
         if (xcb_connection_has_error(connection_.get()) != 0) return;
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root;
         const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;

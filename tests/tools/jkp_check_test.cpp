@@ -1,7 +1,9 @@
 // jkp-check run as a program on the staged demo kit and on kits broken the
 // ways a proctor finds them.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,10 +80,8 @@ std::vector<std::string> Lines(const std::string& out, const std::string& label)
 }
 
 bool AnyContains(const std::vector<std::string>& lines, const std::string& phrase) {
-    for (const std::string& line : lines) {
-        if (line.find(phrase) != std::string::npos) return true;
-    }
-    return false;
+    return std::ranges::any_of(
+        lines, [&](const std::string& line) { return line.find(phrase) != std::string::npos; });
 }
 
 TEST_F(JkpCheckTest, TheDemoKitHasNothingThatBlocks) {
@@ -156,6 +156,29 @@ TEST_F(JkpCheckTest, EachBrokenKitIsAnErrorNamingWhatToMend) {
             EXPECT_TRUE(AnyContains(errors, phrase)) << phrase << "\n" << run.out;
         }
         EXPECT_NE(run.out.find("エラーがあります。試験の前に直してください。"), std::string::npos);
+    }
+}
+
+// The proctor checks as the examinee's user: what that user cannot read or
+// write is an error even where the proctor's own account could.
+TEST_F(JkpCheckTest, AsAnotherUserWhatItCannotReadOrWriteIsAnError) {
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0) {
+        GTEST_SKIP() << "needs root and setpriv to run as nobody";
+    }
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(kit() / "teishutsu.ini", fs::perms::owner_read | fs::perms::owner_write);
+    const char* path = std::getenv("PATH");
+    const ToolResult run = RunTool("/usr/bin/setpriv",
+                                   {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                    BuiltTool("jkp-check"), kit().string()},
+                                   {"PATH=" + std::string(path ? path : "/usr/bin:/bin"),
+                                    "XDG_SESSION_ID=7", "XDG_RUNTIME_DIR=" + runtime().string()});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::vector<std::string> errors = Lines(run.out, "エラー");
+    for (const std::string& phrase :
+         {kit().string() + "/teishutsu.ini: 読めません", kit().string() + ": 書き込めません",
+          kit().string() + "/system: 書き込めません", practical().string() + ": 書き込めません"}) {
+        EXPECT_TRUE(AnyContains(errors, phrase)) << phrase << "\n" << run.out;
     }
 }
 
