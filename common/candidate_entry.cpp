@@ -165,10 +165,10 @@ ChoiceList BuildBirthYearList(const std::vector<EraStart>& eras, const Text& fir
     // One value once asked for a list of two billion years: the years a date
     // can hold, and a list a person can scroll.
     if (first < kFirstBirthYear || first > kLastBirthYear) {
-        throw Error(messages::FirstBirthYearOutOfRange(SystemIniPath(), firstYear));
+        throw Error(messages::BirthYearOutOfRange(SystemIniPath(), Sjis("開始"), firstYear));
     }
     if (last < kFirstBirthYear || last > kLastBirthYear) {
-        throw Error(messages::LastBirthYearOutOfRange(SystemIniPath(), lastYear));
+        throw Error(messages::BirthYearOutOfRange(SystemIniPath(), Sjis("終了"), lastYear));
     }
     if (last - first >= kMaxBirthYears) {
         throw Error(

@@ -280,18 +280,30 @@ std::vector<IniKeyValue> ReadIniSectionFromBytes(const Text& contents, const Tex
     const auto span = FindFirstSection(parsed, TrimBlanks(section));
     std::vector<IniKeyValue> entries;
     if (!span) return entries;
-    // By the form NamesMatch compares, so that a section of many keys is
-    // read in one pass rather than one search per key.
-    std::unordered_map<std::string, Text> firstValues;
+    // The line FindKey would find for each name, by the form NamesMatch
+    // compares, so that a section of many keys is read in one pass rather
+    // than one search per key.
+    const auto folded = [](std::string_view name) {
+        std::string form(name);
+        for (std::size_t at = 0; at < form.size(); at += CharacterWidthAt(form, at)) {
+            if (CharacterWidthAt(form, at) == 1) form[at] = FoldAscii(form[at]);
+        }
+        return form;
+    };
+    std::unordered_map<std::string, const Line*> firstLines;
+    for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
+        const Line& line = parsed.lines[i];
+        if (line.kind == Line::Kind::kKey || line.kind == Line::Kind::kKeyWithoutValue) {
+            firstLines.try_emplace(folded(line.name), &line);
+        }
+    }
     for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
         const Line& line = parsed.lines[i];
         if (line.kind != Line::Kind::kKey) continue;
-        std::string folded(line.name);
-        for (std::size_t at = 0; at < folded.size(); at += CharacterWidthAt(folded, at)) {
-            if (CharacterWidthAt(folded, at) == 1) folded[at] = FoldAscii(folded[at]);
-        }
-        const auto first = firstValues.try_emplace(std::move(folded), ValueOf(line.value)).first;
-        entries.push_back({Text(line.name), first->second});
+        // Asked for by its listed name, as ReadIniValueFromBytes would be.
+        const auto first = firstLines.find(folded(TrimBlanks(line.name)));
+        const bool hasValue = first != firstLines.end() && first->second->kind == Line::Kind::kKey;
+        entries.push_back({Text(line.name), hasValue ? ValueOf(first->second->value) : Text()});
     }
     return entries;
 }

@@ -30,8 +30,9 @@ struct IniKeyValue {
 };
 
 // Every key line of the first section named `section` in file order, as
-// ListIniKeysFromBytes lists them, each with the value a read of that key
-// gives (a repeated key's first value), from one parse.
+// ListIniKeysFromBytes lists them, each with the value ReadIniValueFromBytes
+// gives for that name with an empty default (a repeated key's first value),
+// from one parse.
 std::vector<IniKeyValue> ReadIniSectionFromBytes(const Text& contents, const Text& section);
 
 // The file after writing one key by rule 6. The value's leading blanks are

@@ -76,12 +76,9 @@ inline Text LastBirthYearNotWhole(const Text& iniPath, const Text& value) {
            Sjis("' は有効な整数値ではありません。");
 }
 
-inline Text FirstBirthYearOutOfRange(const Text& iniPath, const Text& value) {
-    return iniPath + Sjis(" の [生年月日] 開始 の値 '") + value +
-           Sjis("' は 1 から 9999 までの年ではありません。");
-}
-inline Text LastBirthYearOutOfRange(const Text& iniPath, const Text& value) {
-    return iniPath + Sjis(" の [生年月日] 終了 の値 '") + value +
+// `key` is 開始 or 終了.
+inline Text BirthYearOutOfRange(const Text& iniPath, const Text& key, const Text& value) {
+    return iniPath + Sjis(" の [生年月日] ") + key + Sjis(" の値 '") + value +
            Sjis("' は 1 から 9999 までの年ではありません。");
 }
 inline Text BirthYearRangeTooLong(const Text& iniPath, const Text& first, const Text& last,

@@ -2,7 +2,8 @@
 // section, NUL, the key, NUL, the value. A write must change one contiguous
 // stretch of the file, read back the written value, leave every other key of
 // the section as it was, and be undone exactly by writing the old value once
-// its line is in the writer's form.
+// its line is in the writer's form. The section read in one pass agrees with
+// the listing and the reads of its keys.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Text& listed : keysBefore) {
         const Text read = teishutsu::ReadIniValueFromBytes(contents, section, listed, missing);
         Check(read == missing || read.size() <= 2047);
+    }
+    // The section read in one pass lists the same keys with the values that
+    // reading each of them gives.
+    const auto entries = teishutsu::ReadIniSectionFromBytes(contents, section);
+    Check(entries.size() == keysBefore.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Check(entries[i].key == keysBefore[i]);
+        Check(entries[i].value ==
+              teishutsu::ReadIniValueFromBytes(contents, section, entries[i].key));
     }
     if (!teishutsu::CanStoreIniValue(section, key, value)) return 0;
 

@@ -203,8 +203,8 @@ class SubmissionBuild {
             if (error != EEXIST) {
                 temporaryIsOurs_ = false;  // complete and checked: kept for the proctor
                 throw Error(Sjis("提出用ファイルの名前を ") + chosen.fileName +
-                            Sjis(" に変更できません（") + kTemporaryArchive + Sjis("）。") +
-                            SystemErrorText(error));
+                            Sjis(" に変更できません（") + ShownBelowFolder(kTemporaryArchive) +
+                            Sjis("）。") + SystemErrorText(error));
             }
             chosen = ChooseSubmissionFileName(folder_, venueCode, examineeNumber, key,
                                               chosen.counter + 1);
@@ -241,12 +241,12 @@ class SubmissionBuild {
             case FileLock::State::kUnavailable:
                 break;
         }
-        throw Error(Sjis("提出用ファイルの作成を始められません（") + kBuildLock +
+        throw Error(Sjis("提出用ファイルの作成を始められません（") + ShownBelowFolder(kBuildLock) +
                     Sjis(" を使えません）。") + SystemErrorText(lock.error()));
     }
 
     static Error ReplacedArchiveError() {
-        return Error(Sjis("作成中の ") + kTemporaryArchive +
+        return Error(Sjis("作成中の ") + Text("system/temp.zip") +
                      Sjis(" が、ほかのプログラムによって置き換えられました。もう一度作成して"
                           "ください。"));
     }
@@ -394,9 +394,9 @@ class SubmissionBuild {
 
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
     // removed by its name: the lock says no build of this kit is using it.
-    void RemoveLeftover(const Text& temporary) {
+    static void RemoveLeftover(const Text& temporary) {
         if (!RemoveFile(temporary) && errno != ENOENT) {
-            throw Error(Sjis("前回の作成で残った ") + kTemporaryArchive +
+            throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
                         Sjis(" を削除できません。") + SystemErrorText(errno));
         }
     }
@@ -446,7 +446,7 @@ class SubmissionBuild {
         Text detail;
         std::unordered_set<Text> reported;
         for (const PlannedFile& file : plan_) {
-            if (stored.count(file.name) != 0 || !reported.insert(file.name).second) continue;
+            if (stored.contains(file.name) || !reported.insert(file.name).second) continue;
             const auto failure = failures.find(file.nativePath);
             Text reason = Sjis("提出用ファイルに追加できませんでした");
             if (failure != failures.end()) {

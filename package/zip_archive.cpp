@@ -35,8 +35,12 @@ constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 constexpr std::size_t kStoreChunkBytes = 8192;
 constexpr std::size_t kCopyChunkBytes = std::size_t{64} * 1024;
 
-Text FileLayerText(const char* what, const Text& path, int errorNumber) {
-    return Text(what) + " \"" + path + "\". " + SystemErrorText(errorNumber);
+// The file layer's text: what failed, the path as the file system names it
+// ("/" between folders), and the system's reason.
+Text FileLayerText(const char* whatUtf8, const Text& path, int errorNumber) {
+    const auto native = NativePath(path);
+    const Text shown = native ? zip::LossyCp932(*native) : path;
+    return Sjis(whatUtf8) + " " + shown + Sjis("。") + SystemErrorText(errorNumber);
 }
 
 // A source that could not be read: the entry is dropped and reported, and
@@ -58,8 +62,7 @@ class FileSource final : public ByteSource {
     std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
         const auto count = file_.Read(buffer, capacityBytes);
         if (!count) {
-            throw SourceFailure{ItemFailureKind::kReadError,
-                                "Cannot read file: " + SystemErrorText(errno)};
+            throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
         }
         if (bytesRead_ && *count > 0) bytesRead_(*count);
         return *count;
@@ -152,10 +155,10 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const Text& fileName, const ZipSett
     if (exists) {
         archive->file_ = FileHandle::Open(fileName, FileHandle::Mode::kRead);
         if (!archive->file_.IsOpen()) {
-            throw Error(FileLayerText("Cannot open file", fileName, errno));
+            throw Error(FileLayerText("ファイルを開けません:", fileName, errno));
         }
         const auto info = archive->file_.Stat();
-        if (!info) throw Error(FileLayerText("Cannot open file", fileName, errno));
+        if (!info) throw Error(FileLayerText("ファイルを開けません:", fileName, errno));
         // An empty file is an archive without entries.
         if (info->sizeBytes > 0) {
             const auto end = zip::FindEndRecord(archive->file_, info->sizeBytes);
@@ -169,7 +172,7 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const Text& fileName, const ZipSett
     if (!exists) {
         archive->file_ = FileHandle::Open(fileName, FileHandle::Mode::kCreateNew);
         if (!archive->file_.IsOpen()) {
-            throw Error(FileLayerText("Cannot create file", fileName, errno));
+            throw Error(FileLayerText("ファイルを作成できません:", fileName, errno));
         }
         archive->fileWritable_ = true;
     }
@@ -386,7 +389,7 @@ void ZipArchive::Save() {
     if (!dirty_ || entries_.empty()) return;
 
     const auto oldInfo = file_.Stat();
-    if (!oldInfo) throw Error(FileLayerText("Cannot open file", fileName_, errno));
+    if (!oldInfo) throw Error(FileLayerText("ファイルを開けません:", fileName_, errno));
     const bool anyUnchanged = std::any_of(
         entries_.begin(), entries_.end(),
         [](const ZipEntry& entry) { return entry.action == ZipEntryAction::kUnchanged; });
@@ -596,12 +599,11 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         source = OpenSource(entry);
         if (!source.IsOpen()) {
             if (errno == ENOENT) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
-            throw SourceFailure{ItemFailureKind::kCannotOpen,
-                                "Cannot open file: " + SystemErrorText(errno)};
+            throw SourceFailure{ItemFailureKind::kCannotOpen, SystemErrorText(errno)};
         }
         const auto info = source.Stat();
         if (!info || !info->isRegularFile) {
-            throw SourceFailure{ItemFailureKind::kCannotOpen, "Cannot open file: not a file"};
+            throw SourceFailure{ItemFailureKind::kCannotOpen, Sjis("通常のファイルではありません")};
         }
         if (info->sizeBytes > zip::kMax32)
             throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
@@ -674,8 +676,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         if (!deflated) {
             image.Truncate(dataStart);
             if (!source.Seek(0)) {
-                throw SourceFailure{ItemFailureKind::kReadError,
-                                    "Cannot read file: " + SystemErrorText(errno)};
+                throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
             }
         }
     }
@@ -706,7 +707,8 @@ void ZipArchive::WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>&
                             const std::vector<std::uint32_t>& newOffsets) {
     if (!fileWritable_) {
         FileHandle writable = FileHandle::Open(fileName_, FileHandle::Mode::kReadWrite);
-        if (!writable.IsOpen()) throw Error(FileLayerText("Cannot open file", fileName_, errno));
+        if (!writable.IsOpen())
+            throw Error(FileLayerText("ファイルを開けません:", fileName_, errno));
         file_ = std::move(writable);
         fileWritable_ = true;
     }

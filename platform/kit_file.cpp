@@ -13,7 +13,7 @@
 namespace teishutsu {
 namespace {
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 std::optional<std::string> RealPath(const std::string& native) {
     char* resolved = ::realpath(native.empty() ? "." : native.c_str(), nullptr);

@@ -9,14 +9,14 @@
 
 #include <climits>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
 
 #include "common/image_dimension.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
@@ -107,12 +107,26 @@ bool Abort(jpeg_decompress_struct* info) {
     return true;
 }
 
+// Far above any picture of a kit's screens; a larger file is no such picture.
+constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{64} << 20;
+
+// The picture's bytes, or none when it cannot be shown: a FIFO or a device in
+// its place is never opened for reading (it could block the screen or never
+// end), and a file above the bound is not read.
 std::vector<unsigned char> ReadWholeFile(const Text& kitPath) {
-    const std::optional<std::string> native = NativePath(kitPath);
-    if (!native) return {};
-    std::ifstream in(*native, std::ios::binary);
-    if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    FileHandle file = FileHandle::Open(kitPath, FileHandle::Mode::kRead);
+    const auto info = file.Stat();
+    if (!info || info->sizeBytes > kMaxPictureBytes) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(info->sizeBytes));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const auto count = file.Read(bytes.data() + filled, bytes.size() - filled);
+        if (!count) return {};
+        if (*count == 0) break;
+        filled += *count;
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 }  // namespace

@@ -108,6 +108,18 @@ TEST(IniReadTest, ListsKeysInFileOrder) {
         "1868=dup\r\n[other]\r\nx=1\r\n[年度]\r\n1926=昭和\r\n");
     const std::vector<Text> expected = {"1868", "1912", "", "1868"};
     EXPECT_EQ(ListIniKeysFromBytes(contents, Sjis("年度")), expected);
+    // The same keys in one reading, each with the value its read gives: a
+    // repeat reads as its first, a line without "=" hides a later key.
+    std::vector<Text> values;
+    for (const IniKeyValue& entry :
+         ReadIniSectionFromBytes(contents + "[h]\r\nk\r\nK=1\r\n", Sjis("年度"))) {
+        values.push_back(entry.value);
+    }
+    EXPECT_EQ(values, (std::vector<Text>{Sjis("明治"), Sjis("大正"), "none", Sjis("明治")}));
+    const auto hidden = ReadIniSectionFromBytes("[h]\r\nk\r\nK=1\r\n", "H");
+    ASSERT_EQ(hidden.size(), 1U);
+    EXPECT_EQ(hidden[0].key, "K");
+    EXPECT_EQ(hidden[0].value, "");
     EXPECT_TRUE(ListIniKeysFromBytes(contents, "missing").empty());
     EXPECT_TRUE(ListIniKeysFromBytes("", "a").empty());
 

@@ -304,7 +304,7 @@ TEST_F(ZipWriterTest, OpeningErrors) {
         {Kit("wild.zip"), "Invalid file - not a PKZip file"},
         {"relative.zip", "Full Path Required"},
         {Kit("no/such/folder/x.zip"),
-         "Cannot create file \"" + Kit("no/such/folder/x.zip") + "\". "},
+         Sjis("ファイルを作成できません: ") + Native("no/such/folder/x.zip").string() + Sjis("。")},
     };
     for (const auto& c : cases) {
         try {

@@ -2,6 +2,9 @@
 // decode can end the program.
 #include "screens/jpeg_image.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -161,6 +164,16 @@ TEST_F(JpegImageTest, PictureFilesOfOtherFormatsGoThroughQtAndKitPathsAreCp932) 
     EXPECT_EQ(LoadPictureFile(jpeg).size(), QSize(5, 3));
     EXPECT_EQ(LoadJpegFile(jpeg).size(), QSize(5, 3));
     EXPECT_TRUE(LoadPictureFile(kit.KitPath(QStringLiteral("none.jpg"))).isNull());
+
+    // A FIFO or a device in a picture's place is no picture, and never holds
+    // the screen up (it was read until the writer came, or for ever).
+    const QString fifo = kit.nativePath(QStringLiteral("fifo.jpg"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0644), 0);
+    EXPECT_TRUE(LoadPictureFile(kit.KitPath(QStringLiteral("fifo.jpg"))).isNull());
+    ASSERT_EQ(::symlink("/dev/zero",
+                        kit.nativePath(QStringLiteral("zero.jpg")).toLocal8Bit().constData()),
+              0);
+    EXPECT_TRUE(LoadJpegFile(kit.KitPath(QStringLiteral("zero.jpg"))).isNull());
 }
 
 }  // namespace

@@ -128,18 +128,27 @@ class XcbEnvironment : public ::testing::Environment {
         return process.state() == QProcess::NotRunning && process.exitCode() == 0;
     }
 
-    // Where the X server has the window `id`, in root coordinates: the
-    // truth to hold Qt's idea of a window's place against.
-    std::optional<QRect> ServerGeometry(WId id) const {
+    // The standard output of `program` run against the private display (a
+    // quick query: xprop, xwininfo, xdotool's getters); empty when it fails.
+    QByteArray Output(const QString& program, const QStringList& arguments) const {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display_);
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
-                                                  QStringLiteral("--shell"), QString::number(id)});
-        if (!process.waitForFinished(3000) || process.exitCode() != 0) return std::nullopt;
+        process.start(program, arguments);
+        if (!process.waitForFinished(3000) || process.exitCode() != 0) return {};
+        return process.readAllStandardOutput();
+    }
+
+    // Where the X server has the window `id`, in root coordinates: the
+    // truth to hold Qt's idea of a window's place against.
+    std::optional<QRect> ServerGeometry(WId id) const {
+        const QByteArray output = Output(
+            QStringLiteral("xdotool"),
+            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::number(id)});
+        if (output.isEmpty()) return std::nullopt;
         QRect geometry;
-        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        for (const QByteArray& line : output.split('\n')) {
             const QList<QByteArray> pair = line.split('=');
             if (pair.size() != 2) continue;
             const int value = pair[1].toInt();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/coded_message.h"
+#include "screens/band_screen.h"
 #include "screens/build_progress.h"
 #include "screens/jpst0010.h"
 #include "screens/qt_message_presenter.h"
@@ -26,25 +27,16 @@ auto* const kXcb = static_cast<test::XcbEnvironment*>(
     ::testing::AddGlobalTestEnvironment(new test::XcbEnvironment(/*windowManager=*/true)));
 
 QString Xprop(WId window, const char* property) {
-    QProcess xprop;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), kXcb->display());
-    xprop.setProcessEnvironment(environment);
-    xprop.start(QStringLiteral("xprop"),
-                {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)});
-    xprop.waitForFinished(3000);
-    return QString::fromLatin1(xprop.readAllStandardOutput());
+    return QString::fromLatin1(kXcb->Output(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)}));
 }
 
 // Whether the X server shows `window` (mapped, and its frame too).
 bool Viewable(WId window) {
-    QProcess xwininfo;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), kXcb->display());
-    xwininfo.setProcessEnvironment(environment);
-    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
-    xwininfo.waitForFinished(3000);
-    return xwininfo.readAllStandardOutput().contains("IsViewable");
+    return kXcb
+        ->Output(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
+        .contains("IsViewable");
 }
 
 // Asks the window manager to maximise `window`, as its menu or a key would.
@@ -95,8 +87,9 @@ class WindowActions : public ::testing::Test {
 
 // Minimising a box once hid it and the screen below with no way back.
 TEST_F(WindowActions, BoxesAndDialogsComeBackWhenMinimisedOrMaximised) {
-    QWidget owner(nullptr, Qt::FramelessWindowHint);
-    owner.setGeometry(100, 100, 300, 200);
+    // The screen that waits below them.
+    test::BandScreen owner(kit_.folder());
+    owner.move(100, 100);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
 

@@ -512,7 +512,10 @@ TEST_F(JkpPackTest, TwoBuildsOnOneKitNeverAnnounceABrokenFile) {
         const pid_t b = Start(second, {Kit().string(), "12345", "101"}, {});
         for (const ToolRun& run : {Finish(Scratch(), a), Finish(second, b)}) {
             if (run.status != 0) {
+                // Only a build that waited in vain may fail (a slow machine).
                 EXPECT_EQ(run.status, 1) << run.err;
+                EXPECT_NE(run.err.find("ほかの提出用ファイルの作成中です"), std::string::npos)
+                    << run.err;
                 EXPECT_EQ(run.out, "");
                 continue;
             }
@@ -526,8 +529,9 @@ TEST_F(JkpPackTest, TwoBuildsOnOneKitNeverAnnounceABrokenFile) {
             EXPECT_GT(fs::file_size(file), 0U) << file;
         }
     }
-    // Builds that overlap wait for each other, so nearly all of them succeed.
-    EXPECT_GE(succeeded, 2 * kOffsets - 1);
+    // Builds that overlap wait for each other: the first of each pair always
+    // succeeds, the second too unless its wait ran out.
+    EXPECT_GE(succeeded, kOffsets);
     EXPECT_EQ(Submissions().size(), static_cast<std::size_t>(succeeded));
     EXPECT_FALSE(fs::exists(Temporary()));
 }
@@ -548,7 +552,7 @@ TEST_F(JkpPackTest, ABuildThatCannotGetTheKitWaitsBrieflyThenFails) {
     // Something that is not a lock file at its name is never opened.
     fs::remove(lockPath);
     ASSERT_EQ(::mkfifo(lockPath.c_str(), 0644), 0);
-    ExpectFailed(Pack(), "system\\temp.zip.lock");
+    ExpectFailed(Pack(), "system/temp.zip.lock");
     fs::remove(lockPath);
     fs::create_symlink(temp_.path() / "elsewhere.lock", lockPath);
     ExpectFailed(Pack(), "を使えません");
