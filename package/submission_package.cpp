@@ -394,7 +394,7 @@ class SubmissionBuild {
 
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
     // removed by its name: the lock says no build of this kit is using it.
-    static void RemoveLeftover(const Text& temporary) {
+    void RemoveLeftover(const Text& temporary) const {
         if (!RemoveFile(temporary) && errno != ENOENT) {
             throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
                         Sjis(" を削除できません。") + SystemErrorText(errno));
