@@ -59,10 +59,15 @@ check_archive() { # ZIP
   "$sevenzip" t -bd -p"$password" "$1" >/dev/null
   python3 - "$1" "$password" <<'PY'
 import sys, zipfile
+# zipfile decrypts in Python, some 2 MB/s: entries beyond 64 MiB are read in
+# part (their CRC is checked by unzip and 7-Zip above).
 with zipfile.ZipFile(sys.argv[1]) as z:
     z.setpassword(sys.argv[2].encode())
     for info in z.infolist():
         with z.open(info) as f:
+            if info.file_size > 64 << 20:
+                f.read(1 << 20)
+                continue
             while f.read(1 << 20):
                 pass
 PY
