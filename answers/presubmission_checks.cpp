@@ -83,13 +83,24 @@ bool IsAutomationServerRunning(const ProgramFolder& folder, const Text& app,
     return runningApps.AnyRunning(OfficeProcessNames(folder, app));
 }
 
+std::vector<std::string> OfficeMainWindowClasses(const ProgramFolder& folder, const Text& app,
+                                                 const Text& windowClass) {
+    std::vector<std::string> classes = OfficeWindowClasses(folder, app);
+    // The window system speaks UTF-8; a class name that is not valid CP932
+    // names no window.
+    if (auto native = Utf8FromCp932(windowClass)) classes.insert(classes.begin(), *native);
+    return classes;
+}
+
 bool OfficeApplicationBlocks(const ProgramFolder& folder, const AnswerServices& services) {
     const Text app = SystemIniValue(folder, "APP");
     const Text windowClass = SystemIniValue(folder, "APP検索名");
-    // The window system speaks UTF-8; a class name that is not valid CP932
-    // names no window.
-    const auto nativeClass = Utf8FromCp932(windowClass);
-    if (nativeClass && services.windows.HasWindowOfClass(*nativeClass)) {
+    // Where the office windows may be out of sight, no window found says
+    // nothing; a running office process must stop the hand-over by itself.
+    if (!services.windows.SeesEveryWindow()) {
+        return IsAutomationServerRunning(folder, app, services.runningApps);
+    }
+    if (services.windows.HasShownWindowOfClass(OfficeMainWindowClasses(folder, app, windowClass))) {
         return IsAutomationServerRunning(folder, app, services.runningApps);
     }
     // PowerPoint can run as an automation server with no window of the

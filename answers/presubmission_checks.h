@@ -56,11 +56,19 @@ Text OfficeDisplayName(const Text& app);
 bool IsAutomationServerRunning(const ProgramFolder& folder, const Text& app,
                                const RunningApps& runningApps);
 
+// The window classes that mark a main window of the exam's office
+// application (UTF-8): APP検索名 first, then the program settings' classes
+// for APP (common/program_settings.h).
+std::vector<std::string> OfficeMainWindowClasses(const ProgramFolder& folder, const Text& app,
+                                                 const Text& windowClass);
+
 // The decision of CheckOfficeApplication: true when the exam's office
 // application (APP and APP検索名 of system\system.ini) runs and the
-// hand-over must stop. A window of class APP検索名 together with a running
-// APP counts; for "PowerPoint.Application" a running PowerPoint counts even
-// without such a window.
+// hand-over must stop. A shown main window of the application
+// (OfficeMainWindowClasses) together with a running APP counts; for
+// "PowerPoint.Application" a running PowerPoint counts even without such a
+// window. Where the window finder cannot see every window (a Wayland
+// session), a running APP counts by itself.
 bool OfficeApplicationBlocks(const ProgramFolder& folder, const AnswerServices& services);
 
 // The message to show when it blocks ("E11…" with the display name of APP;

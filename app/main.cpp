@@ -2,6 +2,7 @@
 // program file, the registration screen as main window, the event loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -25,7 +26,9 @@
 #include "screens/jpst0020.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
+#include "screens/qt_translations.h"
 #include "screens/screen_services.h"
+#include "screens/startup_checks.h"
 #include "screens/tsif0050.h"
 #include "screens/tsmain_screen.h"
 #include "teishutsu/version.h"
@@ -65,9 +68,7 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
 bool ReportMissingDisplay() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     const std::string chosen = platform != nullptr ? platform : "";
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool x11 =
-        chosen.rfind("xcb", 0) == 0 || (chosen.empty() && (wayland == nullptr || *wayland == '\0'));
+    const bool x11 = chosen.rfind("xcb", 0) == 0 || (chosen.empty() && !IsWaylandSession());
     if (!x11 || DisplayReachable()) return false;
     const std::string display = DisplayName();
     const std::string reason = display.empty() ? "DISPLAY がありません" : "DISPLAY=" + display;
@@ -94,8 +95,16 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     if (ReportMissingDisplay()) return 1;
+    // On Wayland the screens could not be placed or kept on top, nor other
+    // programs' windows seen: take XWayland's X server where there is one.
+    const bool xServerReachable = DisplayReachable();
+    if (const auto platform = PreferredQtPlatform(
+            qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), xServerReachable)) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
     QApplication application(argc, argv);
     InstallJapaneseFonts();
+    InstallQtJapaneseTranslations(application);
 
     const std::optional<ProgramFolder> folder = FindProgramFolder();
     if (!folder) {
@@ -118,6 +127,7 @@ int main(int argc, char* argv[]) {
     }
 
     AppendLog(*folder, log_lines::TSMainVersion(kVersion));
+    if (IsWaylandSession()) AppendLog(*folder, log_lines::TSMainWaylandSession(xServerReachable));
     SystemScreenServices services(*folder);
     const SystemAnswerServices answers;
     ZipWriter writer;
@@ -127,6 +137,8 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(&screen, &TfrmTSMain::Closed, &application, &QCoreApplication::quit);
     screen.show();
+    QTimer::singleShot(0, &screen,
+                       [&services, &screen] { ReportSettingsProblems(services.Get(), &screen); });
     QApplication::exec();
     return 0;
 }

@@ -194,6 +194,28 @@ inline Text TSMainPartCountCapped(std::int32_t partCount, std::int32_t maxParts)
 inline Text TSMainPracticalFileName(const Text& fileName) {
     return Sjis("TSMain：実技フォルダファイル名：") + fileName;
 }
+// The program settings will stop the build: said at start, followed by the
+// problem (common/program_settings.h).
+inline Text TSMainSettingsProblem(const Text& problem) {
+    return Sjis("TSMain：E11") + problem;
+}
+// Said once at start in a Wayland session: the window questions that cannot
+// be answered there. With XWayland only the native Wayland clients are out
+// of sight; without it, every other program's windows are.
+inline Text TSMainWaylandSession(bool xServerReachable) {
+    if (xServerReachable) {
+        return Sjis(
+            "TSMain：Wayland のセッションです。Wayland "
+            "で直接動くプログラムのウィンドウは見えないため、"
+            "Office の確認は実行中のプロセスだけで行い、そのようなファイルマネージャーの"
+            "ウィンドウには閉じるよう求められません。");
+    }
+    return Sjis(
+        "TSMain：X サーバーがないため Wayland で起動しました。ほかのプログラムのウィンドウが"
+        "見えないため、Office の確認は実行中のプロセスだけで行い、実技用フォルダを開いている"
+        "ファイルマネージャーのウィンドウには閉じるよう求められません。画面の位置と最前面表示は"
+        "コンポジタに任されます。");
+}
 // A link below the practical folder that leads nowhere: nothing to store.
 inline Text TSMainDanglingLinkSkipped(const Text& relativePath) {
     return Sjis("TSMain：リンク先がないため除外：") + relativePath;

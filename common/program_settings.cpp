@@ -52,31 +52,17 @@ Text SettingsContents(const ProgramFolder& folder) {
     throw Error(path + Sjis(" を読み込めません。") + SystemErrorText(file.error));
 }
 
-}  // namespace
-
-std::optional<Text> ArchivePassword(const ProgramFolder& folder) {
-    Text password = ReadIniValueFromBytes(SettingsContents(folder), "Archive", "Password");
-    if (password.empty()) return std::nullopt;
-    return password;
-}
-
-std::vector<std::string> DefaultOfficeProcessNames(const Text& app) {
-    if (app == "Excel.Application") return {"soffice.bin", "soffice", "et", "EXCEL.EXE"};
-    if (app == "Word.Application") return {"soffice.bin", "soffice", "wps", "WINWORD.EXE"};
-    if (app == "PowerPoint.Application") return {"soffice.bin", "soffice", "wpp", "POWERPNT.EXE"};
-    if (app == "Access.Application") return {"soffice.bin", "soffice", "MSACCESS.EXE"};
-    return {};
-}
-
-std::vector<std::string> OfficeProcessNames(const ProgramFolder& folder, const Text& app) {
+// The list under `key` of [Office], or `defaults` when the key is missing.
+std::vector<std::string> OfficeNameList(const ProgramFolder& folder, const Text& key,
+                                        std::vector<std::string> defaults) {
     const Text contents = SettingsContents(folder);
     bool present = false;
     // Key names match without regard to ASCII case, as the reader matches them.
-    for (const Text& key : ListIniKeysFromBytes(contents, kOfficeSection)) {
-        if (EqualsIgnoringAsciiCase(key, app)) present = true;
+    for (const Text& listed : ListIniKeysFromBytes(contents, kOfficeSection)) {
+        if (EqualsIgnoringAsciiCase(listed, key)) present = true;
     }
-    if (app.empty() || !present) return DefaultOfficeProcessNames(app);
-    const Text value = ReadIniValueFromBytes(contents, kOfficeSection, app);
+    if (key.empty() || !present) return defaults;
+    const Text value = ReadIniValueFromBytes(contents, kOfficeSection, key);
     std::vector<std::string> names;
     std::size_t start = 0;
     while (start <= value.size()) {
@@ -94,6 +80,71 @@ std::vector<std::string> OfficeProcessNames(const ProgramFolder& folder, const T
         start = end + 1;
     }
     return names;
+}
+
+}  // namespace
+
+ArchivePasswordSetting ReadArchivePassword(const ProgramFolder& folder) {
+    Text password;
+    try {
+        password = ReadIniValueFromBytes(SettingsContents(folder), "Archive", "Password");
+    } catch (const Error& error) {
+        // The reader's text names the file's full path and the reason.
+        return {std::nullopt, Sjis("提出用ファイルのパスワード（プログラムの設定ファイル ") +
+                                  kProgramSettingsFile +
+                                  Sjis(" の [Archive] の Password）を読み込めません。") +
+                                  error.text()};
+    }
+    if (!password.empty()) return {std::move(password), {}};
+    return {std::nullopt,
+            Sjis("提出用ファイルのパスワードが設定されていません。プログラムの設定ファイル ") +
+                kProgramSettingsFile + Sjis(" の [Archive] に Password を設定してください。")};
+}
+
+std::optional<Text> ArchivePassword(const ProgramFolder& folder) {
+    return ReadArchivePassword(folder).password;
+}
+
+std::optional<Text> ArchivePasswordProblem(const ProgramFolder& folder) {
+    ArchivePasswordSetting setting = ReadArchivePassword(folder);
+    if (setting.password) return std::nullopt;
+    return std::move(setting.problem);
+}
+
+std::vector<std::string> DefaultOfficeProcessNames(const Text& app) {
+    if (app == "Excel.Application") return {"soffice.bin", "soffice", "et", "EXCEL.EXE"};
+    if (app == "Word.Application") return {"soffice.bin", "soffice", "wps", "WINWORD.EXE"};
+    if (app == "PowerPoint.Application") return {"soffice.bin", "soffice", "wpp", "POWERPNT.EXE"};
+    if (app == "Access.Application") return {"soffice.bin", "soffice", "MSACCESS.EXE"};
+    return {};
+}
+
+std::vector<std::string> DefaultOfficeWindowClasses(const Text& app) {
+    // LibreOffice's Start Center is the suite left running with no document,
+    // as Excel is with no workbook; it counts for every application.
+    if (app == "Excel.Application") {
+        return {"libreoffice-calc", "libreoffice-startcenter", "et", "wpsoffice", "excel.exe"};
+    }
+    if (app == "Word.Application") {
+        return {"libreoffice-writer", "libreoffice-startcenter", "wps", "wpsoffice", "winword.exe"};
+    }
+    if (app == "PowerPoint.Application") {
+        return {"libreoffice-impress", "libreoffice-startcenter", "wpp", "wpsoffice",
+                "powerpnt.exe"};
+    }
+    if (app == "Access.Application") {
+        return {"libreoffice-base", "libreoffice-startcenter", "msaccess.exe"};
+    }
+    return {};
+}
+
+std::vector<std::string> OfficeProcessNames(const ProgramFolder& folder, const Text& app) {
+    return OfficeNameList(folder, app, DefaultOfficeProcessNames(app));
+}
+
+std::vector<std::string> OfficeWindowClasses(const ProgramFolder& folder, const Text& app) {
+    if (app.empty()) return {};
+    return OfficeNameList(folder, app + kWindowClassesSuffix, DefaultOfficeWindowClasses(app));
 }
 
 }  // namespace teishutsu

@@ -152,13 +152,10 @@ class SubmissionBuild {
             partCount = kMaxParts;
         }
 
-        const std::optional<Text> password = ArchivePassword(folder_);
-        if (!password) {
-            throw Error(
-                Sjis("提出用ファイルのパスワードが設定されていません。プログラムの設定ファイル ") +
-                kProgramSettingsFile + Sjis(" の [Archive] に Password を設定してください。"));
-        }
-        writer_.SetPassword(*password);
+        const ArchivePasswordSetting setting = ReadArchivePassword(folder_);
+        if (!setting.password) throw Error(setting.problem);
+        const Text& password = *setting.password;
+        writer_.SetPassword(password);
 
         const Text temporary = folder_.Join(kTemporaryArchive);
         const Text key = SubmissionKey(folder_, partCount);
@@ -172,7 +169,7 @@ class SubmissionBuild {
         const std::vector<ExpectedEntry> written = WriteArchive(temporary);
 
         FileHandle archive = OpenOwnArchive(temporary);
-        VerifyArchive(archive, *password, written, CountInto(progress_));
+        VerifyArchive(archive, password, written, CountInto(progress_));
         progress_.Finish();
         // Log lines are not synced one by one; the log goes to the disk here,
         // with what this build appended, before the archive holding it is

@@ -19,4 +19,15 @@ bool DisplayReachable() {
     return reachable;
 }
 
+bool IsWaylandSession() {
+    const char* socket = std::getenv("WAYLAND_DISPLAY");
+    return socket != nullptr && *socket != '\0';
+}
+
+std::optional<std::string> PreferredQtPlatform(const std::string& userChoice,
+                                               bool xServerReachable) {
+    if (!userChoice.empty() || !xServerReachable) return std::nullopt;
+    return "xcb";
+}
+
 }  // namespace teishutsu

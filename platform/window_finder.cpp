@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/display_probe.h"
 #include "platform/file_manager_titles.h"
 
 namespace teishutsu {
@@ -62,6 +63,18 @@ std::string Latin1ToUtf8(const char* bytes, std::size_t size) {
     return utf8;
 }
 
+struct WindowClassParts {
+    std::string instance;
+    std::string className;
+};
+
+bool ClassIsOneOf(const WindowClassParts& parts, const std::vector<std::string>& classNames) {
+    return std::any_of(classNames.begin(), classNames.end(), [&](const std::string& name) {
+        return !name.empty() && (EqualsIgnoringAsciiCase(parts.className, name) ||
+                                 EqualsIgnoringAsciiCase(parts.instance, name));
+    });
+}
+
 // Properties are read up to 64 KiB; a longer title or class is no one's.
 constexpr std::uint32_t kMaxPropertyWords = 16384;
 
@@ -81,6 +94,7 @@ class XSession {
         root_ = ewmh_.screens[screenNumber_]->root;
         deleteWindow_ = InternAtom("WM_DELETE_WINDOW");
         compoundText_ = InternAtom("COMPOUND_TEXT");
+        wmState_ = InternAtom("WM_STATE");
         ready_ = true;
     }
 
@@ -123,10 +137,10 @@ class XSession {
         return windows;
     }
 
-    // The class part of WM_CLASS: the second of its two NUL-ended strings.
-    // Read here rather than through xcb-icccm, whose parser runs strlen past
-    // a value that lacks its final NUL, which any client may set.
-    std::optional<std::string> WindowClass(xcb_window_t window) {
+    // Both parts of WM_CLASS: the instance, then the class, each ended by a
+    // NUL. Read here rather than through xcb-icccm, whose parser runs strlen
+    // past a value that lacks its final NUL, which any client may set.
+    std::optional<WindowClassParts> WindowClass(xcb_window_t window) {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
             ::xcb_get_property_reply(connection_,
                                      ::xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS,
@@ -140,7 +154,29 @@ class XSession {
         const std::size_t instanceEnd = value.find('\0');
         if (instanceEnd == std::string_view::npos) return std::nullopt;
         const std::string_view rest = value.substr(instanceEnd + 1);
-        return std::string(rest.substr(0, rest.find('\0')));
+        return WindowClassParts{std::string(value.substr(0, instanceEnd)),
+                                std::string(rest.substr(0, rest.find('\0')))};
+    }
+
+    // Mapped by its client (an unmapped frame or another desktop may still
+    // hide it), or minimised: ICCCM's WM_STATE is then IconicState while the
+    // manager keeps the client unmapped.
+    bool IsShown(xcb_window_t window) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+            ::xcb_get_window_attributes_reply(
+                connection_, ::xcb_get_window_attributes(connection_, window), nullptr),
+            &std::free);
+        if (!attributes) return false;
+        if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) return true;
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> state(
+            ::xcb_get_property_reply(
+                connection_, ::xcb_get_property(connection_, 0, window, wmState_, wmState_, 0, 2),
+                nullptr),
+            &std::free);
+        constexpr std::uint32_t kIconicState = 3;
+        return state && state->format == 32 && ::xcb_get_property_value_length(state.get()) >= 4 &&
+               *static_cast<const std::uint32_t*>(::xcb_get_property_value(state.get())) ==
+                   kIconicState;
     }
 
     std::optional<std::string> Title(xcb_window_t window) {
@@ -280,19 +316,24 @@ class XSession {
     xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_atom_t deleteWindow_ = XCB_ATOM_NONE;
     xcb_atom_t compoundText_ = XCB_ATOM_NONE;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
 };
 
 }  // namespace
 
-bool X11WindowFinder::HasWindowOfClass(const std::string& className) const {
-    if (className.empty()) return false;
+bool X11WindowFinder::HasShownWindowOfClass(const std::vector<std::string>& classNames) const {
+    if (classNames.empty()) return false;
     XSession session(displayName_);
     if (!session.ready()) return false;
     for (xcb_window_t window : session.TopLevelWindows()) {
         const auto found = session.WindowClass(window);
-        if (found && EqualsIgnoringAsciiCase(*found, className)) return true;
+        if (found && ClassIsOneOf(*found, classNames) && session.IsShown(window)) return true;
     }
     return false;
+}
+
+bool X11WindowFinder::SeesEveryWindow() const {
+    return !IsWaylandSession();
 }
 
 std::vector<WindowHandle> X11WindowFinder::FindWindowsByTitle(const std::string& title) const {
@@ -324,15 +365,22 @@ bool X11WindowFinder::RequestClose(WindowHandle window) const {
 }
 
 WindowHandle FakeWindowFinder::Add(std::string className, std::string title) {
-    windows_.push_back(Window{nextHandle_, std::move(className), std::move(title)});
+    Window window;
+    window.className = std::move(className);
+    window.title = std::move(title);
+    return Add(std::move(window));
+}
+
+WindowHandle FakeWindowFinder::Add(Window window) {
+    window.handle = nextHandle_;
+    windows_.push_back(std::move(window));
     return nextHandle_++;
 }
 
-bool FakeWindowFinder::HasWindowOfClass(const std::string& className) const {
-    return !className.empty() &&
-           std::any_of(windows_.begin(), windows_.end(), [&](const Window& w) {
-               return EqualsIgnoringAsciiCase(w.className, className);
-           });
+bool FakeWindowFinder::HasShownWindowOfClass(const std::vector<std::string>& classNames) const {
+    return std::any_of(windows_.begin(), windows_.end(), [&](const Window& w) {
+        return w.shown && ClassIsOneOf({w.instance, w.className}, classNames);
+    });
 }
 
 std::vector<WindowHandle> FakeWindowFinder::FindWindowsByTitle(const std::string& title) const {

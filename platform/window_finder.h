@@ -17,11 +17,18 @@ class WindowFinder {
   public:
     virtual ~WindowFinder() = default;
 
-    // True when some top-level window's class is `className` (UTF-8). The
-    // class is the second string of WM_CLASS; letter case is ignored for
-    // ASCII letters, as Windows ignores it for window class names. An empty
-    // name finds nothing.
-    virtual bool HasWindowOfClass(const std::string& className) const = 0;
+    // True when a main window of an application is on view: a top-level
+    // window whose WM_CLASS class or instance is one of `classNames` (UTF-8),
+    // shown or minimised. Letter case is ignored for ASCII letters, as
+    // Windows ignores it for window class names. A window that was never
+    // mapped, or that its client withdrew, does not count: office suites keep
+    // hidden top-level windows of their own class. Empty names find nothing.
+    virtual bool HasShownWindowOfClass(const std::vector<std::string>& classNames) const = 0;
+
+    // False where windows of other programs may be hidden from this finder,
+    // so that finding none says nothing: in a Wayland session, whose native
+    // clients the X server never sees.
+    virtual bool SeesEveryWindow() const = 0;
 
     // The top-level windows whose whole title is `title` (UTF-8), ASCII
     // letter case ignored. The title is _NET_WM_NAME, or WM_NAME in whatever
@@ -54,7 +61,9 @@ class X11WindowFinder final : public WindowFinder {
     // An empty display name means $DISPLAY.
     explicit X11WindowFinder(std::string displayName = {}) : displayName_(std::move(displayName)) {}
 
-    bool HasWindowOfClass(const std::string& className) const override;
+    bool HasShownWindowOfClass(const std::vector<std::string>& classNames) const override;
+    // False when $WAYLAND_DISPLAY names a compositor (platform/display_probe.h).
+    bool SeesEveryWindow() const override;
     std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
     std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const override;
     bool RequestClose(WindowHandle window) const override;
@@ -71,11 +80,18 @@ class FakeWindowFinder final : public WindowFinder {
         WindowHandle handle = 0;
         std::string className;
         std::string title;
+        std::string instance;
+        bool shown = true;
     };
 
     WindowHandle Add(std::string className, std::string title);
+    // A window with both parts of WM_CLASS, shown or hidden.
+    WindowHandle Add(Window window);
+    // As in a Wayland session: windows may exist that the finder cannot see.
+    void SetSeesEveryWindow(bool sees) { seesEveryWindow_ = sees; }
 
-    bool HasWindowOfClass(const std::string& className) const override;
+    bool HasShownWindowOfClass(const std::vector<std::string>& classNames) const override;
+    bool SeesEveryWindow() const override { return seesEveryWindow_; }
     std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
     std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const override;
     bool RequestClose(WindowHandle window) const override;
@@ -87,6 +103,7 @@ class FakeWindowFinder final : public WindowFinder {
     mutable std::vector<Window> windows_;
     mutable std::vector<WindowHandle> closeRequests_;
     WindowHandle nextHandle_ = 0x100001;
+    bool seesEveryWindow_ = true;
 };
 
 }  // namespace teishutsu

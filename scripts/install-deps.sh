@@ -15,13 +15,17 @@ build=(
   libfontconfig-dev
 )
 # Running the program on an exam PC (the .deb depends on these too): the X11
-# platform plugin and the Japanese fonts the screens are drawn with.
+# platform plugin, the Japanese fonts the screens are drawn with and Qt's own
+# Japanese texts (context menus, standard dialogs).
 run=(
   qt6-qpa-plugins
   fonts-ipafont-gothic fonts-ipafont-mincho
+  qt6-translations-l10n
 )
 # The tests, their independent readers and real peers (Wine's private-profile
-# functions judge the INI reader), and the checks the test command runs on the
+# functions judge the INI reader; the office suite the office check must see;
+# a Wayland compositor with XWayland, and Qt's Wayland platform, which Qt
+# would take there on its own), and the checks the test command runs on the
 # sources.
 test=(
   googletest libgtest-dev libgmock-dev
@@ -31,6 +35,8 @@ test=(
   locales
   clang-format clang-tidy cppcheck
   wine64 gcc-mingw-w64-x86-64
+  libreoffice-calc libreoffice-writer libreoffice-impress
+  weston xwayland qt6-wayland
 )
 # The libFuzzer targets.
 fuzz=(

@@ -206,6 +206,70 @@ TEST(OfficeApplication, TheProgramSettingsNameTheProcesses) {
     EXPECT_FALSE(OfficeApplicationBlocks(kit.folder(), fakes.services()));
 }
 
+TEST(OfficeApplication, AShownMainWindowOfTheSuiteCountsAsTheApplication) {
+    struct Case {
+        const char* what;
+        std::string app;
+        std::string className;  // of the one window on screen
+        std::string instance;
+        bool shown;
+        bool blocks;
+    };
+    const Case cases[] = {
+        {"Calc for Excel", "Excel.Application", "libreoffice-calc", "libreoffice", true, true},
+        {"Writer for Word", "Word.Application", "libreoffice-writer", "libreoffice", true, true},
+        {"Impress for PowerPoint", "PowerPoint.Application", "libreoffice-impress", "", true, true},
+        {"Base for Access", "Access.Application", "libreoffice-base", "", true, true},
+        {"Start Center, no document", "Word.Application", "libreoffice-startcenter", "", true,
+         true},
+        {"WPS spreadsheets", "Excel.Application", "Et", "et", true, true},
+        {"Excel under Wine, by its instance", "Excel.Application", "Wine", "EXCEL.EXE", true, true},
+        {"APP検索名 by the instance", "Excel.Application", "other", "XLMAIN", true, true},
+        {"Writer is not Excel", "Excel.Application", "libreoffice-writer", "libreoffice", true,
+         false},
+        // LibreOffice keeps unmapped top-level windows of the class it will show.
+        {"a hidden Calc window", "Excel.Application", "libreoffice-calc", "", false, false},
+    };
+    for (const Case& c : cases) {
+        SurveyKit kit;
+        kit.SystemIni("APP=" + c.app + "\r\nAPP検索名=XLMAIN\r\n");
+        FakeAnswerServices fakes;
+        FakeWindowFinder::Window window;
+        window.className = c.className;
+        window.instance = c.instance;
+        window.shown = c.shown;
+        fakes.windows.Add(window);
+        fakes.runningApps.Start("soffice.bin");
+        EXPECT_EQ(OfficeApplicationBlocks(kit.folder(), fakes.services()), c.blocks) << c.what;
+    }
+}
+
+TEST(OfficeApplication, TheProgramSettingsNameTheWindowClasses) {
+    SurveyKit kit;
+    kit.SystemIni("APP=Excel.Application\r\nAPP検索名=XLMAIN\r\n");
+    FakeAnswerServices fakes;
+    fakes.windows.Add("libreoffice-calc", "");
+    fakes.runningApps.Start("soffice.bin");
+    EXPECT_TRUE(OfficeApplicationBlocks(kit.folder(), fakes.services()));
+
+    kit.WriteCp932("teishutsu.ini", "[Office]\r\nexcel.application.windowclasses= my-sheet \r\n");
+    EXPECT_FALSE(OfficeApplicationBlocks(kit.folder(), fakes.services()));
+    fakes.windows.Add("My-Sheet", "");
+    EXPECT_TRUE(OfficeApplicationBlocks(kit.folder(), fakes.services()));
+    EXPECT_EQ(OfficeMainWindowClasses(kit.folder(), "Excel.Application", "XLMAIN"),
+              (std::vector<std::string>{"XLMAIN", "my-sheet"}));
+}
+
+TEST(OfficeApplication, WhereWindowsAreOutOfSightTheProcessListDecides) {
+    SurveyKit kit;
+    kit.SystemIni("APP=Word.Application\r\nAPP検索名=OpusApp\r\n");
+    FakeAnswerServices fakes;
+    fakes.windows.SetSeesEveryWindow(false);
+    EXPECT_FALSE(OfficeApplicationBlocks(kit.folder(), fakes.services()));
+    fakes.runningApps.Start("soffice.bin");
+    EXPECT_TRUE(OfficeApplicationBlocks(kit.folder(), fakes.services()));
+}
+
 TEST(OfficeApplication, ARealProcessOfTheListRunsUntilItExits) {
     SurveyKit kit;
     kit.SystemIni("APP=PowerPoint.Application\r\nAPP検索名=PPTFrameClass\r\n");

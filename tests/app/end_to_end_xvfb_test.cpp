@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "tests/app/end_to_end_session.h"
 #include "tests/platform/holding_child.h"
+#include "tests/platform/libreoffice.h"
 
 namespace teishutsu::end_to_end {
 namespace {
@@ -468,17 +469,56 @@ TEST_F(EndToEnd, ALongBuildShowsItsProgress) {
     ExpectSubmission(Entries(true, practical), practical);
 }
 
+TEST_F(EndToEnd, RunningLibreOfficeCalcStopsTheBuildUntilItQuits) {
+    if (!testing_office::LibreOfficeInstalled()) {
+        GTEST_SKIP() << "LibreOffice is not installed (Debian libreoffice-calc)";
+    }
+    const std::vector<PracticalFile> practical = Practical();
+    const auto confirmation = RegisterAndConfirm();
+    ASSERT_TRUE(confirmation);
+
+    // The demo kit's exam is an Excel exam (APP=Excel.Application).
+    auto office = std::make_unique<testing_office::LibreOffice>(x_->display());
+    ASSERT_TRUE(office->Open("calc"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return !x_->Run({"xdotool", "search", "--onlyvisible", "--class", "^libreoffice-calc$"})
+                        .output.empty();
+        },
+        std::chrono::milliseconds(testing_office::kFirstWindowMs)))
+        << "no Calc window came up";
+    x_->Activate(*confirmation);
+    PressSubmit(*confirmation);
+    auto box = WaitForWindow("office message", [](const WindowInfo& window) {
+        return IsMessageBox(window) || IsWarning(window) || IsResultScreen(window);
+    });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->title, "エラー");
+    Shot("7-office-message");
+    EXPECT_TRUE(SubmissionFiles(kit_).empty());
+    x_->Activate(*box);
+    x_->Keys({"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return !x_->Describe(*box); }, 10s));
+
+    office.reset();  // Calc quits
+    PressSubmit(*confirmation);
+    EXPECT_EQ(AnswerWarningsAndEnd(), 0);
+    ExpectProgramEnds();
+    ExpectSubmission(Entries(true, practical), practical);
+}
+
 // A failed build once showed its error and then "以上で、すべての試験が終了
 // しました。" with no file: now the confirmation screen comes back, and once
 // the cause is mended the same button builds the file.
 TEST_F(EndToEnd, AFailedBuildReturnsToTheConfirmationScreen) {
     const fs::path settings = kit_ / "teishutsu.ini";
     const std::string shipped = ReadWholeFile(settings);
-    { std::ofstream(settings, std::ios::binary) << "[Archive]\r\nPassword=\r\n"; }
     const std::vector<PracticalFile> practical = Practical();
 
     const auto confirmation = RegisterAndConfirm();
     ASSERT_TRUE(confirmation);
+    // Emptied after the start, whose own check would otherwise say so at once.
+    { std::ofstream(settings, std::ios::binary) << "[Archive]\r\nPassword=\r\n"; }
     PressSubmit(*confirmation);
     auto box = WaitForWindow("build failure message", [](const WindowInfo& window) {
         return IsMessageBox(window) || IsWarning(window) || IsResultScreen(window);

@@ -56,11 +56,14 @@ class ProgramRunner {
 
     bool ready() const { return fs::exists(kit_ / "teishutsu"); }
     const fs::path& kit() const { return kit_; }
+    const fs::path& root() const { return root_; }
 
-    // Starts the program with the given Qt platform ("offscreen", "xcb"); its
-    // standard output and error go to a file of its own, Output(n) for the
-    // n-th start from 0.
-    pid_t Start(const std::string& platform, const std::string& display = {}) {
+    // Starts the program with the given Qt platform ("offscreen", "xcb"; empty
+    // leaves the choice to the program), with `environment` entries
+    // ("NAME=value") added; its standard output and error go to a file of its
+    // own, Output(n) for the n-th start from 0.
+    pid_t Start(const std::string& platform, const std::string& display = {},
+                const std::vector<std::string>& environment = {}) {
         const std::string index = std::to_string(launches_++);
         const std::string out = (root_ / ("out" + index)).string();
         const pid_t pid = ::fork();
@@ -69,8 +72,15 @@ class ProgramRunner {
             ::dup2(outFd, 1);
             ::dup2(outFd, 2);
             ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-            ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+            if (platform.empty()) {
+                ::unsetenv("QT_QPA_PLATFORM");
+            } else {
+                ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+            }
             if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+            for (const std::string& entry : environment) {
+                ::putenv(const_cast<char*>(entry.c_str()));
+            }
             // Not the kit: the program must find its folder from its own file.
             if (::chdir("/") != 0) ::_exit(126);
             const std::string program = (kit_ / "teishutsu").string();

@@ -3,6 +3,8 @@
 #include "program_runner.h"
 #include "teishutsu/version.h"
 
+#include "platform/cp932.h"
+
 namespace teishutsu::app_test {
 namespace {
 
@@ -31,6 +33,26 @@ TEST(Program, ASecondCopyEndsAtOnceAndAKilledFirstFreesTheWay) {
     EXPECT_TRUE(ProgramRunner::WaitUntil([&] { return runner.StartLines() == 2; }, 20s))
         << runner.Output(2);
     EXPECT_EQ(runner.WaitExit(third, 0ms), std::nullopt);
+}
+
+TEST(Program, SaysAtStartThatTheSettingsHoldNoPassword) {
+    ProgramRunner runner;
+    ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;
+    // The kit has no teishutsu.ini.
+    const pid_t program = runner.Start("offscreen");
+    const Text line = Sjis("TSMain：E11提出用ファイルのパスワードが設定されていません。");
+    std::string log;
+    EXPECT_TRUE(ProgramRunner::WaitUntil(
+        [&] {
+            std::ifstream in(runner.kit() / "system" / "log.txt", std::ios::binary);
+            log.assign(std::istreambuf_iterator<char>(in), {});
+            return log.find(line) != std::string::npos;
+        },
+        20s))
+        << runner.Output(0);
+    // Logged after the start line, while the screen waits for the examinee.
+    EXPECT_LT(log.find(Sjis("TSMain：開始")), log.find(line));
+    EXPECT_EQ(runner.WaitExit(program, 0ms), std::nullopt);
 }
 
 // Qt used to abort with a core dump and lines about plugins.

@@ -6,16 +6,28 @@
 #include <memory>
 
 #include "program_runner.h"
+#include "tests/platform/x_server_lock.h"
 
 namespace teishutsu::app_test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A private Xvfb for this test, so that no other program's windows count.
+// A private Xvfb for this test, so that no other program's windows count;
+// one that lost its display number to another server is replaced.
 class PrivateXServer {
   public:
     PrivateXServer() {
+        for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) Start();
+    }
+    ~PrivateXServer() { Stop(); }
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    const std::string& display() const { return display_; }
+
+  private:
+    void Start() {
         int displayPipe[2];
         if (::pipe(displayPipe) != 0) return;
         server_ = ::fork();
@@ -36,21 +48,24 @@ class PrivateXServer {
         // the server away in the middle of the test now and then: the pipe
         // stays open as long as the server runs.
         numberPipe_ = displayPipe[0];
-        if (got > 0) display_ = ":" + std::string(number, std::strcspn(number, "\n"));
+        const std::string digits = got > 0 ? std::string(number, std::strcspn(number, "\n")) : "";
+        if (!digits.empty() && XServerIsOurs(digits, server_)) {
+            display_ = ":" + digits;
+        } else {
+            Stop();
+        }
     }
-    ~PrivateXServer() {
+
+    void Stop() {
         if (server_ > 0) {
             ::kill(server_, SIGTERM);
             ::waitpid(server_, nullptr, 0);
         }
+        server_ = -1;
         if (numberPipe_ >= 0) ::close(numberPipe_);
+        numberPipe_ = -1;
     }
-    PrivateXServer(const PrivateXServer&) = delete;
-    PrivateXServer& operator=(const PrivateXServer&) = delete;
 
-    const std::string& display() const { return display_; }
-
-  private:
     pid_t server_ = -1;
     int numberPipe_ = -1;
     std::string display_;

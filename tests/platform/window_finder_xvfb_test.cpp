@@ -38,6 +38,8 @@ struct WindowSpec {
     std::string compoundTitle;  // WM_NAME as COMPOUND_TEXT; empty: not set
     bool takesDelete = true;    // WM_DELETE_WINDOW in WM_PROTOCOLS
     std::string rawClass;       // WM_CLASS bytes as given, in place of instance and class
+    bool mapped = true;         // false: made and never shown, as office suites keep some
+    bool iconic = false;        // asks to start minimised (ICCCM initial_state IconicState)
 };
 
 WindowSpec Spec(std::string className, std::string netTitle = {}, std::string compoundTitle = {}) {
@@ -93,7 +95,13 @@ WindowSpec WithoutDelete(WindowSpec spec) {
     }
     Atom deleteWindow = ::XInternAtom(x, "WM_DELETE_WINDOW", False);
     if (spec.takesDelete) ::XSetWMProtocols(x, window, &deleteWindow, 1);
-    ::XMapWindow(x, window);
+    if (spec.iconic) {
+        XWMHints hints{};
+        hints.flags = StateHint;
+        hints.initial_state = IconicState;
+        ::XSetWMHints(x, window, &hints);
+    }
+    if (spec.mapped) ::XMapWindow(x, window);
     ::XSync(x, False);
     const auto id = static_cast<std::uint32_t>(window);
     if (::write(readyFd, &id, sizeof id) != sizeof id) ::_exit(5);
@@ -163,6 +171,10 @@ bool Eventually(Predicate predicate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+bool HasShown(const X11WindowFinder& finder, const std::string& className) {
+    return finder.HasShownWindowOfClass({className});
 }
 
 std::string SharedDisplay() {
@@ -314,7 +326,7 @@ class PrivateServer {
 
 TEST(X11WindowFinder, FindsNothingWithoutAServer) {
     const X11WindowFinder finder(":97531");
-    EXPECT_FALSE(finder.HasWindowOfClass("XLMAIN"));
+    EXPECT_FALSE(HasShown(finder, "XLMAIN"));
     EXPECT_TRUE(finder.FindWindowsByTitle("site").empty());
     EXPECT_FALSE(finder.RequestClose(0x400001));
 }
@@ -338,23 +350,33 @@ class PrivateServerTest : public ::testing::Test {
     std::unique_ptr<PrivateServer> server_;
 };
 
-TEST_F(PrivateServerTest, FindsAWindowByTheClassPartOfWmClass) {
+TEST_F(PrivateServerTest, FindsAShownWindowByEitherPartOfWmClass) {
     const X11WindowFinder finder(display());
-    const std::string className = "JkpMain" + std::to_string(::getpid());
+    const std::string tag = std::to_string(::getpid());
+    const std::string className = "JkpMain" + tag;
     {
         WindowClient client(display(), [&] {
             WindowSpec spec = Spec(className);
-            spec.instance = "jkpinstance";
+            spec.instance = "jkpinstance" + tag;
             return spec;
         }());
         ASSERT_NE(client.window(), 0U);
-        EXPECT_TRUE(finder.HasWindowOfClass(className));
-        EXPECT_TRUE(finder.HasWindowOfClass("jkpmain" + std::to_string(::getpid())));
-        EXPECT_FALSE(finder.HasWindowOfClass("jkpinstance"));  // the instance part is not the class
-        EXPECT_FALSE(finder.HasWindowOfClass(className + "X"));
-        EXPECT_FALSE(finder.HasWindowOfClass(""));
+        EXPECT_TRUE(HasShown(finder, className));
+        EXPECT_TRUE(HasShown(finder, "jkpmain" + tag));
+        EXPECT_TRUE(HasShown(finder, "JKPINSTANCE" + tag));
+        EXPECT_TRUE(finder.HasShownWindowOfClass({"XLMAIN", "", className}));
+        EXPECT_FALSE(HasShown(finder, className + "X"));
+        EXPECT_FALSE(HasShown(finder, ""));
+        EXPECT_FALSE(finder.HasShownWindowOfClass({}));
     }
-    EXPECT_TRUE(Eventually([&] { return !finder.HasWindowOfClass(className); }));
+    EXPECT_TRUE(Eventually([&] { return !HasShown(finder, className); }));
+
+    // A window that is made and never mapped is no main window.
+    WindowSpec hidden = Spec("JkpHidden" + tag);
+    hidden.mapped = false;
+    WindowClient never(display(), hidden);
+    ASSERT_NE(never.window(), 0U);
+    EXPECT_FALSE(HasShown(finder, hidden.className));
 }
 
 TEST_F(PrivateServerTest, AWmClassWithoutItsFinalNulIsReadWithinItsBytes) {
@@ -369,8 +391,24 @@ TEST_F(PrivateServerTest, AWmClassWithoutItsFinalNulIsReadWithinItsBytes) {
     WindowClient second(display(), instanceOnly);
     ASSERT_NE(first.window(), 0U);
     ASSERT_NE(second.window(), 0U);
-    EXPECT_TRUE(finder.HasWindowOfClass(className));
-    EXPECT_FALSE(finder.HasWindowOfClass(instanceOnly.rawClass));
+    EXPECT_TRUE(HasShown(finder, className));
+    // Without the NUL that ends the instance there is no class either.
+    EXPECT_FALSE(HasShown(finder, instanceOnly.rawClass));
+}
+
+TEST_F(PrivateServerTest, TheWaylandSessionHidesNativeWindows) {
+    const X11WindowFinder finder(display());
+    const char* before = std::getenv("WAYLAND_DISPLAY");
+    const std::string saved = before != nullptr ? before : "";
+    ::unsetenv("WAYLAND_DISPLAY");
+    EXPECT_TRUE(finder.SeesEveryWindow());
+    ::setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+    EXPECT_FALSE(finder.SeesEveryWindow());
+    if (before != nullptr) {
+        ::setenv("WAYLAND_DISPLAY", saved.c_str(), 1);
+    } else {
+        ::unsetenv("WAYLAND_DISPLAY");
+    }
 }
 
 TEST_F(PrivateServerTest, FindsWindowsByTheirWholeTitleInEitherProperty) {
@@ -418,7 +456,7 @@ TEST(X11WindowFinderWithManager, FindsManagedWindowsAndClosesThroughTheManager) 
     ASSERT_NE(client.window(), 0U);
     // openbox puts the client into a frame and lists it in _NET_CLIENT_LIST.
     ASSERT_TRUE(server.WaitUntilManaged(client.window()));
-    EXPECT_TRUE(finder.HasWindowOfClass("JkpManaged"));
+    EXPECT_TRUE(HasShown(finder, "JkpManaged"));
     EXPECT_EQ(finder.FindWindowsByTitle("管理下の窓"), std::vector<WindowHandle>{client.window()});
     EXPECT_TRUE(finder.RequestClose(client.window()));
     EXPECT_EQ(client.WaitForExit(std::chrono::seconds(5)), 0);
@@ -428,9 +466,24 @@ TEST(X11WindowFinderWithManager, FindsManagedWindowsAndClosesThroughTheManager) 
     WindowClient stubborn(server.display(), WithoutDelete(Spec("JkpStubborn")));
     ASSERT_NE(stubborn.window(), 0U);
     ASSERT_TRUE(server.WaitUntilManaged(stubborn.window()));
-    EXPECT_TRUE(finder.HasWindowOfClass("JkpStubborn"));
+    EXPECT_TRUE(HasShown(finder, "JkpStubborn"));
     EXPECT_TRUE(finder.RequestClose(stubborn.window()));
-    EXPECT_TRUE(Eventually([&] { return !finder.HasWindowOfClass("JkpStubborn"); }));
+    EXPECT_TRUE(Eventually([&] { return !HasShown(finder, "JkpStubborn"); }));
+
+    // Minimised, the manager unmaps the client and marks it iconic: still
+    // the application's main window.
+    WindowSpec minimised = Spec("JkpMinimised");
+    minimised.iconic = true;
+    WindowClient iconic(server.display(), minimised);
+    ASSERT_NE(iconic.window(), 0U);
+    ASSERT_TRUE(server.WaitUntilManaged(iconic.window()));
+    Display* x = ::XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    XWindowAttributes attributes{};
+    ::XGetWindowAttributes(x, iconic.window(), &attributes);
+    ::XCloseDisplay(x);
+    EXPECT_EQ(attributes.map_state, IsUnmapped);
+    EXPECT_TRUE(HasShown(finder, "JkpMinimised"));
 }
 
 }  // namespace

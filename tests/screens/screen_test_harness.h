@@ -46,6 +46,7 @@
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "screens/app_fonts.h"
+#include "tests/platform/x_server_lock.h"
 
 namespace teishutsu::test {
 
@@ -193,7 +194,16 @@ class XcbEnvironment : public ::testing::Environment {
     }
 
   private:
+    // A server that lost its display number to another one is replaced.
     bool StartServer() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (StartServerOnce()) return true;
+            server_.Stop();
+        }
+        return false;
+    }
+
+    bool StartServerOnce() {
         int fds[2];
         if (::pipe(fds) != 0) return false;
         QProcess& process = server_.process();
@@ -215,7 +225,9 @@ class XcbEnvironment : public ::testing::Environment {
         char c = 0;
         while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
-        if (number.empty()) return false;
+        if (number.empty() || !XServerIsOurs(number, static_cast<pid_t>(process.processId()))) {
+            return false;
+        }
         display_ = QStringLiteral(":") + QString::fromStdString(number);
         return true;
     }
