@@ -354,6 +354,7 @@ class WineJudge {
         if (::mkdtemp(pattern.data()) == nullptr) return;
         root_ = pattern;
         fs::create_directories(root_ / "files");
+        fs::create_directories(root_ / "home");
     }
     ~WineJudge() {
         // The prefix's server stays a few seconds after its last client; wait
@@ -426,21 +427,24 @@ class WineJudge {
 
   private:
     // The test's own environment less any display, so that Wine opens no
-    // window on a display some other test or user has; a private prefix; no
-    // debugging noise; no offer to install Mono or Gecko; Japanese locale.
+    // window on a display some other test or user has; a private prefix and
+    // home, so that nothing lands in the user's menus or caches; no debugging
+    // noise; no offer to install Mono or Gecko; Japanese locale.
     std::vector<std::string> Environment() const {
         std::vector<std::string> env;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view e(*entry);
             if (e.starts_with("DISPLAY=") || e.starts_with("WAYLAND_DISPLAY=") ||
-                e.starts_with("WINE") || e.starts_with("LC_") || e.starts_with("LANG=")) {
+                e.starts_with("WINE") || e.starts_with("LC_") || e.starts_with("LANG=") ||
+                e.starts_with("HOME=") || e.starts_with("XDG_")) {
                 continue;
             }
             env.emplace_back(e);
         }
         env.emplace_back("WINEPREFIX=" + (root_ / "prefix").string());
+        env.emplace_back("HOME=" + (root_ / "home").string());
         env.emplace_back("WINEDEBUG=-all");
-        env.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=");
+        env.emplace_back("WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d");
         env.emplace_back("LANG=ja_JP.UTF-8");
         env.emplace_back("LC_ALL=ja_JP.UTF-8");
         return env;
