@@ -71,19 +71,13 @@ TEST(FileManagersOnX, TheCloseStepClosesEveryWindowOnATableFolderAndNoOther) {
     QTemporaryDir stage;
     ASSERT_TRUE(stage.isValid());
     const std::string kit = stage.filePath(QStringLiteral("kit")).toStdString();
-    QProcess staging;
-    staging.start(QStringLiteral("bash"),
-                  {QStringLiteral(TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh"),
-                   QString::fromStdString(kit)});
-    ASSERT_TRUE(staging.waitForFinished(30000));
-    ASSERT_EQ(staging.exitCode(), 0) << staging.readAllStandardError().toStdString();
+    ASSERT_EQ(test::StageDemoKit(QString::fromStdString(kit)), "");
     const std::string other = stage.filePath(QStringLiteral("other")).toStdString();
     for (const std::string& made :
          {kit + "/実技用/site/css", other + "/site2", other + "/site", other + "/メモ"}) {
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(made)));
     }
-    ProgramFolder folder{*KitPathFromNative(kit)};
-    AddTrailingBackslash(folder.path);
+    const ProgramFolder folder = test::StagedKitFolder(QString::fromStdString(kit));
 
     // Thunar is one process per session bus, which holds its preferences:
     // one session titles its windows with names, the other with paths.

@@ -102,13 +102,8 @@ TEST(CompletionOnX, ClosingTheBackdropClosesThePracticalFolderWindowsOnly) {
     QTemporaryDir stage;
     ASSERT_TRUE(stage.isValid());
     const QString kitRoot = stage.filePath(QStringLiteral("kit"));
-    QProcess staging;
-    staging.start(QStringLiteral("bash"),
-                  {QStringLiteral(TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh"), kitRoot});
-    ASSERT_TRUE(staging.waitForFinished(30000));
-    ASSERT_EQ(staging.exitCode(), 0) << staging.readAllStandardError().toStdString();
-    ProgramFolder folder{*KitPathFromNative(kitRoot.toStdString())};
-    AddTrailingBackslash(folder.path);
+    ASSERT_EQ(test::StageDemoKit(kitRoot), "");
+    const ProgramFolder folder = test::StagedKitFolder(kitRoot);
 
     const QString display = kXcb->display();
     const std::string cssPath = kitRoot.toStdString() + "/実技用/site/css";

@@ -51,6 +51,30 @@
 namespace teishutsu::test {
 
 // ---------------------------------------------------------------------------
+// The demo kit
+
+// Stages the demo kit at `root` as the README's run command lays it out.
+// Empty on success, else what the staging script said.
+inline std::string StageDemoKit(const QString& root) {
+    QProcess staging;
+    staging.start(QStringLiteral("bash"),
+                  {QStringLiteral(TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh"), root});
+    if (!staging.waitForFinished(30000)) return "stage-kit.sh did not finish within 30 s";
+    if (staging.exitCode() != 0) {
+        const std::string said = staging.readAllStandardError().toStdString();
+        return said.empty() ? "stage-kit.sh failed" : said;
+    }
+    return "";
+}
+
+// The staged kit at `root` as a program folder.
+inline ProgramFolder StagedKitFolder(const QString& root) {
+    ProgramFolder folder{*KitPathFromNative(root.toStdString())};
+    AddTrailingBackslash(folder.path);
+    return folder;
+}
+
+// ---------------------------------------------------------------------------
 // The application
 
 inline QApplication*& ApplicationSlot() {

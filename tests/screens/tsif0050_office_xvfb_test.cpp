@@ -32,13 +32,8 @@ class OfficeCheckOnX : public ::testing::Test {
         }
         ASSERT_TRUE(stage_.isValid());
         const QString kitRoot = stage_.filePath(QStringLiteral("kit"));
-        QProcess staging;
-        staging.start(QStringLiteral("bash"),
-                      {QStringLiteral(TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh"), kitRoot});
-        ASSERT_TRUE(staging.waitForFinished(30000));
-        ASSERT_EQ(staging.exitCode(), 0) << staging.readAllStandardError().toStdString();
-        folder_.path = *KitPathFromNative(kitRoot.toStdString());
-        AddTrailingBackslash(folder_.path);
+        ASSERT_EQ(test::StageDemoKit(kitRoot), "");
+        folder_ = test::StagedKitFolder(kitRoot);
     }
 
     // The exam's office application, as the kit names it.

@@ -23,13 +23,8 @@ class ConfirmationOnX : public ::testing::Test {
         if (!kXcb->available()) GTEST_SKIP() << kXcb->why();
         ASSERT_TRUE(stage_.isValid());
         kitRoot_ = stage_.filePath(QStringLiteral("kit"));
-        QProcess staging;
-        staging.start(QStringLiteral("bash"),
-                      {QStringLiteral(TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh"), kitRoot_});
-        ASSERT_TRUE(staging.waitForFinished(30000));
-        ASSERT_EQ(staging.exitCode(), 0) << staging.readAllStandardError().toStdString();
-        folder_.path = *KitPathFromNative(kitRoot_.toStdString());
-        AddTrailingBackslash(folder_.path);
+        ASSERT_EQ(test::StageDemoKit(kitRoot_), "");
+        folder_ = test::StagedKitFolder(kitRoot_);
     }
 
     // Changes one key of a staged INI file (CP932, as the kit writes it).
