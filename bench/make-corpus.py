@@ -30,12 +30,13 @@ if args[:1] == ["-o"]:
     OUT, args = args[1], args[2:]
 req = args or ["all"]
 # Folder shapes for the archive benchmarks, made only when named: many small
-# files, and one large file (HUGE_MIB, default 1024) of half text.
+# files (MANY_FILES, default 10,000), and one large file (HUGE_MIB, default
+# 1024) of half text.
 SHAPES = ["many", "huge"]
 os.makedirs(OUT, exist_ok=True)
 ALL = ["text", "binary", "compressed", "pathological"]
 if "all" in req:
-    req = ALL + ["practical"]
+    req = ALL + ["practical"] + [c for c in req if c != "all"]
 for c in req:
     if c not in ALL + ["practical"] + SHAPES:
         sys.exit("unknown class: %s (expected %s)" % (c, " ".join(ALL + ["practical", "all"] + SHAPES)))
@@ -694,14 +695,15 @@ def class_bytes(c):
     return b"".join(open(p, "rb").read() for p in walk_sorted(os.path.join(OUT, c)))
 
 def build_many():
-    """10,000 files of 24 MB in 100 folders: text, programs and compressed
-    files cut at seeded sizes (the bigger share text, as in answer folders)."""
+    """MANY_FILES files (default 10,000, some 24 MB) in 100 folders: text,
+    programs and compressed files cut at seeded sizes (the bigger share
+    text, as in answer folders)."""
     ensure("text", "binary", "compressed")
     s = Sink("many")
     r = Rng(10000)
     sources = [("txt", class_bytes("text")), ("bin", class_bytes("binary")), ("dat", class_bytes("compressed"))]
     offsets = [0, 0, 0]
-    for k in range(10000):
+    for k in range(int(os.environ.get("MANY_FILES", "10000"))):
         pick = 0 if r.f() < 0.6 else (1 if r.f() < 0.5 else 2)
         ext, data = sources[pick]
         size = r.i(64, 4800)
