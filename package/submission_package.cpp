@@ -28,9 +28,11 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/app_log.h"
@@ -71,9 +73,8 @@ constexpr std::int32_t kMaxParts = 99;
 // One AddFile call of the plan, its texts in the plan's arena: a plan of
 // tens of thousands of files stays a few megabytes.
 struct PlannedFile {
-    TextArena::Ref name;        // relative to the base directory: the entry's name
-    TextArena::Ref nativePath;  // where the data is read from; see belowRoot
-    bool belowRoot = false;     // nativePath is below the program folder's native path
+    TextArena::Ref name;              // relative to the base directory: the entry's name
+    FolderPathArena::Ref nativePath;  // where the data is read from
     // As the walk found it; kUnknownSize for the kit's own files, which the
     // build's log lines still change.
     std::uint64_t sizeBytes = 0;
@@ -296,21 +297,19 @@ class SubmissionBuild {
         const auto base = static_cast<std::size_t>(
             std::find(bases_.begin(), bases_.end(), baseDirectory) - bases_.begin());
         if (base == bases_.size()) bases_.push_back(baseDirectory);
-        if (!nativeRoot_) nativeRoot_ = NativePath(folder_.path).value_or(std::string());
-        const bool belowRoot = !nativeRoot_->empty() && nativePath.starts_with(*nativeRoot_);
-        if (belowRoot) nativePath.remove_prefix(nativeRoot_->size());
-        plan_.push_back({planTexts_.Add(name), planTexts_.Add(nativePath), belowRoot, sizeBytes,
+        plan_.push_back({planNames_.Add(name), planPaths_.Add(nativePath, '/'), sizeBytes,
                          static_cast<std::uint8_t>(base)});
     }
 
-    std::string_view NameOf(const PlannedFile& file) const { return planTexts_.View(file.name); }
+    std::string_view NameOf(const PlannedFile& file) const { return planNames_.View(file.name); }
     std::string NativePathOf(const PlannedFile& file) const {
-        const std::string_view stored = planTexts_.View(file.nativePath);
-        return file.belowRoot ? *nativeRoot_ + std::string(stored) : std::string(stored);
+        return planPaths_.Path(file.nativePath);
     }
     // Below the program folder as the examinee sees it.
     Text ShownPathOf(const PlannedFile& file) const {
-        return Shown(std::string(planTexts_.View(file.nativePath)));
+        const std::string native = NativePathOf(file);
+        const auto root = NativePath(folder_.path);
+        return Shown(root && native.starts_with(*root) ? native.substr(root->size()) : native);
     }
 
     // A file the design names, when it exists: its native path comes from
@@ -374,10 +373,15 @@ class SubmissionBuild {
     // read once.
     std::uint64_t PlannedSizeBytes() const {
         std::uint64_t sizeBytes = 0;
-        // By the stored text and its kind: one native path has one of them.
-        std::unordered_set<std::string_view> seen[2];
+        // A path is its folder's number and its own name (FolderPathArena).
+        struct PathHash {
+            std::size_t operator()(const std::pair<std::uint32_t, std::string_view>& key) const {
+                return std::hash<std::string_view>()(key.second) * 31 + key.first;
+            }
+        };
+        std::unordered_set<std::pair<std::uint32_t, std::string_view>, PathHash> seen;
         for (const PlannedFile& file : plan_) {
-            if (!seen[file.belowRoot ? 1 : 0].insert(planTexts_.View(file.nativePath)).second) {
+            if (!seen.emplace(file.nativePath.folder, planPaths_.Leaf(file.nativePath)).second) {
                 continue;
             }
             sizeBytes += file.sizeBytes != kUnknownSize
@@ -468,7 +472,8 @@ class SubmissionBuild {
         // Only the checks of the written archive are left: the plan's memory
         // goes before the read-back takes its own.
         plan_ = {};
-        planTexts_.Clear();
+        planNames_.Clear();
+        planPaths_.Clear();
         return written;
     }
 
@@ -506,8 +511,8 @@ class SubmissionBuild {
     const Clock& clock_;
     ProgressCounter progress_;
     std::deque<PlannedFile> plan_;
-    TextArena planTexts_;
-    std::optional<std::string> nativeRoot_;  // the program folder's, once asked
+    TextArena planNames_;
+    FolderPathArena planPaths_;
     std::vector<Text> bases_;
     std::vector<TreeItem> problems_;
     bool temporaryIsOurs_ = false;

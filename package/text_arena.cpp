@@ -32,3 +32,36 @@ void TextArena::Clear() {
 }
 
 }  // namespace teishutsu
+
+namespace teishutsu {
+
+FolderPathArena::Ref FolderPathArena::Add(std::string_view path, char separator) {
+    const std::size_t cut = path.rfind(separator);
+    if (cut == std::string_view::npos) return {0, texts_.Add(path)};
+    const std::string_view folder = path.substr(0, cut + 1);
+    auto known = folderNumbers_.find(folder);
+    if (known == folderNumbers_.end()) {
+        if (folders_.empty()) folders_.emplace_back();  // number 0, the empty folder
+        const TextArena::Ref stored = texts_.Add(folder);
+        folders_.push_back(stored);
+        known = folderNumbers_
+                    .emplace(texts_.View(stored), static_cast<std::uint32_t>(folders_.size() - 1))
+                    .first;
+    }
+    return {known->second, texts_.Add(path.substr(cut + 1))};
+}
+
+std::string FolderPathArena::Path(Ref ref) const {
+    std::string path;
+    if (ref.folder != 0) path = texts_.View(folders_[ref.folder]);
+    path += texts_.View(ref.leaf);
+    return path;
+}
+
+void FolderPathArena::Clear() {
+    folderNumbers_ = {};
+    folders_ = {};
+    texts_.Clear();
+}
+
+}  // namespace teishutsu

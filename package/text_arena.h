@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace teishutsu {
@@ -33,6 +35,31 @@ class TextArena {
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::size_t lastBlockUsedBytes_ = 0;
     std::size_t lastBlockCapacityBytes_ = 0;
+};
+
+}  // namespace teishutsu
+
+namespace teishutsu {
+
+// Paths kept as their folder, held once for every path in it, and the rest:
+// the files of one folder share all but their own names.
+class FolderPathArena {
+  public:
+    struct Ref {
+        std::uint32_t folder = 0;  // 0: no folder part
+        TextArena::Ref leaf;
+    };
+
+    // The folder part runs to the last `separator`, which it includes.
+    Ref Add(std::string_view path, char separator);
+    std::string Path(Ref ref) const;
+    std::string_view Leaf(Ref ref) const { return texts_.View(ref.leaf); }
+    void Clear();
+
+  private:
+    TextArena texts_;
+    std::vector<TextArena::Ref> folders_;
+    std::unordered_map<std::string_view, std::uint32_t> folderNumbers_;
 };
 
 }  // namespace teishutsu

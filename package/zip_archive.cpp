@@ -103,6 +103,12 @@ FileHandle OpenSource(const ZipEntry& entry) {
     return FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
 }
 
+// The name OpenSource opens, as the file system spells it.
+std::string SourceNativePath(const ZipEntry& entry) {
+    if (!entry.nativeSourcePath.empty()) return entry.nativeSourcePath;
+    return NativePath(entry.sourcePath).value_or(std::string());
+}
+
 // True when the source read through `file` is still what it was before the
 // reading: the same size and last-write time on the open file, all of it
 // read, and the name still leading to that file unchanged (a save by rename
@@ -113,7 +119,8 @@ bool ReadAsItWas(const FileHandle& file, const ZipEntry& entry, const FileHandle
     if (!after || !after->SameContentStampAs(before) || readBytes != before.sizeBytes) {
         return false;
     }
-    const auto named = OpenSource(entry).Stat();
+    // Looked up by name, not opened: the open file is the one that was read.
+    const auto named = NativeFileInfo(SourceNativePath(entry));
     return named && named->SameFileAs(*after) && named->SameContentStampAs(*after);
 }
 
@@ -633,15 +640,15 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSour
 bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
                                   std::uint64_t headerOffset, RandomSource& random,
                                   const std::function<void(std::uint64_t)>& bytesRead) const {
-    const auto attributes = entry.nativeSourcePath.empty()
-                                ? FileAttributes(entry.sourcePath)
-                                : NativeFileAttributes(entry.nativeSourcePath);
-    if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
     FileHandle source;
     std::optional<FileHandle::Info> before;
     std::uint64_t sizeBytes = 0;
     DosDateTime dos;
     if (entry.isDirectory) {
+        const auto attributes = entry.nativeSourcePath.empty()
+                                    ? FileAttributes(entry.sourcePath)
+                                    : NativeFileAttributes(entry.nativeSourcePath);
+        if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
         entry.externalAttributes = 0;
         dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
     } else {
@@ -656,6 +663,9 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         }
         if (info->sizeBytes > zip::kMax32)
             throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
+        // From the open file: its name is looked up once, by the open.
+        const auto attributes = source.Attributes(SourceNativePath(entry));
+        if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
         sizeBytes = info->sizeBytes;
         before = info;
         entry.externalAttributes = *attributes;

@@ -21,7 +21,7 @@ void ZipEntryTable::Add(const ZipEntry& entry, std::uint32_t nameHash) {
         }
     }
     if (row.sourceFolder == kOwnSourceText) row.sourcePath = texts_.Add(source);
-    row.nativeSourcePath = texts_.Add(entry.nativeSourcePath);
+    row.nativeSourcePath = nativePaths_.Add(entry.nativeSourcePath, '/');
     if (!entry.extraField.empty() || !entry.comment.empty()) {
         row.extras = static_cast<std::uint32_t>(extras_.size());
         extras_.emplace_back(entry.extraField, entry.comment);
@@ -35,7 +35,7 @@ ZipEntry ZipEntryTable::At(std::size_t index) const {
     static_cast<ZipEntryFields&>(entry) = row.fields;
     entry.storedName = texts_.View(row.storedName);
     entry.sourcePath = SourcePath(index);
-    entry.nativeSourcePath = texts_.View(row.nativeSourcePath);
+    entry.nativeSourcePath = NativeSourcePath(index);
     if (row.extras != kNoExtras) {
         entry.extraField = extras_[row.extras].first;
         entry.comment = extras_[row.extras].second;

@@ -37,8 +37,8 @@ class ZipEntryTable {
         return texts_.View(rows_[index].storedName);
     }
     Text SourcePath(std::size_t index) const;
-    std::string_view NativeSourcePath(std::size_t index) const {
-        return texts_.View(rows_[index].nativeSourcePath);
+    std::string NativeSourcePath(std::size_t index) const {
+        return nativePaths_.Path(rows_[index].nativeSourcePath);
     }
 
     std::string_view ExtraField(std::size_t index) const {
@@ -66,12 +66,13 @@ class ZipEntryTable {
         std::uint32_t extras = kNoExtras;
         TextArena::Ref storedName;
         TextArena::Ref sourcePath;  // kOwnSourceText: the whole path
-        TextArena::Ref nativeSourcePath;
+        FolderPathArena::Ref nativeSourcePath;
     };
     // A deque grows in blocks: no reallocation that holds the old and the
     // new list at once.
     std::deque<Row> rows_;
     TextArena texts_;
+    FolderPathArena nativePaths_;
     std::vector<std::pair<std::string, std::string>> extras_;  // extra field, comment
     std::vector<Text> sourceFolders_;
 };
