@@ -107,8 +107,7 @@ class Encoder {
         EndBlock(final);
         if (!final) writer_.EndOnByteBoundary();
         writer_.Finish();
-        return {crc_, finder_.WindowOffset() + finder_.EndIndex() - start,
-                writer_.BytesWritten()};
+        return {crc_, finder_.WindowOffset() + finder_.EndIndex() - start, writer_.BytesWritten()};
     }
 
   private:
@@ -414,7 +413,8 @@ DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionar
                            ByteSource& source, ByteSink& sink, bool final,
                            const DeflateSettings& settings) {
     WorkspaceLease lease;
-    return Encoder(source, sink, settings, lease.Get()).RunPiece(dictionary, dictionaryBytes, final);
+    return Encoder(source, sink, settings, lease.Get())
+        .RunPiece(dictionary, dictionaryBytes, final);
 }
 
 std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,

@@ -17,6 +17,10 @@ namespace teishutsu {
 namespace {
 
 constexpr std::size_t kHistoryBytes = deflate::kWindowBytes;
+// More than a piece's stream takes unless its data does not compress at all
+// and its blocks are too long to be stored (up to 9 bits a literal): the
+// output buffer then grows.
+constexpr std::size_t kMaxPieceOutputBytes = kDeflatePieceBytes + kDeflatePieceBytes / 64 + 4096;
 
 // The last bytes of the stream so far, up to a window: the history of the
 // next piece. A piece shorter than a window (a source that ended early)
@@ -49,8 +53,8 @@ struct PieceLayout {
 
     explicit PieceLayout(std::uint64_t totalBytes)
         : sizeBytes(totalBytes),
-          count(std::max<std::uint64_t>(1, (totalBytes + kDeflatePieceBytes - 1) /
-                                               kDeflatePieceBytes)) {}
+          count(std::max<std::uint64_t>(
+              1, (totalBytes + kDeflatePieceBytes - 1) / kDeflatePieceBytes)) {}
     std::size_t BytesOf(std::uint64_t piece) const {
         return static_cast<std::size_t>(
             std::min<std::uint64_t>(kDeflatePieceBytes, sizeBytes - piece * kDeflatePieceBytes));
@@ -118,6 +122,13 @@ class PiecePipeline {
   public:
     PiecePipeline(const PieceLayout& layout, std::size_t threads, const DeflateSettings& settings)
         : layout_(layout), settings_(settings), slots_(threads + 2) {
+        // Room for the most a piece may take, once: a buffer grown by
+        // doubling on every worker would leave freed blocks in each
+        // thread's heap, and more memory in use than the pieces need.
+        for (Slot& slot : slots_) {
+            slot.input.reserve(kHistoryBytes + kDeflatePieceBytes);
+            slot.output.reserve(kMaxPieceOutputBytes);
+        }
         workers_.reserve(threads);
         for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
     }
@@ -219,9 +230,9 @@ class PiecePipeline {
     std::mutex mutex_;
     std::condition_variable readyChanged_;
     std::condition_variable doneChanged_;
-    std::uint64_t readCount_ = 0;       // under mutex_
-    std::uint64_t nextToDeflate_ = 0;   // under mutex_
-    bool stopping_ = false;             // under mutex_
+    std::uint64_t readCount_ = 0;      // under mutex_
+    std::uint64_t nextToDeflate_ = 0;  // under mutex_
+    bool stopping_ = false;            // under mutex_
 };
 
 // Held by the source that has threads of its own.
@@ -232,8 +243,8 @@ std::atomic<bool> pipelineInUse{false};
 DeflateResult DeflatePieces(ByteSource& source, std::uint64_t sizeBytes, ByteSink& sink,
                             int threadCount, const DeflateSettings& settings) {
     const PieceLayout layout(sizeBytes);
-    const auto threads = static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(threadCount, 1)), layout.count));
+    const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(std::max(threadCount, 1)), layout.count));
     if (threads <= 1 || pipelineInUse.exchange(true)) {
         return DeflateOnThisThread(source, layout, sink, settings);
     }

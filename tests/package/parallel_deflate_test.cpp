@@ -63,8 +63,8 @@ class BufferSource final : public ByteSource {
     std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
         if (position_ >= failAt_) throw std::runtime_error("read fails");
         // Odd amounts, as a file read may return.
-        const std::size_t count = std::min({capacityBytes, bytes_.size() - position_,
-                                            std::size_t{40000} + position_ % 977});
+        const std::size_t count = std::min(
+            {capacityBytes, bytes_.size() - position_, std::size_t{40000} + position_ % 977});
         std::memcpy(buffer, bytes_.data() + position_, count);
         position_ += count;
         return count;
@@ -160,8 +160,7 @@ TEST(ParallelDeflate, ErrorsOfTheStreamsPassThrough) {
         EXPECT_THROW(DeflatePieces(failingInput, source.size(), sink, threads), std::runtime_error);
         BufferSource input(source);
         BufferSink failingSink(20000);
-        EXPECT_THROW(DeflatePieces(input, source.size(), failingSink, threads),
-                     std::runtime_error);
+        EXPECT_THROW(DeflatePieces(input, source.size(), failingSink, threads), std::runtime_error);
     }
     EXPECT_EQ(Inflate(Pieces(source, source.size(), 3), source.size()), source);
 }
