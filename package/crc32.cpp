@@ -2,6 +2,12 @@
 // ("slicing by 8"): table k holds the CRC of a byte followed by k zero bytes,
 // so eight lookups fold eight input bytes at once without a data dependency
 // between them. About 1.5 GB/s on one core, small next to the encoder.
+//
+// Joining two CRCs rests on the CRC being linear over GF(2): the register
+// after A then B is A's register times x^(8 |B|) plus B's own, modulo the
+// polynomial, and the pre- and post-inversions cancel out of that sum. So the
+// CRC of A then B is CRC(A) x^(8 |B|) + CRC(B), where the power comes from
+// repeated squaring: some 70 multiplications for any size of B.
 #include <array>
 
 #include "package/deflate_encoder.h"
@@ -34,7 +40,37 @@ std::uint32_t LoadLe32(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+constexpr std::uint32_t kPolynomial = 0xEDB88320U;
+// In the reflected order the CRC uses, the top bit holds the coefficient of x^0.
+constexpr std::uint32_t kOne = 0x80000000U;
+
+// a b modulo the polynomial.
+std::uint32_t MultiplyModulo(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t bit = kOne; bit != 0; bit >>= 1) {
+        if ((a & bit) != 0) product ^= b;
+        // b times x: one place towards the high powers, reduced.
+        b = (b & 1U) != 0 ? (b >> 1) ^ kPolynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(8 sizeBytes) modulo the polynomial.
+std::uint32_t PowerOfXForBytes(std::uint64_t sizeBytes) {
+    std::uint32_t power = kOne;
+    std::uint32_t square = kOne >> 8;  // x^8, one byte
+    for (; sizeBytes != 0; sizeBytes >>= 1) {
+        if ((sizeBytes & 1U) != 0) power = MultiplyModulo(power, square);
+        square = MultiplyModulo(square, square);
+    }
+    return power;
+}
+
 }  // namespace
+
+std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t sizeBBytes) {
+    return MultiplyModulo(PowerOfXForBytes(sizeBBytes), crcA) ^ crcB;
+}
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t sizeBytes) {
     crc = ~crc;

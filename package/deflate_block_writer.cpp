@@ -200,6 +200,10 @@ void BlockWriter::Finish() {
     Drain();
 }
 
+void BlockWriter::EndOnByteBoundary() {
+    WriteStored(BlockBytes{}, false);
+}
+
 BlockKind BlockWriter::WriteBlock(const BlockSymbols& symbols, const BlockBytes& bytes,
                                   std::uint32_t optionBits, bool final) {
     std::array<std::uint32_t, kLitLenSymbols> litLenCounts{};

@@ -61,6 +61,11 @@ class BlockWriter {
     // Pads the last byte with zero bits and hands everything to the sink.
     void Finish();
 
+    // Ends the blocks so far on a byte boundary without ending the stream:
+    // an empty stored block that is not final (RFC 1951 §3.2.4), after which
+    // more blocks may follow, written apart and simply appended.
+    void EndOnByteBoundary();
+
     std::uint64_t BytesWritten() const {
         return drainedBytes_ + static_cast<std::uint64_t>(out_ - buffer_.data());
     }

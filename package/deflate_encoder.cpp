@@ -37,6 +37,7 @@
 #include "package/deflate_block_writer.h"
 #include "package/deflate_match_finder.h"
 #include "package/deflate_tables.h"
+#include "package/memory_streams.h"
 
 namespace teishutsu {
 namespace {
@@ -104,17 +105,25 @@ class Encoder {
                settings.niceMatchLength <= deflate::kMaxMatchBytes);
     }
 
-    DeflateResult Run() {
-        Parse();
-        EndBlock(true);
+    DeflateResult Run() { return RunPiece(nullptr, 0, true); }
+
+    // The source as one piece of a longer stream, after `dictionaryBytes`
+    // of history (at most a window) that matches may reach into.
+    DeflateResult RunPiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
+                           bool final) {
+        const std::uint32_t start = Prime(dictionary, dictionaryBytes);
+        Parse(start);
+        EndBlock(final);
+        if (!final) writer_.EndOnByteBoundary();
         writer_.Finish();
-        return {crc_, finder_.WindowOffset() + finder_.EndIndex(), writer_.BytesWritten()};
+        return {crc_, finder_.WindowOffset() + finder_.EndIndex() - start, writer_.BytesWritten()};
     }
 
   private:
-    void Parse();
-    void ParseLazy();
-    void ParseGreedy();
+    std::uint32_t Prime(const std::uint8_t* dictionary, std::size_t dictionaryBytes);
+    void Parse(std::uint32_t start);
+    void ParseLazy(std::uint32_t index);
+    void ParseGreedy(std::uint32_t index);
     void FinishTail(std::uint32_t& index, Match pending);
 
     // Makes sure a search at `index` sees a full lookahead unless the source
@@ -299,16 +308,15 @@ class Encoder {
     bool retainedOverflow_ = false;
 };
 
-void Encoder::Parse() {
+void Encoder::Parse(std::uint32_t start) {
     if ((settings_.optionBits & kDeflateLazyMatching) != 0) {
-        ParseLazy();
+        ParseLazy(start);
     } else {
-        ParseGreedy();
+        ParseGreedy(start);
     }
 }
 
-void Encoder::ParseLazy() {
-    std::uint32_t index = 0;
+void Encoder::ParseLazy(std::uint32_t index) {
     Match pending;  // starts at index - 1 when set
     for (;;) {
         EnsureLookahead(index);
@@ -345,8 +353,7 @@ void Encoder::ParseLazy() {
     FinishTail(index, pending);
 }
 
-void Encoder::ParseGreedy() {
-    std::uint32_t index = 0;
+void Encoder::ParseGreedy(std::uint32_t index) {
     for (;;) {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
@@ -380,31 +387,48 @@ void Encoder::FinishTail(std::uint32_t& index, Match pending) {
     for (; index < finder_.EndIndex(); ++index) AddLiteral(finder_.Window()[index]);
 }
 
-class MemorySource final : public ByteSource {
+// The history goes into the window ahead of the source and into the hash
+// chains, but not into the CRC, the figures or any block: the first block
+// starts where the source does. Returns the index the source starts at.
+std::uint32_t Encoder::Prime(const std::uint8_t* dictionary, std::size_t dictionaryBytes) {
+    assert(dictionaryBytes <= MatchFinder::kWindowBytes);
+    if (dictionaryBytes == 0) return 0;
+    MemorySource history(dictionary, dictionaryBytes);
+    finder_.Fill(history);
+    auto start = static_cast<std::uint32_t>(dictionaryBytes);
+    blockStart_ = start;
+    // The last two positions of the history hash bytes of the source.
+    Refill(start);
+    InsertRange(0, start);
+    return start;
+}
+
+// The thread's workspace for one run. About 700 KiB: too much for a
+// thread's stack. A run inside a run on one thread (a source or sink that
+// deflates) gets a workspace of its own.
+class WorkspaceLease {
   public:
-    MemorySource(const std::uint8_t* data, std::size_t sizeBytes) : data_(data), left_(sizeBytes) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
-        const std::size_t count = std::min(capacityBytes, left_);
-        std::copy_n(data_, count, buffer);
-        data_ += count;
-        left_ -= count;
-        return count;
+    WorkspaceLease() {
+        thread_local std::unique_ptr<Workspace> cached;
+        workspace_ = cached.get();
+        if (workspace_ == nullptr || workspace_->inUse) {
+            own_ = std::make_unique<Workspace>();
+            workspace_ = own_.get();
+            if (!cached) cached = std::move(own_);
+        } else {
+            workspace_->finder.Restart();
+        }
+        workspace_->inUse = true;
     }
+    ~WorkspaceLease() { workspace_->inUse = false; }
+    WorkspaceLease(const WorkspaceLease&) = delete;
+    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+
+    Workspace& Get() { return *workspace_; }
 
   private:
-    const std::uint8_t* data_;
-    std::size_t left_;
-};
-
-class VectorSink final : public ByteSink {
-  public:
-    explicit VectorSink(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-    void Write(const std::uint8_t* data, std::size_t sizeBytes) override {
-        bytes_.insert(bytes_.end(), data, data + sizeBytes);
-    }
-
-  private:
-    std::vector<std::uint8_t>& bytes_;
+    std::unique_ptr<Workspace> own_;
+    Workspace* workspace_ = nullptr;
 };
 
 }  // namespace
@@ -414,25 +438,16 @@ DeflateResult DeflateStream(ByteSource& source, ByteSink& sink) {
 }
 
 DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSettings& settings) {
-    // About 700 KiB: too much for a thread's stack. A run inside a run on
-    // one thread (a source or sink that deflates) gets a workspace of its own.
-    thread_local std::unique_ptr<Workspace> cached;
-    std::unique_ptr<Workspace> own;
-    Workspace* workspace = cached.get();
-    if (workspace == nullptr || workspace->inUse) {
-        own = std::make_unique<Workspace>();
-        workspace = own.get();
-        if (!cached) cached = std::move(own);
-    } else {
-        workspace->finder.Restart();
-    }
-    workspace->inUse = true;
-    struct Release {
-        Workspace& workspace;
-        ~Release() { workspace.inUse = false; }
-    } release{*workspace};
-    Encoder encoder(source, sink, settings, *workspace);
-    return encoder.Run();
+    WorkspaceLease lease;
+    return Encoder(source, sink, settings, lease.Get()).Run();
+}
+
+DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
+                           ByteSource& source, ByteSink& sink, bool final,
+                           const DeflateSettings& settings) {
+    WorkspaceLease lease;
+    return Encoder(source, sink, settings, lease.Get())
+        .RunPiece(dictionary, dictionaryBytes, final);
 }
 
 std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,

@@ -25,6 +25,18 @@ DeflateResult DeflateStream(ByteSource& source, ByteSink& sink);
 // The same with other settings than the archive writer's (tests, tuning).
 DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSettings& settings);
 
+// One piece of a longer raw Deflate stream: `source` read to its end, with
+// the `dictionaryBytes` before it in the stream (at most 32 KiB, the window)
+// as history that matches may reach back into. A piece that is not `final`
+// ends on a byte boundary (its last block, then an empty stored block)
+// without ending the stream, so pieces deflated apart, even on different
+// threads, join one after the other into one valid stream when each is
+// given the bytes before it as history. The figures count the piece's own
+// bytes only; the CRC-32s of the pieces join with Crc32Combine.
+DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
+                           ByteSource& source, ByteSink& sink, bool final,
+                           const DeflateSettings& settings = kNormalDeflate);
+
 // Raw Deflate of a buffer into a new buffer; `result` receives the figures.
 std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,
                                        const DeflateSettings& settings = kNormalDeflate,
@@ -32,5 +44,8 @@ std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t siz
 
 // CRC-32 (ISO 3309, as ZIP and gzip use it), continued from `crc`; start at 0.
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t sizeBytes);
+
+// The CRC-32 of A followed by B, from the CRC-32 of A, that of B and B's size.
+std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t sizeBBytes);
 
 }  // namespace teishutsu

@@ -6,8 +6,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,6 +43,10 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// An entry with more data than this is read and decrypted on a thread of its
+// own, up to this many chunks ahead of its inflation.
+constexpr std::uint64_t kReadAheadAboveBytes = std::uint64_t{1} << 20;
+constexpr std::size_t kChunksAhead = 8;
 
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -93,6 +100,115 @@ class Decipher {
     }
 
     Keys keys_;
+};
+
+// An entry's data, read from the file and decrypted, one chunk at a time.
+//
+// Decryption is a chain through every byte (each key depends on the byte
+// before), and so is inflation: for a large entry each would take seconds
+// on its own. So a large entry's chunks are read and decrypted on a thread
+// of their own, a few chunks ahead, while the caller inflates and checks
+// the ones before: the entry then takes about as long as the slower chain.
+// An error of the reading thread reaches the caller after the chunks read
+// before it, as it would without the thread.
+class DataChunks {
+  public:
+    using ReadAt = std::function<void(std::uint64_t offset, std::uint8_t* buffer, std::size_t)>;
+
+    DataChunks(const ReadAt& read, std::uint64_t offset, std::uint64_t sizeBytes,
+               Decipher* decipher)
+        : read_(read),
+          offset_(offset),
+          sizeBytes_(sizeBytes),
+          chunkCount_((sizeBytes + kChunkBytes - 1) / kChunkBytes),
+          decipher_(decipher),
+          chunks_(sizeBytes > kReadAheadAboveBytes ? kChunksAhead : 1) {
+        if (chunks_.size() > 1) reader_ = std::thread([this] { ReadAhead(); });
+    }
+
+    ~DataChunks() {
+        if (!reader_.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();
+    }
+
+    DataChunks(const DataChunks&) = delete;
+    DataChunks& operator=(const DataChunks&) = delete;
+
+    // The next chunk; empty once every chunk was handed out. Valid until
+    // the next call.
+    std::span<std::uint8_t> Next() {
+        if (handedOut_ == chunkCount_) return {};
+        if (!reader_.joinable()) {
+            std::vector<std::uint8_t>& chunk = chunks_[0];
+            Fill(handedOut_, chunk);
+            ++handedOut_;
+            return chunk;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        freed_ = handedOut_;  // the caller is done with the chunk it holds
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return filled_ > handedOut_ || error_; });
+        if (filled_ == handedOut_) std::rethrow_exception(error_);
+        return chunks_[handedOut_++ % chunks_.size()];
+    }
+
+    bool AllHandedOut() const { return handedOut_ == chunkCount_; }
+
+  private:
+    void Fill(std::uint64_t index, std::vector<std::uint8_t>& chunk) {
+        const std::uint64_t start = index * kChunkBytes;
+        const auto sizeBytes =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, sizeBytes_ - start));
+        chunk.resize(sizeBytes);
+        read_(offset_ + start, chunk.data(), sizeBytes);
+        if (decipher_ != nullptr) decipher_->Decrypt(chunk.data(), sizeBytes);
+    }
+
+    void ReadAhead() {
+        try {
+            for (std::uint64_t index = 0; index < chunkCount_; ++index) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait(lock,
+                                  [&] { return stopping_ || index < freed_ + chunks_.size(); });
+                    if (stopping_) return;
+                }
+                Fill(index, chunks_[index % chunks_.size()]);
+                {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    filled_ = index + 1;
+                }
+                changed_.notify_all();
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                error_ = std::current_exception();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const ReadAt& read_;
+    const std::uint64_t offset_;
+    const std::uint64_t sizeBytes_;
+    const std::uint64_t chunkCount_;
+    Decipher* const decipher_;
+    std::vector<std::vector<std::uint8_t>> chunks_;
+    std::uint64_t handedOut_ = 0;  // the caller's
+
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t filled_ = 0;  // under mutex_, as the two below
+    std::uint64_t freed_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr error_;
 };
 
 struct CentralRecord {
@@ -318,7 +434,6 @@ class ArchiveReader {
                     const DecodedBytesHandler& decoded) {
         const Text& name = record.name;
         std::uint64_t remaining = record.compressedSizeBytes;
-        std::vector<std::uint8_t> chunk(kChunkBytes);
         std::optional<Decipher> decipher;
         if ((record.flags & kFlagEncrypted) != 0) {
             if (password_.empty()) Fail(name, "暗号化されていますが、パスワードがありません。");
@@ -339,48 +454,48 @@ class ArchiveReader {
             remaining -= kEncryptionHeaderBytes;
         }
 
+        const DataChunks::ReadAt read = [&](std::uint64_t at, std::uint8_t* buffer,
+                                            std::size_t sizeBytes) {
+            ReadAt(at, buffer, sizeBytes, name);
+        };
         uLong crc = crc32(0L, Z_NULL, 0);
         std::uint64_t outBytes = 0;
         if (record.method == kMethodStored) {
-            while (remaining > 0) {
-                const auto piece =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
-                ReadAt(offset, chunk.data(), piece, name);
-                if (decipher) decipher->Decrypt(chunk.data(), piece);
-                crc = crc32(crc, chunk.data(), static_cast<uInt>(piece));
-                outBytes += piece;
-                if (decoded) decoded(piece);
-                offset += piece;
-                remaining -= piece;
+            DataChunks chunks(read, offset, remaining, decipher ? &*decipher : nullptr);
+            for (std::span<std::uint8_t> chunk = chunks.Next(); !chunk.empty();
+                 chunk = chunks.Next()) {
+                crc = crc32_z(crc, chunk.data(), chunk.size());
+                outBytes += chunk.size();
+                if (decoded) decoded(chunk.size());
             }
         } else if (record.method == kMethodDeflated) {
             z_stream stream{};
             if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail(name, "zlib を初期化できません。");
+            struct End {
+                z_stream& stream;
+                ~End() { inflateEnd(&stream); }
+            } end{stream};
+            DataChunks chunks(read, offset, remaining, decipher ? &*decipher : nullptr);
             std::vector<std::uint8_t> out(kChunkBytes);
             int status = Z_OK;
             for (;;) {
-                if (stream.avail_in == 0 && remaining > 0) {
-                    const auto piece =
-                        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk.size()));
-                    ReadAt(offset, chunk.data(), piece, name);
-                    if (decipher) decipher->Decrypt(chunk.data(), piece);
-                    offset += piece;
-                    remaining -= piece;
+                if (stream.avail_in == 0) {
+                    const std::span<std::uint8_t> chunk = chunks.Next();
                     stream.next_in = chunk.data();
-                    stream.avail_in = static_cast<uInt>(piece);
+                    stream.avail_in = static_cast<uInt>(chunk.size());
                 }
                 stream.next_out = out.data();
                 stream.avail_out = static_cast<uInt>(out.size());
                 status = inflate(&stream, Z_NO_FLUSH);
                 const std::size_t produced = out.size() - stream.avail_out;
-                crc = crc32(crc, out.data(), static_cast<uInt>(produced));
+                crc = crc32_z(crc, out.data(), produced);
                 outBytes += produced;
                 if (decoded && produced > 0) decoded(produced);
                 // Z_BUF_ERROR: no progress is possible, the input ended early.
                 if (status != Z_OK) break;
             }
-            const bool complete = status == Z_STREAM_END && stream.avail_in == 0 && remaining == 0;
-            inflateEnd(&stream);
+            const bool complete =
+                status == Z_STREAM_END && stream.avail_in == 0 && chunks.AllHandedOut();
             if (!complete) Fail(name, "圧縮データを最後まで展開できません。");
         } else {
             Fail(name, "知らない圧縮方式です。");

@@ -17,6 +17,7 @@
 #include "package/deflate_encoder.h"
 #include "package/ordered_entry_writer.h"
 #include "package/paged_buffer.h"
+#include "package/parallel_deflate.h"
 #include "package/zip_encryption.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
@@ -121,6 +122,12 @@ struct EncodedData {
     std::uint32_t crc32 = 0;
     std::uint64_t inSizeBytes = 0;
 };
+
+// Threads for the entries, and for the pieces of one large entry.
+int ThreadCount(const ZipSettings& settings) {
+    return settings.threadCount > 0 ? settings.threadCount
+                                    : zip::OrderedEntryWriter::DefaultThreadCount();
+}
 
 bool IsAdmitted(std::uint32_t attributes, std::uint32_t searchAttributes) {
     // As a directory search does: plain files always, hidden, system and
@@ -442,8 +449,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     std::mutex randomMutex;
 
     zip::OrderedWriteLimits limits;
-    limits.threadCount = settings_.threadCount > 0 ? settings_.threadCount
-                                                   : zip::OrderedEntryWriter::DefaultThreadCount();
+    limits.threadCount = ThreadCount(settings_);
     const bool threaded = limits.threadCount > 1 && order.size() > 1;
     // With threads the progress handler hears from the calling thread only.
     std::atomic<std::uint64_t> unreportedBytes{0};
@@ -647,7 +653,10 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         if (!source.IsOpen()) return result;
         FileSource input(source, bytesRead);
         if (deflate) {
-            const DeflateResult deflated = DeflateStream(input, *sink);
+            const DeflateResult deflated =
+                sizeBytes > kPiecewiseDeflateAboveBytes
+                    ? DeflatePieces(input, sizeBytes, *sink, ThreadCount(settings_))
+                    : DeflateStream(input, *sink);
             result.crc32 = deflated.crc32;
             result.inSizeBytes = deflated.inSizeBytes;
             return result;

@@ -37,5 +37,21 @@ TEST(Crc32Test, EqualsZlibWholeAndInPieces) {
     }
 }
 
+// The joined CRC of every cut of a buffer, the empty ends included, and of a
+// second part too long to be walked byte by byte in a join.
+TEST(Crc32Test, CombineJoinsTheCrcsOfTwoParts) {
+    std::mt19937 random(2);
+    std::vector<std::uint8_t> bytes(3 << 20);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    for (const std::size_t size : {0U, 1U, 2U, 9U, 100U, 4097U, 3U << 20}) {
+        const std::uint32_t whole = Crc32(0, bytes.data(), size);
+        for (const std::size_t cut : {std::size_t{0}, size / 3, size / 2, size - (size > 0)}) {
+            const std::uint32_t a = Crc32(0, bytes.data(), cut);
+            const std::uint32_t b = Crc32(0, bytes.data() + cut, size - cut);
+            EXPECT_EQ(Crc32Combine(a, b, size - cut), whole) << "size " << size << " cut " << cut;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace teishutsu

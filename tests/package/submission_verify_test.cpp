@@ -167,5 +167,38 @@ TEST_F(SubmissionVerifyTest, DamageAndMismatchesAreFailures) {
     }
 }
 
+// Large entries are read and decrypted ahead of their inflation on a thread
+// of their own: they read back whole, and a fault deep inside one fails the
+// check, the inflation stopping while the reading thread is ahead of it.
+TEST_F(SubmissionVerifyTest, LargeEntriesReadBackAndTheirDamageIsFound) {
+    std::string letters = RandomBytes(2'600'000, 3);
+    for (char& c : letters) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 15));
+    sources_.emplace_back("letters.txt", letters);                  // deflated, about 1.4 MB
+    sources_.emplace_back("noise.bin", RandomBytes(1'500'000, 5));  // stored
+    for (std::size_t i = sources_.size() - 2; i < sources_.size(); ++i) {
+        WriteFile(temp_.path() / "src" / sources_[i].first, sources_[i].second);
+    }
+    const std::vector<ExpectedEntry> expected = Write(kPassword);
+    const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), kPassword);
+    ASSERT_EQ(entries.size(), sources_.size());
+    for (std::size_t i = sources_.size() - 2; i < sources_.size(); ++i) {
+        EXPECT_EQ(entries[i].crc32, CrcOf(sources_[i].second)) << sources_[i].first;
+        EXPECT_GT(entries[i].compressedSizeBytes, 1U << 20) << sources_[i].first;
+    }
+    EXPECT_EQ(entries[sources_.size() - 2].method, 8);
+    EXPECT_EQ(entries[sources_.size() - 1].method, 0);
+    EXPECT_NO_THROW(VerifyArchive(Archive(), kPassword, expected));
+
+    const std::string good = ReadFile(ArchiveFile());
+    const std::size_t deflated = good.find("letters.txt") + 11 + 12;
+    const std::size_t stored = good.find("noise.bin") + 9 + 12;
+    for (const std::size_t at : {deflated + 1'200'000, stored + 1'400'000}) {
+        std::string bytes = good;
+        bytes[at] ^= 0x10;
+        WriteFile(ArchiveFile(), bytes);
+        EXPECT_THROW(ReadBackArchive(Archive(), kPassword), Error) << "damage at " << at;
+    }
+}
+
 }  // namespace
 }  // namespace teishutsu

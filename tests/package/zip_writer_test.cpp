@@ -652,8 +652,9 @@ TEST_F(ZipWriterTest, MoreThan65535EntriesIsAnError) {
 
 // The archive is the same byte for byte whatever the number of threads that
 // compress the entries, given the same random header bytes: entries larger
-// than what one entry may hold in memory before its turn, entries stored
-// after deflating, an empty one and one dropped because its file went away.
+// than what one entry may hold in memory before its turn, and large enough
+// to be deflated in pieces by threads of their own (one of them stored after
+// deflating), an empty one and one dropped because its file went away.
 TEST_F(ZipWriterTest, ThreadsChangeNoByteOfTheArchive) {
     for (int i = 0; i < 120; ++i) {
         Put("実技用/many/f" + std::to_string(i) + ".txt",
@@ -700,6 +701,52 @@ TEST_F(ZipWriterTest, ThreadsChangeNoByteOfTheArchive) {
     }
     testing::ExpectReadersAccept(ArchivePath(), "pw");
     EXPECT_EQ(Walk(oneThread, "pw").size(), 123U);
+}
+
+// A large answer saved anew (by rename) while its pieces are in flight on
+// several threads is read again from the start, and one that changes on
+// every reading is reported, never archived as a mix of two versions.
+TEST_F(ZipWriterTest, ALargeFileChangedWhileItIsReadIsReadAgain) {
+    std::filesystem::create_directories(Native("system"));
+    const std::string first = testing::TextBytes(5'000'000);
+    const std::string second = "saved again\r\n" + first;
+    for (const bool changesEveryTime : {false, true}) {
+        WriteFile(Native("実技用/big.txt"), first);
+        std::filesystem::remove(ArchivePath());
+        SeededRandomSource random(5);
+        ZipWriter writer(random);
+        std::vector<ItemFailureRecord> failures;
+        writer.ItemFailure = [&](const ItemFailureRecord& record) { failures.push_back(record); };
+        writer.SetThreadCount(4);
+        writer.SetPassword("pw");
+        int saves = 0;
+        std::uint64_t sinceSave = 0;
+        writer.SetSourceBytesRead([&](std::uint64_t bytes) {
+            sinceSave += bytes;
+            if (sinceSave < 3'000'000 || (saves > 0 && !changesEveryTime)) return;
+            WriteFile(Native("実技用/big.new"), saves % 2 == 0 ? second : first);
+            std::filesystem::rename(Native("実技用/big.new"), Native("実技用/big.txt"));
+            ++saves;
+            sinceSave = 0;
+        });
+        writer.SetFileName(Kit("system/temp.zip"));
+        writer.SetBaseDirectory(program_);
+        writer.AddFiles(Sjis("実技用\\big.txt"), 63);
+        writer.Save();
+        writer.CloseArchive();
+        const auto walked = Walk(ReadFile(ArchivePath()), "pw");
+        if (changesEveryTime) {
+            EXPECT_GE(saves, 3);
+            ASSERT_EQ(failures.size(), 1U);
+            EXPECT_EQ(failures[0].kind, ItemFailureKind::kChanged);
+            EXPECT_TRUE(walked.empty());
+        } else {
+            EXPECT_EQ(saves, 1);
+            EXPECT_TRUE(failures.empty());
+            ASSERT_EQ(walked.size(), 1U);
+            EXPECT_TRUE(walked[0].plain == second);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// Pieces deflated apart, joined, must be one stream that zlib inflates to the
+// source, and the same bytes whatever the number of threads.
+#include "package/parallel_deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace teishutsu {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Inflate(const Bytes& compressed, std::size_t expectedBytes) {
+    Bytes out(expectedBytes + 1);
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
+    stream.next_in = const_cast<Bytef*>(compressed.data());
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << (stream.msg ? stream.msg : "");
+    EXPECT_EQ(stream.avail_in, 0U) << "bytes after the final block";
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return out;
+}
+
+std::uint32_t ZlibCrc(const std::uint8_t* data, std::size_t sizeBytes) {
+    return static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(sizeBytes)));
+}
+
+// Text with long-range repeats, a stretch of noise (stored blocks) and runs.
+Bytes MixedBytes(std::size_t sizeBytes) {
+    std::mt19937 random(7);
+    Bytes bytes;
+    bytes.reserve(sizeBytes);
+    while (bytes.size() < sizeBytes) {
+        const std::string line = "entry " + std::to_string(random() % 5000) +
+                                 ": answers kept as the examinee left them\r\n";
+        bytes.insert(bytes.end(), line.begin(), line.end());
+        if (random() % 400 == 0) {
+            for (int i = 0; i < 70000; ++i) bytes.push_back(static_cast<std::uint8_t>(random()));
+        }
+        if (random() % 300 == 0) bytes.insert(bytes.end(), 5000, 'z');
+    }
+    bytes.resize(sizeBytes);
+    return bytes;
+}
+
+class BufferSource final : public ByteSource {
+  public:
+    explicit BufferSource(const Bytes& bytes, std::size_t failAtBytes = SIZE_MAX)
+        : bytes_(bytes), failAt_(failAtBytes) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
+        if (position_ >= failAt_) throw std::runtime_error("read fails");
+        // Odd amounts, as a file read may return.
+        const std::size_t count = std::min(
+            {capacityBytes, bytes_.size() - position_, std::size_t{40000} + position_ % 977});
+        std::memcpy(buffer, bytes_.data() + position_, count);
+        position_ += count;
+        return count;
+    }
+    std::size_t position() const { return position_; }
+
+  private:
+    const Bytes& bytes_;
+    std::size_t position_ = 0;
+    std::size_t failAt_;
+};
+
+class BufferSink final : public ByteSink {
+  public:
+    explicit BufferSink(std::size_t failAtBytes = SIZE_MAX) : failAt_(failAtBytes) {}
+    void Write(const std::uint8_t* data, std::size_t sizeBytes) override {
+        if (bytes.size() + sizeBytes > failAt_) throw std::runtime_error("write fails");
+        bytes.insert(bytes.end(), data, data + sizeBytes);
+    }
+    Bytes bytes;
+
+  private:
+    std::size_t failAt_;
+};
+
+Bytes Pieces(const Bytes& source, std::uint64_t sizeBytes, int threads,
+             DeflateResult* result = nullptr) {
+    BufferSource input(source);
+    BufferSink sink;
+    const DeflateResult figures = DeflatePieces(input, sizeBytes, sink, threads);
+    EXPECT_EQ(figures.outSizeBytes, sink.bytes.size());
+    if (result != nullptr) *result = figures;
+    return sink.bytes;
+}
+
+// The cut points around the sizes that matter: one piece, a piece and a
+// byte, an exact number of pieces (the last one full), and more pieces than
+// any thread count keeps in flight.
+TEST(ParallelDeflate, JoinedPiecesInflateToTheSourceAndNeverDependOnThreads) {
+    const Bytes source = MixedBytes(9 * kDeflatePieceBytes + 12345);
+    for (const std::size_t sizeBytes :
+         {std::size_t{0}, std::size_t{1000}, kDeflatePieceBytes, kDeflatePieceBytes + 1,
+          3 * kDeflatePieceBytes, source.size()}) {
+        DeflateResult oneResult;
+        const Bytes one = Pieces(source, sizeBytes, 1, &oneResult);
+        EXPECT_EQ(Inflate(one, sizeBytes), Bytes(source.data(), source.data() + sizeBytes))
+            << sizeBytes << " bytes";
+        EXPECT_EQ(oneResult.inSizeBytes, sizeBytes);
+        EXPECT_EQ(oneResult.crc32, ZlibCrc(source.data(), sizeBytes));
+        for (const int threads : {2, 3, 8}) {
+            DeflateResult result;
+            EXPECT_TRUE(Pieces(source, sizeBytes, threads, &result) == one)
+                << sizeBytes << " bytes, " << threads << " threads";
+            EXPECT_EQ(result.crc32, oneResult.crc32);
+        }
+    }
+}
+
+// The cuts cost next to nothing: matches reach back across them.
+TEST(ParallelDeflate, CutsCostAlmostNothing) {
+    const Bytes source = MixedBytes(6 * kDeflatePieceBytes);
+    const Bytes whole = DeflateBytes(source.data(), source.size());
+    const Bytes pieces = Pieces(source, source.size(), 4);
+    EXPECT_LT(static_cast<double>(pieces.size()), 1.001 * static_cast<double>(whole.size()));
+}
+
+// A source that ends before its size (a file cut short while it was read)
+// still gives a valid stream of what was read; one that goes on past it is
+// read no further.
+TEST(ParallelDeflate, ReadsNoMoreThanItsSizeAndSurvivesAShortSource) {
+    const Bytes source = MixedBytes(5 * kDeflatePieceBytes);
+    for (const int threads : {1, 4}) {
+        DeflateResult result;
+        const Bytes shorter(source.data(), source.data() + 2 * kDeflatePieceBytes + 7);
+        const Bytes cut = Pieces(shorter, source.size(), threads, &result);
+        EXPECT_EQ(Inflate(cut, shorter.size()), shorter);
+        EXPECT_EQ(result.inSizeBytes, shorter.size());
+
+        BufferSource input(source);
+        BufferSink sink;
+        DeflatePieces(input, 3 * kDeflatePieceBytes, sink, threads);
+        EXPECT_EQ(input.position(), 3 * kDeflatePieceBytes);
+    }
+}
+
+// An error of the source or the sink passes through once the threads have
+// ended, and the next call works as before.
+TEST(ParallelDeflate, ErrorsOfTheStreamsPassThrough) {
+    const Bytes source = MixedBytes(8 * kDeflatePieceBytes);
+    for (const int threads : {1, 3}) {
+        BufferSource failingInput(source, 3 * kDeflatePieceBytes);
+        BufferSink sink;
+        EXPECT_THROW(DeflatePieces(failingInput, source.size(), sink, threads), std::runtime_error);
+        BufferSource input(source);
+        BufferSink failingSink(20000);
+        EXPECT_THROW(DeflatePieces(input, source.size(), failingSink, threads), std::runtime_error);
+    }
+    EXPECT_EQ(Inflate(Pieces(source, source.size(), 3), source.size()), source);
+}
+
+// Two large sources at once: one gets the threads, the other is deflated
+// on its own thread, and both give the bytes of one thread.
+TEST(ParallelDeflate, TwoSourcesAtOnceGiveTheirOwnBytes) {
+    const Bytes source = MixedBytes(6 * kDeflatePieceBytes);
+    const Bytes expected = Pieces(source, source.size(), 1);
+    Bytes first;
+    Bytes second;
+    std::thread other([&] { second = Pieces(source, source.size(), 4); });
+    first = Pieces(source, source.size(), 4);
+    other.join();
+    EXPECT_TRUE(first == expected);
+    EXPECT_TRUE(second == expected);
+}
+
+}  // namespace
+}  // namespace teishutsu
