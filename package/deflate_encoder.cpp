@@ -151,7 +151,7 @@ class Encoder {
     void InsertRange(std::uint32_t from, std::uint32_t to) {
         const std::uint32_t last = finder_.EndIndex() - (deflate::kMinMatchBytes - 1);
         to = std::min(to, last);
-        for (std::uint32_t index = from; index < to; ++index) finder_.Insert(index);
+        finder_.InsertRun(from, to);
     }
 
     // True when the position needs no search: the last block was stored, no
