@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <memory>
 
@@ -373,6 +374,8 @@ std::uint32_t Encoder::Prime(const std::uint8_t* dictionary, std::size_t diction
 // The thread's workspace for one run. About 700 KiB: too much for a
 // thread's stack. A run inside a run on one thread (a source or sink that
 // deflates) gets a workspace of its own.
+std::atomic<int> runsUnderWay{0};
+
 class WorkspaceLease {
   public:
     WorkspaceLease() {
@@ -386,8 +389,12 @@ class WorkspaceLease {
             workspace_->finder.Restart();
         }
         workspace_->inUse = true;
+        runsUnderWay.fetch_add(1, std::memory_order_relaxed);
     }
-    ~WorkspaceLease() { workspace_->inUse = false; }
+    ~WorkspaceLease() {
+        runsUnderWay.fetch_sub(1, std::memory_order_relaxed);
+        workspace_->inUse = false;
+    }
     WorkspaceLease(const WorkspaceLease&) = delete;
     WorkspaceLease& operator=(const WorkspaceLease&) = delete;
 
@@ -407,6 +414,10 @@ DeflateResult DeflateStream(ByteSource& source, ByteSink& sink) {
 DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSettings& settings) {
     WorkspaceLease lease;
     return Encoder(source, sink, settings, lease.Get()).Run();
+}
+
+int DeflateRunsUnderWay() {
+    return runsUnderWay.load(std::memory_order_relaxed);
 }
 
 DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
