@@ -371,21 +371,22 @@ std::uint32_t Encoder::Prime(const std::uint8_t* dictionary, std::size_t diction
     return start;
 }
 
+std::atomic<int> runsUnderWay{0};
+// Kept by each thread from one run to the next.
+thread_local std::unique_ptr<Workspace> cachedWorkspace;
+
 // The thread's workspace for one run. About 700 KiB: too much for a
 // thread's stack. A run inside a run on one thread (a source or sink that
 // deflates) gets a workspace of its own.
-std::atomic<int> runsUnderWay{0};
-
 class WorkspaceLease {
   public:
     WorkspaceLease() {
-        thread_local std::unique_ptr<Workspace> cached;
-        workspace_ = cached.get();
-        if (workspace_ == nullptr || workspace_->inUse) {
+        if (!cachedWorkspace) cachedWorkspace = std::make_unique<Workspace>();
+        if (cachedWorkspace->inUse) {
             own_ = std::make_unique<Workspace>();
             workspace_ = own_.get();
-            if (!cached) cached = std::move(own_);
         } else {
+            workspace_ = cachedWorkspace.get();
             workspace_->finder.Restart();
         }
         workspace_->inUse = true;
