@@ -45,8 +45,8 @@ struct FileIdentity {
 
 class TreeWalk {
   public:
-    TreeWalk(std::string boundary, std::vector<TreeItem>& items)
-        : boundary_(std::move(boundary)), items_(items) {}
+    TreeWalk(std::string boundary, const TreeItemVisitor& visit)
+        : boundary_(std::move(boundary)), visit_(visit) {}
 
     void Root(const std::string& nativeRoot, FileIdentity identity) {
         folders_.push_back(identity);
@@ -66,7 +66,7 @@ class TreeWalk {
             item.state = listing.systemError == ENAMETOOLONG ? TreeItemState::kPathTooLong
                                                              : TreeItemState::kFolderUnreadable;
             item.systemError = listing.systemError;
-            items_.push_back(std::move(item));
+            visit_(item);
             if (listing.entries.empty()) return;
         }
 
@@ -101,7 +101,7 @@ class TreeWalk {
                 folders_.pop_back();
                 continue;
             }
-            items_.push_back(std::move(item));
+            visit_(item);
         }
     }
 
@@ -150,7 +150,7 @@ class TreeWalk {
     }
 
     std::string boundary_;
-    std::vector<TreeItem>& items_;
+    const TreeItemVisitor& visit_;
     // The folders being listed, from the root down: a link back to one of
     // them would never end.
     std::vector<FileIdentity> folders_;
@@ -189,32 +189,38 @@ Text ProblemText(TreeItemState state) {
 std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
                                    const std::string& nativeBoundary) {
     std::vector<TreeItem> items;
+    WalkFileTree(nativeRoot, nativeBoundary,
+                 [&](TreeItem& item) { items.push_back(std::move(item)); });
+    return items;
+}
+
+void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBoundary,
+                  const TreeItemVisitor& visit) {
     struct stat info {};
     if (::stat(nativeRoot.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return items;
+        if (errno == ENOENT || errno == ENOTDIR) return;
         TreeItem item;
         item.isFolder = true;
         item.nativePath = nativeRoot;
         item.state =
             errno == ENAMETOOLONG ? TreeItemState::kPathTooLong : TreeItemState::kFolderUnreadable;
         item.systemError = errno;
-        items.push_back(std::move(item));
-        return items;
+        visit(item);
+        return;
     }
-    if (!S_ISDIR(info.st_mode)) return items;
+    if (!S_ISDIR(info.st_mode)) return;
     const std::string boundary = nativeBoundary.empty() ? nativeRoot : nativeBoundary;
     if (!IsNativePathWithin(nativeRoot, boundary)) {
         TreeItem item;
         item.isFolder = true;
         item.nativePath = nativeRoot;
         item.state = TreeItemState::kLinkOutside;
-        items.push_back(std::move(item));
-        return items;
+        visit(item);
+        return;
     }
-    TreeWalk walk(boundary, items);
+    TreeWalk walk(boundary, visit);
     walk.Root(nativeRoot,
               {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
-    return items;
 }
 
 }  // namespace teishutsu

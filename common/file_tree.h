@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,12 @@ Text ProblemText(TreeItemState state);
 
 std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
                                    const std::string& nativeBoundary);
+
+// The same items handed to `visit` one at a time as they are met, which may
+// take what it keeps out of them: a folder of tens of thousands of files is
+// never held whole.
+using TreeItemVisitor = std::function<void(TreeItem& item)>;
+void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBoundary,
+                  const TreeItemVisitor& visit);
 
 }  // namespace teishutsu

@@ -11,34 +11,44 @@ namespace teishutsu {
 
 void CollectPracticalFiles(const ProgramFolder& programFolder, PracticalCollection& collection,
                            const Clock& clock) {
+    CollectPracticalFiles(
+        programFolder,
+        [&](TreeItem& item) {
+            collection.files.push_back({std::move(item.relativePath),
+                                        std::move(item.nativeRelativePath),
+                                        std::move(item.nativePath)});
+        },
+        collection.problems, clock);
+}
+
+void CollectPracticalFiles(const ProgramFolder& programFolder, const TreeItemVisitor& onFile,
+                           std::vector<TreeItem>& problems, const Clock& clock) {
     const auto root = NativePath(programFolder.Join(Sjis("実技用")));
     const auto kit = NativePath(programFolder.path);
     if (!root || !kit) return;
     const auto log = [&](const Text& line) {
         AppendLog(programFolder, line, {}, "log.txt", clock);
     };
-    for (TreeItem& item : WalkFileTree(*root, *kit)) {
+    WalkFileTree(*root, *kit, [&](TreeItem& item) {
         if (item.isFolder) {
-            collection.problems.push_back(std::move(item));
-            continue;
+            problems.push_back(std::move(item));
+            return;
         }
         const std::size_t slash = item.nativeRelativePath.find_last_of('/');
         const std::string_view bareName = std::string_view(item.nativeRelativePath)
                                               .substr(slash == std::string::npos ? 0 : slash + 1);
         log(log_lines::TSMainPracticalFileName(DisplayFormsOf(bareName).cp932));
-        if ((item.attributes & attr::kHidden) != 0) continue;
+        if ((item.attributes & attr::kHidden) != 0) return;
         if (item.state == TreeItemState::kDanglingLink) {
             log(log_lines::TSMainDanglingLinkSkipped(item.relativePath));
-            continue;
+            return;
         }
         if (item.state != TreeItemState::kFile) {
-            collection.problems.push_back(std::move(item));
-            continue;
+            problems.push_back(std::move(item));
+            return;
         }
-        collection.files.push_back({std::move(item.relativePath),
-                                    std::move(item.nativeRelativePath),
-                                    std::move(item.nativePath)});
-    }
+        onFile(item);
+    });
 }
 
 }  // namespace teishutsu

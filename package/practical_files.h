@@ -37,4 +37,9 @@ struct PracticalCollection {
 void CollectPracticalFiles(const ProgramFolder& programFolder, PracticalCollection& collection,
                            const Clock& clock = SystemClock());
 
+// The same with each file to store handed to `onFile` as it is met (a
+// kFile item, which it may take apart) instead of collected.
+void CollectPracticalFiles(const ProgramFolder& programFolder, const TreeItemVisitor& onFile,
+                           std::vector<TreeItem>& problems, const Clock& clock = SystemClock());
+
 }  // namespace teishutsu

@@ -26,10 +26,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/app_log.h"
@@ -42,6 +45,7 @@
 #include "package/practical_files.h"
 #include "package/submission_name.h"
 #include "package/submission_verify.h"
+#include "package/text_arena.h"
 #include "package/zip_names.h"
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
@@ -66,13 +70,17 @@ constexpr std::chrono::seconds kBuildLockWait{3};
 // minutes (two billion parts, each with its setup.ini to read).
 constexpr std::int32_t kMaxParts = 99;
 
-// One AddFile call of the plan.
+// One AddFile call of the plan, its texts in the plan's arena: a plan of
+// tens of thousands of files stays a few megabytes.
 struct PlannedFile {
-    Text baseDirectory;      // as the writer is given it, with its trailing "\"
-    Text name;               // relative to it: the name the entry is stored under
-    std::string nativePath;  // where the data is read from
-    Text shownPath;          // below the program folder as the examinee sees it
+    TextArena::Ref name;              // relative to the base directory: the entry's name
+    FolderPathArena::Ref nativePath;  // where the data is read from
+    // As the walk found it; kUnknownSize for the kit's own files, which the
+    // build's log lines still change.
+    std::uint64_t sizeBytes = 0;
+    std::uint8_t base = 0;  // which base directory, as the writer is given it
 };
+constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
 Text Bullet(const Text& line) {
     return Sjis("・") + line;
@@ -284,9 +292,24 @@ class SubmissionBuild {
         return file;
     }
 
-    void Add(const Text& baseDirectory, const Text& name, std::string nativePath,
-             const std::string& nativeRelativePath) {
-        plan_.push_back({baseDirectory, name, std::move(nativePath), Shown(nativeRelativePath)});
+    void Add(const Text& baseDirectory, std::string_view name, std::string_view nativePath,
+             std::uint64_t sizeBytes) {
+        const auto base = static_cast<std::size_t>(
+            std::find(bases_.begin(), bases_.end(), baseDirectory) - bases_.begin());
+        if (base == bases_.size()) bases_.push_back(baseDirectory);
+        plan_.push_back({planNames_.Add(name), planPaths_.Add(nativePath, '/'), sizeBytes,
+                         static_cast<std::uint8_t>(base)});
+    }
+
+    std::string_view NameOf(const PlannedFile& file) const { return planNames_.View(file.name); }
+    std::string NativePathOf(const PlannedFile& file) const {
+        return planPaths_.Path(file.nativePath);
+    }
+    // Below the program folder as the examinee sees it.
+    Text ShownPathOf(const PlannedFile& file) const {
+        const std::string native = NativePathOf(file);
+        const auto root = NativePath(folder_.path);
+        return Shown(root && native.starts_with(*root) ? native.substr(root->size()) : native);
     }
 
     // A file the design names, when it exists: its native path comes from
@@ -297,9 +320,7 @@ class SubmissionBuild {
         const auto native = NativePath(path);
         const auto root = NativePath(folder_.path);
         if (!native || !root) return;
-        const std::string relative =
-            native->starts_with(*root) ? native->substr(root->size()) : *native;
-        Add(baseDirectory, name, *native, relative);
+        Add(baseDirectory, name, *native, kUnknownSize);
     }
 
     // Whether a file of the kit below the program folder goes in. A link
@@ -328,7 +349,6 @@ class SubmissionBuild {
         const Text system = folder_.Join("system\\");
         for (const char* name : {"system.ini", "shiken.ini", "log.txt"}) AddKitFile(system, name);
         const Text practical = Sjis("実技用") + "\\";
-        const std::string nativePractical = Utf8FromCp932(Sjis("実技用")).value_or("") + "/";
         for (std::int32_t n = 1; n <= partCount; ++n) {
             const Text part = std::to_string(n) + "\\";
             const Text kind = ReadIniString(folder_, "system\\" + part + "setup.ini",
@@ -336,13 +356,14 @@ class SubmissionBuild {
             if (kind == "1") {
                 AddKitFile(system, part + "a.csv");
             } else {
-                PracticalCollection collection;
-                CollectPracticalFiles(folder_, collection, clock_);
-                for (PracticalFile& file : collection.files) {
-                    Add(folder_.path, practical + file.relativePath, std::move(file.nativePath),
-                        nativePractical + file.nativeRelativePath);
-                }
-                for (TreeItem& item : collection.problems) problems_.push_back(std::move(item));
+                Text name;
+                CollectPracticalFiles(
+                    folder_,
+                    [&](TreeItem& item) {
+                        name.assign(practical).append(item.relativePath);
+                        Add(folder_.path, name, item.nativePath, item.sizeBytes);
+                    },
+                    problems_, clock_);
             }
             for (const char* name : {"log.txt", "cpu.txt"}) AddKitFile(system, part + name);
         }
@@ -352,11 +373,20 @@ class SubmissionBuild {
     // read once.
     std::uint64_t PlannedSizeBytes() const {
         std::uint64_t sizeBytes = 0;
-        std::unordered_set<std::string> seen;
-        for (const PlannedFile& file : plan_) {
-            if (seen.insert(file.nativePath).second) {
-                sizeBytes += NativeFileSizeBytes(file.nativePath).value_or(0);
+        // A path is its folder's number and its own name (FolderPathArena).
+        struct PathHash {
+            std::size_t operator()(const std::pair<std::uint32_t, std::string_view>& key) const {
+                return std::hash<std::string_view>()(key.second) * 31 + key.first;
             }
+        };
+        std::unordered_set<std::pair<std::uint32_t, std::string_view>, PathHash> seen;
+        for (const PlannedFile& file : plan_) {
+            if (!seen.emplace(file.nativePath.folder, planPaths_.Leaf(file.nativePath)).second) {
+                continue;
+            }
+            sizeBytes += file.sizeBytes != kUnknownSize
+                             ? file.sizeBytes
+                             : NativeFileSizeBytes(NativePathOf(file)).value_or(0);
         }
         return sizeBytes;
     }
@@ -409,49 +439,65 @@ class SubmissionBuild {
         writer_.SetFileName(temporary);
         temporaryIsOurs_ = true;
         RecordArchiveFile();
-        const Text* base = nullptr;
+        int base = -1;
+        Text name;
+        std::string nativePath;
         for (const PlannedFile& file : plan_) {
-            if (base == nullptr || *base != file.baseDirectory) {
-                writer_.SetBaseDirectory(file.baseDirectory);
-                base = &file.baseDirectory;
+            if (base != file.base) {
+                writer_.SetBaseDirectory(bases_[file.base]);
+                base = file.base;
             }
-            writer_.AddFile(file.name, file.nativePath);
+            name.assign(NameOf(file));
+            nativePath = NativePathOf(file);
+            writer_.AddFile(name, nativePath);
         }
         writer_.Save();
 
         std::vector<ExpectedEntry> written;
         RecordArchiveFile();
-        std::unordered_set<Text> stored;
+        std::unordered_set<std::string_view> stored;
         if (const ZipArchive* archive = writer_.Archive()) {
-            for (const ZipEntry& entry : archive->Entries()) {
-                written.push_back({entry.storedName, entry.crc32, entry.uncompressedSizeBytes});
-                stored.insert(entry.storedName);
+            const zip::ZipEntryTable& entries = archive->EntryTable();
+            written.reserve(entries.size());
+            stored.reserve(entries.size());
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const ZipEntryFields& fields = entries.Fields(i);
+                written.push_back(
+                    {Text(entries.StoredName(i)), fields.crc32, fields.uncompressedSizeBytes});
+                stored.insert(entries.StoredName(i));
             }
         }
         RefuseMissingFiles(stored);
         writer_.CloseArchive();
+        // Only the checks of the written archive are left: the plan's memory
+        // goes before the read-back takes its own.
+        plan_ = {};
+        planNames_.Clear();
+        planPaths_.Clear();
         return written;
     }
 
     // Every file of the plan must have its entry. What the writer reported
     // for a file says why it has none.
-    void RefuseMissingFiles(const std::unordered_set<Text>& stored) {
+    void RefuseMissingFiles(const std::unordered_set<std::string_view>& stored) {
         std::unordered_map<std::string, const ItemFailureRecord*> failures;
         for (const ItemFailureRecord& record : writer_.FailedItems()) {
             failures.emplace(record.nativePath, &record);
         }
         Text detail;
-        std::unordered_set<Text> reported;
+        std::unordered_set<std::string_view> reported;
         for (const PlannedFile& file : plan_) {
-            if (stored.contains(file.name) || !reported.insert(file.name).second) continue;
-            const auto failure = failures.find(file.nativePath);
+            const std::string_view name = NameOf(file);
+            if (stored.contains(name) || !reported.insert(name).second) continue;
+            const std::string nativePath = NativePathOf(file);
+            const auto failure = failures.find(nativePath);
             Text reason = Sjis("提出用ファイルに追加できませんでした");
             if (failure != failures.end()) {
                 reason = ReasonFor(*failure->second);
-            } else if (!NativeFileAttributes(file.nativePath)) {
+            } else if (!NativeFileAttributes(nativePath)) {
                 reason = Sjis("作成中にファイルが見つからなくなりました");
             }
-            detail += "\r\n" + Bullet(file.shownPath) + Sjis("：") + reason;
+            detail += "\r\n" + Bullet(ShownPathOf(file)) + Sjis("：") + reason;
         }
         if (detail.empty()) return;
         throw Error(
@@ -464,7 +510,10 @@ class SubmissionBuild {
     const ProgramFolder& folder_;
     const Clock& clock_;
     ProgressCounter progress_;
-    std::vector<PlannedFile> plan_;
+    std::deque<PlannedFile> plan_;
+    TextArena planNames_;
+    FolderPathArena planPaths_;
+    std::vector<Text> bases_;
     std::vector<TreeItem> problems_;
     bool temporaryIsOurs_ = false;
     // Which file the writer wrote (device and inode), once it has.

@@ -104,6 +104,12 @@ FileHandle OpenSource(const ZipEntry& entry) {
     return FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
 }
 
+// The name OpenSource opens, as the file system spells it.
+std::string SourceNativePath(const ZipEntry& entry) {
+    if (!entry.nativeSourcePath.empty()) return entry.nativeSourcePath;
+    return NativePath(entry.sourcePath).value_or(std::string());
+}
+
 // True when the source read through `file` is still what it was before the
 // reading: the same size and last-write time on the open file, all of it
 // read, and the name still leading to that file unchanged (a save by rename
@@ -114,7 +120,8 @@ bool ReadAsItWas(const FileHandle& file, const ZipEntry& entry, const FileHandle
     if (!after || !after->SameContentStampAs(before) || readBytes != before.sizeBytes) {
         return false;
     }
-    const auto named = OpenSource(entry).Stat();
+    // Looked up by name, not opened: the open file is the one that was read.
+    const auto named = NativeFileInfo(SourceNativePath(entry));
     return named && named->SameFileAs(*after) && named->SameContentStampAs(*after);
 }
 
@@ -170,7 +177,9 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const Text& fileName, const ZipSett
         if (info->sizeBytes > 0) {
             const auto end = zip::FindEndRecord(archive->file_, info->sizeBytes);
             if (!end) throw Error(kUnhandledArchiveType);
-            archive->entries_ = zip::ReadCentralDirectory(archive->file_, *end);
+            for (const ZipEntry& entry : zip::ReadCentralDirectory(archive->file_, *end)) {
+                archive->entries_.Add(entry, NameHash(entry.storedName));
+            }
             archive->comment_ = end->record.comment;
         }
     }
@@ -186,6 +195,13 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const Text& fileName, const ZipSett
     archive->expandedFileName_ = zip::ExpandPath(fileName, "");
     archive->RebuildIndex();
     return archive;
+}
+
+std::vector<ZipEntry> ZipArchive::Entries() const {
+    std::vector<ZipEntry> entries;
+    entries.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) entries.push_back(entries_.At(i));
+    return entries;
 }
 
 void ZipArchive::SetBaseDirectory(const Text& folder) {
@@ -291,35 +307,41 @@ void ZipArchive::AddNamed(ZipEntry entry, const Text& path) {
 }
 
 void ZipArchive::AddEntry(ZipEntry entry) {
-    const std::size_t present = FindEntry(entry.storedName);
+    const std::uint32_t hash = NameHash(entry.storedName);
+    const std::size_t present = FindEntry(entry.storedName, hash);
     if (present != kNotFound) {
         // Offering the same file again is normal (every practical part offers
         // the practical folder); a different file under the same name, which
         // a case-sensitive file system allows, is a file the archive lacks.
-        const ZipEntry& presentEntry = entries_[present];
-        const bool sameSource = presentEntry.sourcePath == entry.sourcePath &&
-                                presentEntry.nativeSourcePath == entry.nativeSourcePath;
-        const bool lost = !presentEntry.sourcePath.empty() && !sameSource;
+        const Text presentSource = entries_.SourcePath(present);
+        const bool sameSource = presentSource == entry.sourcePath &&
+                                entries_.NativeSourcePath(present) == entry.nativeSourcePath;
+        const bool lost = !presentSource.empty() && !sameSource;
         Report(ItemFailureKind::kDuplicateName, entry,
                "A file of the same name is already in the archive", lost);
         return;
     }
     entry.action = ZipEntryAction::kAdd;
-    const Text upper = zip::UpperCaseAscii(entry.storedName);
-    index_[zip::ElfHash(upper) % kHashBuckets].push_back(
-        static_cast<std::uint32_t>(entries_.size()));
-    entries_.push_back(std::move(entry));
+    index_[hash % kHashBuckets].push_back(static_cast<std::uint32_t>(entries_.size()));
+    entries_.Add(entry, hash);
     dirty_ = true;
 }
 
-std::size_t ZipArchive::FindEntry(const Text& storedName) const {
-    const Text upper = zip::UpperCaseAscii(storedName);
-    for (const std::uint32_t position : index_[zip::ElfHash(upper) % kHashBuckets]) {
-        const ZipEntry& entry = entries_[position];
-        if (entry.action != ZipEntryAction::kDelete &&
-            zip::UpperCaseAscii(entry.storedName) == upper) {
-            return position;
+std::uint32_t ZipArchive::NameHash(std::string_view storedName) {
+    return zip::ElfHash(zip::UpperCaseAscii(storedName));
+}
+
+std::size_t ZipArchive::FindEntry(const Text& storedName, std::uint32_t hash) const {
+    // The full hash sorts out nearly every other name of the bucket before
+    // a name is compared.
+    std::optional<Text> upper;
+    for (const std::uint32_t position : index_[hash % kHashBuckets]) {
+        if (entries_.NameHash(position) != hash ||
+            entries_.Fields(position).action == ZipEntryAction::kDelete) {
+            continue;
         }
+        if (!upper) upper = zip::UpperCaseAscii(storedName);
+        if (zip::UpperCaseAscii(entries_.StoredName(position)) == *upper) return position;
     }
     return kNotFound;
 }
@@ -327,8 +349,7 @@ std::size_t ZipArchive::FindEntry(const Text& storedName) const {
 void ZipArchive::RebuildIndex() {
     for (auto& bucket : index_) bucket.clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const Text upper = zip::UpperCaseAscii(entries_[i].storedName);
-        index_[zip::ElfHash(upper) % kHashBuckets].push_back(static_cast<std::uint32_t>(i));
+        index_[entries_.NameHash(i) % kHashBuckets].push_back(static_cast<std::uint32_t>(i));
     }
 }
 
@@ -397,9 +418,10 @@ void ZipArchive::Save() {
 
     const auto oldInfo = file_.Stat();
     if (!oldInfo) throw Error(FileLayerText("ファイルを開けません:", fileName_, errno));
-    const bool anyUnchanged = std::any_of(
-        entries_.begin(), entries_.end(),
-        [](const ZipEntry& entry) { return entry.action == ZipEntryAction::kUnchanged; });
+    bool anyUnchanged = false;
+    for (std::size_t i = 0; i < entries_.size() && !anyUnchanged; ++i) {
+        anyUnchanged = entries_.Fields(i).action == ZipEntryAction::kUnchanged;
+    }
     // A new archive goes straight into its file, which holds nothing anyone
     // needs; a reopened one is built as an image first, since its unchanged
     // entries are read from the file the image replaces.
@@ -423,11 +445,10 @@ void ZipArchive::Save() {
         throw;
     }
 
-    // In place: a second list would double the entries' memory at the end
-    // of a save of tens of thousands of files.
-    std::erase_if(entries_,
-                  [](const ZipEntry& entry) { return entry.action == ZipEntryAction::kDelete; });
-    for (ZipEntry& entry : entries_) entry.action = ZipEntryAction::kUnchanged;
+    entries_.RemoveDeleted();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        entries_.Fields(i).action = ZipEntryAction::kUnchanged;
+    }
     RebuildIndex();
     dirty_ = false;
 }
@@ -436,15 +457,23 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
                               PagedBuffer* image, zip::FileOutput* file) {
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].action != ZipEntryAction::kDelete) order.push_back(i);
+        if (entries_.Fields(i).action != ZipEntryAction::kDelete) order.push_back(i);
     }
     const bool encrypted = !settings_.password.empty();
     std::vector<std::array<std::uint8_t, EntryRandom::kPresetBytes>> presets(
         encrypted ? order.size() : 0);
-    for (std::size_t k = 0; k < presets.size(); ++k) {
-        if (entries_[order[k]].action == ZipEntryAction::kAdd) {
-            random_.Fill(presets[k].data(), presets[k].size());
+    // One draw for each run of added entries rather than one per entry: the
+    // same bytes in the same order, without a system call per file.
+    for (std::size_t k = 0; k < presets.size();) {
+        std::size_t end = k;
+        while (end < presets.size() && entries_.Fields(order[end]).action == ZipEntryAction::kAdd) {
+            ++end;
         }
+        if (end > k) {
+            static_assert(sizeof(presets[0]) == EntryRandom::kPresetBytes);
+            random_.Fill(presets[k].data(), (end - k) * EntryRandom::kPresetBytes);
+        }
+        k = end + 1;
     }
     std::mutex randomMutex;
 
@@ -470,25 +499,27 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     // cost some 200 bytes for each of tens of thousands of files.
     std::vector<std::unique_ptr<ItemFailureRecord>> failures(order.size());
     const auto produce = [&](std::size_t k, zip::EntrySink& sink) {
-        ZipEntry& entry = entries_[order[k]];
-        if (entry.action != ZipEntryAction::kAdd) return;
+        if (entries_.Fields(order[k]).action != ZipEntryAction::kAdd) return;
+        ZipEntry entry = entries_.At(order[k]);
         const std::uint8_t* preset = encrypted ? presets[k].data() : nullptr;
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
         EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);
         ItemFailureRecord failure;
         produced[k] = ProduceAdded(entry, sink, random, bytesRead, failure) ? 1 : 0;
+        entries_.Fields(order[k]) = static_cast<const ZipEntryFields&>(entry);
         if (produced[k] == 0) failures[k] = std::make_unique<ItemFailureRecord>(std::move(failure));
     };
 
-    std::vector<std::uint8_t> directory;
     std::vector<std::uint8_t> record;
+    // The entries keep their old offsets until the old file is gone: the
+    // data of unchanged entries is read from there.
     std::vector<std::uint32_t> newOffsets(entries_.size(), 0);
     std::uint64_t written = 0;
     const auto finish = [&](std::size_t k, std::uint64_t offset) {
-        ZipEntry& entry = entries_[order[k]];
+        ZipEntryFields& entry = entries_.Fields(order[k]);
         if (offset > zip::kMax32) throw Error(kArchiveTooLarge);
         if (entry.action == ZipEntryAction::kUnchanged) {
-            CopyUnchanged(entry, output, oldFileSizeBytes);
+            CopyUnchanged(entries_.At(order[k]), output, oldFileSizeBytes);
         } else if (produced[k] == 0) {
             entry.action = ZipEntryAction::kDelete;
             if (onFailure_ && failures[k]) onFailure_(*failures[k]);
@@ -500,12 +531,6 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
             output.Write(record.data(), record.size());
         }
         newOffsets[order[k]] = static_cast<std::uint32_t>(offset);
-        // The entry keeps its old offset until the old file is gone: the
-        // data of unchanged entries is read from there.
-        const std::uint32_t oldOffset = entry.localHeaderOffset;
-        entry.localHeaderOffset = newOffsets[order[k]];
-        zip::AppendCentralRecord(directory, entry);
-        entry.localHeaderOffset = oldOffset;
         ++written;
     };
     zip::OrderedEntryWriter writer(output, limits);
@@ -514,13 +539,13 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
 
     if (written > zip::kMaxEntries) throw Error(kTooManyEntries);
     const std::uint64_t directoryOffset = output.SizeBytes();
-    if (directoryOffset + directory.size() > zip::kMax32) throw Error(kArchiveTooLarge);
-    output.Write(directory.data(), directory.size());
+    const std::uint64_t directoryBytes = WriteCentralDirectory(output, order, newOffsets);
+    if (directoryOffset + directoryBytes > zip::kMax32) throw Error(kArchiveTooLarge);
 
     zip::EndRecord end;
     end.entriesOnDisk = static_cast<std::uint16_t>(written);
     end.totalEntries = static_cast<std::uint16_t>(written);
-    end.directorySizeBytes = static_cast<std::uint32_t>(directory.size());
+    end.directorySizeBytes = static_cast<std::uint32_t>(directoryBytes);
     end.directoryOffset = static_cast<std::uint32_t>(directoryOffset);
     end.comment = comment_;
     std::vector<std::uint8_t> endRecord;
@@ -530,10 +555,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         WriteImage(*image, endRecord, newOffsets);
         return;
     }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].action != ZipEntryAction::kDelete)
-            entries_[i].localHeaderOffset = newOffsets[i];
-    }
+    MoveToNewOffsets(newOffsets);
     // The end record goes last and only after the rest is on the disk, so a
     // crash can leave a cut file but never one that reads as complete.
     const auto streamError = [&]() { return Error("Invalid Stream\r\n" + SystemErrorText(errno)); };
@@ -541,6 +563,40 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     if (!file_.SyncData()) throw streamError();
     if (!file_.WriteAll(endRecord.data(), endRecord.size())) throw streamError();
     if (!file_.Sync()) throw streamError();
+}
+
+// The central directory, written from the entries in pieces rather than
+// collected whole: some 80 bytes an entry would otherwise be held at once.
+// Returns its size.
+std::uint64_t ZipArchive::WriteCentralDirectory(zip::ArchiveOutput& output,
+                                                const std::vector<std::size_t>& order,
+                                                const std::vector<std::uint32_t>& newOffsets) {
+    constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
+    std::vector<std::uint8_t> piece;
+    piece.reserve(kPieceBytes + zip::kCentralRecordBytes + 3 * 0xFFFF);
+    std::uint64_t sizeBytes = 0;
+    const auto flush = [&] {
+        output.Write(piece.data(), piece.size());
+        sizeBytes += piece.size();
+        piece.clear();
+    };
+    for (const std::size_t index : order) {
+        ZipEntryFields fields = entries_.Fields(index);
+        if (fields.action == ZipEntryAction::kDelete) continue;
+        fields.localHeaderOffset = newOffsets[index];
+        zip::AppendCentralRecord(piece, fields, entries_.StoredName(index),
+                                 entries_.ExtraField(index), entries_.Comment(index));
+        if (piece.size() >= kPieceBytes) flush();
+    }
+    flush();
+    return sizeBytes;
+}
+
+void ZipArchive::MoveToNewOffsets(const std::vector<std::uint32_t>& newOffsets) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        ZipEntryFields& fields = entries_.Fields(i);
+        if (fields.action != ZipEntryAction::kDelete) fields.localHeaderOffset = newOffsets[i];
+    }
 }
 
 void ZipArchive::CopyUnchanged(const ZipEntry& entry, zip::ArchiveOutput& image,
@@ -590,15 +646,15 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSour
 bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
                                   std::uint64_t headerOffset, RandomSource& random,
                                   const std::function<void(std::uint64_t)>& bytesRead) const {
-    const auto attributes = entry.nativeSourcePath.empty()
-                                ? FileAttributes(entry.sourcePath)
-                                : NativeFileAttributes(entry.nativeSourcePath);
-    if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
     FileHandle source;
     std::optional<FileHandle::Info> before;
     std::uint64_t sizeBytes = 0;
     DosDateTime dos;
     if (entry.isDirectory) {
+        const auto attributes = entry.nativeSourcePath.empty()
+                                    ? FileAttributes(entry.sourcePath)
+                                    : NativeFileAttributes(entry.nativeSourcePath);
+        if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
         entry.externalAttributes = 0;
         dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
     } else {
@@ -613,6 +669,9 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         }
         if (info->sizeBytes > zip::kMax32)
             throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
+        // From the open file: its name is looked up once, by the open.
+        const auto attributes = source.Attributes(SourceNativePath(entry));
+        if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
         sizeBytes = info->sizeBytes;
         before = info;
         entry.externalAttributes = *attributes;
@@ -726,10 +785,7 @@ void ZipArchive::WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>&
     // From here on the old contents are gone and the entries live where the
     // new image puts them; a retried save after a failed write finds each
     // unchanged entry there or reports the file as damaged.
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].action != ZipEntryAction::kDelete)
-            entries_[i].localHeaderOffset = newOffsets[i];
-    }
+    MoveToNewOffsets(newOffsets);
     if (!file_.Seek(0)) throw streamError();
     image.Seek(0);
     std::vector<std::uint8_t> buffer(kCopyChunkBytes);

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package/random_source.h"
 #include "package/zip_entry.h"
+#include "package/zip_entry_table.h"
 #include "package/zip_names.h"
 #include "package/zip_records.h"
 #include "platform/file_handle.h"
@@ -125,7 +127,10 @@ class ZipArchive {
     // The archive file the archive holds open, as the system describes it
     // (which file it is, its size), or nothing when it cannot be examined.
     std::optional<FileHandle::Info> FileInfo() const { return file_.Stat(); }
-    const std::vector<ZipEntry>& Entries() const { return entries_; }
+    // Every entry, copied out: for a look at a few. The package step reads
+    // tens of thousands through EntryTable instead.
+    std::vector<ZipEntry> Entries() const;
+    const zip::ZipEntryTable& EntryTable() const { return entries_; }
     bool IsDirty() const { return dirty_; }
     const std::string& Comment() const { return comment_; }
 
@@ -137,7 +142,8 @@ class ZipArchive {
     void AddFound(const Text& found, bool isDirectory, const Text& currentFolder);
     void AddNamed(ZipEntry entry, const Text& path);
     void AddEntry(ZipEntry entry);
-    std::size_t FindEntry(const Text& storedName) const;
+    static std::uint32_t NameHash(std::string_view storedName);
+    std::size_t FindEntry(const Text& storedName, std::uint32_t hash) const;
     void RebuildIndex();
     void ReportNoKitName(const Text& searchFolder, const Text& folderPart,
                          const std::string& nativeName, const Text& currentFolder);
@@ -160,6 +166,10 @@ class ZipArchive {
                           const std::function<void(std::uint64_t)>& bytesRead) const;
     void WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,
                       PagedBuffer* image, zip::FileOutput* file);
+    std::uint64_t WriteCentralDirectory(zip::ArchiveOutput& output,
+                                        const std::vector<std::size_t>& order,
+                                        const std::vector<std::uint32_t>& newOffsets);
+    void MoveToNewOffsets(const std::vector<std::uint32_t>& newOffsets);
     void WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>& endRecord,
                     const std::vector<std::uint32_t>& newOffsets);
     Text SwapFolder() const;
@@ -171,7 +181,7 @@ class ZipArchive {
     ZipSettings settings_;
     RandomSource& random_;
     ItemFailureHandler onFailure_;
-    std::vector<ZipEntry> entries_;
+    zip::ZipEntryTable entries_;
     // Entry positions by ELF hash of the upper-cased stored name.
     static constexpr std::size_t kHashBuckets = 1021;
     std::array<std::vector<std::uint32_t>, kHashBuckets> index_;

@@ -9,22 +9,18 @@
 
 namespace teishutsu {
 
-enum class ZipEntryAction {
+enum class ZipEntryAction : std::uint8_t {
     kUnchanged,  // read from the archive file; its data is copied as it stands
     kAdd,        // added since the last save; its data is read from the source
     kDelete,     // dropped during a save; removed from the list afterwards
 };
 
-struct ZipEntry {
-    Text storedName;  // CP932 bytes with "\" between folders
-    Text sourcePath;  // absolute kit path of the source; empty for read entries
-    // The source as the file system names it, for an entry added by that
-    // name (AddFile); every read of the source then uses it.
-    std::string nativeSourcePath;
+// The fixed-size part of an entry: its central directory record without the
+// names and fields of variable length, and what the writer does with it.
+struct ZipEntryFields {
     bool isDirectory = false;
     ZipEntryAction action = ZipEntryAction::kAdd;
 
-    // The central directory record.
     std::uint16_t versionMadeBy = 0;
     std::uint16_t versionNeeded = 0;
     std::uint16_t flags = 0;
@@ -38,6 +34,14 @@ struct ZipEntry {
     std::uint16_t internalAttributes = 0;
     std::uint32_t externalAttributes = 0;
     std::uint32_t localHeaderOffset = 0;
+};
+
+struct ZipEntry : ZipEntryFields {
+    Text storedName;  // CP932 bytes with "\" between folders
+    Text sourcePath;  // absolute kit path of the source; empty for read entries
+    // The source as the file system names it, for an entry added by that
+    // name (AddFile); every read of the source then uses it.
+    std::string nativeSourcePath;
     std::string extraField;
     std::string comment;
 };

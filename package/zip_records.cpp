@@ -21,11 +21,11 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     }
 }
 
-void PutBytes(std::vector<std::uint8_t>& out, const std::string& bytes) {
+void PutBytes(std::vector<std::uint8_t>& out, std::string_view bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
-std::uint16_t Length16(const std::string& bytes) {
+std::uint16_t Length16(std::string_view bytes) {
     assert(bytes.size() <= 0xFFFF);
     return static_cast<std::uint16_t>(bytes.size());
 }
@@ -69,7 +69,7 @@ void AppendLocalHeader(std::vector<std::uint8_t>& out, const ZipEntry& entry) {
     PutBytes(out, entry.extraField);
 }
 
-void AppendDataDescriptor(std::vector<std::uint8_t>& out, const ZipEntry& entry) {
+void AppendDataDescriptor(std::vector<std::uint8_t>& out, const ZipEntryFields& entry) {
     Put32(out, kDataDescriptorSignature);
     Put32(out, entry.crc32);
     Put32(out, entry.compressedSizeBytes);
@@ -77,6 +77,12 @@ void AppendDataDescriptor(std::vector<std::uint8_t>& out, const ZipEntry& entry)
 }
 
 void AppendCentralRecord(std::vector<std::uint8_t>& out, const ZipEntry& entry) {
+    AppendCentralRecord(out, entry, entry.storedName, entry.extraField, entry.comment);
+}
+
+void AppendCentralRecord(std::vector<std::uint8_t>& out, const ZipEntryFields& entry,
+                         std::string_view storedName, std::string_view extraField,
+                         std::string_view comment) {
     Put32(out, kCentralRecordSignature);
     Put16(out, entry.versionMadeBy);
     Put16(out, entry.versionNeeded);
@@ -87,16 +93,16 @@ void AppendCentralRecord(std::vector<std::uint8_t>& out, const ZipEntry& entry) 
     Put32(out, entry.crc32);
     Put32(out, entry.compressedSizeBytes);
     Put32(out, entry.uncompressedSizeBytes);
-    Put16(out, Length16(entry.storedName));
-    Put16(out, Length16(entry.extraField));
-    Put16(out, Length16(entry.comment));
+    Put16(out, Length16(storedName));
+    Put16(out, Length16(extraField));
+    Put16(out, Length16(comment));
     Put16(out, entry.diskNumberStart);
     Put16(out, entry.internalAttributes);
     Put32(out, entry.externalAttributes);
     Put32(out, entry.localHeaderOffset);
-    PutBytes(out, entry.storedName);
-    PutBytes(out, entry.extraField);
-    PutBytes(out, entry.comment);
+    PutBytes(out, storedName);
+    PutBytes(out, extraField);
+    PutBytes(out, comment);
 }
 
 void AppendEndRecord(std::vector<std::uint8_t>& out, const EndRecord& end) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package/zip_entry.h"
@@ -43,8 +44,12 @@ struct EndRecord {
 // directory fields, its extra field included; the caller keeps names and
 // fields within their 16-bit lengths.
 void AppendLocalHeader(std::vector<std::uint8_t>& out, const ZipEntry& entry);
-void AppendDataDescriptor(std::vector<std::uint8_t>& out, const ZipEntry& entry);
+void AppendDataDescriptor(std::vector<std::uint8_t>& out, const ZipEntryFields& entry);
 void AppendCentralRecord(std::vector<std::uint8_t>& out, const ZipEntry& entry);
+// The same from the fixed fields and the texts kept apart from them.
+void AppendCentralRecord(std::vector<std::uint8_t>& out, const ZipEntryFields& entry,
+                         std::string_view storedName, std::string_view extraField,
+                         std::string_view comment);
 void AppendEndRecord(std::vector<std::uint8_t>& out, const EndRecord& end);
 
 std::size_t LocalHeaderSizeBytes(const ZipEntry& entry);

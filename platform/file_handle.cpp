@@ -83,8 +83,8 @@ FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode) {
         errno = kNotRegularFile;
         return {};
     }
-    const int statusFlags = ::fcntl(descriptor, F_GETFL);
-    if (statusFlags < 0 || ::fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0) return {};
+    // The status flags are the ones just given: no need to ask for them.
+    if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
     return file;
 }
 
@@ -183,10 +183,10 @@ bool FileHandle::Sync() {
 }
 // NOLINTEND(readability-make-member-function-const)
 
-std::optional<FileHandle::Info> FileHandle::Stat() const {
-    struct stat status {};
-    if (::fstat(descriptor_, &status) != 0) return std::nullopt;
-    Info info;
+namespace {
+
+FileHandle::Info InfoOf(const struct stat& status) {
+    FileHandle::Info info;
     info.isRegularFile = S_ISREG(status.st_mode);
     info.sizeBytes = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     info.lastWriteUnixSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
@@ -194,6 +194,25 @@ std::optional<FileHandle::Info> FileHandle::Stat() const {
     info.device = static_cast<std::uint64_t>(status.st_dev);
     info.inode = static_cast<std::uint64_t>(status.st_ino);
     return info;
+}
+
+}  // namespace
+
+std::optional<FileHandle::Info> FileHandle::Stat() const {
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0) return std::nullopt;
+    return InfoOf(status);
+}
+
+std::optional<std::uint32_t> FileHandle::Attributes(const std::string& nativePath) const {
+    if (descriptor_ < 0) return std::nullopt;
+    return OpenFileAttributes(descriptor_, nativePath);
+}
+
+std::optional<FileHandle::Info> NativeFileInfo(const std::string& nativePath) {
+    struct stat status {};
+    if (::stat(nativePath.c_str(), &status) != 0) return std::nullopt;
+    return InfoOf(status);
 }
 
 std::optional<bool> FileHandle::LiesInside(const Text& folder) const {

@@ -86,6 +86,9 @@ class FileHandle {
     bool SyncData();  // the contents, without the metadata that reading needs not
     bool Sync();      // contents and metadata
     std::optional<Info> Stat() const;
+    // The attribute word of the open file (platform/file_system.h), which
+    // the file system names `nativePath`; nothing when it cannot be read.
+    std::optional<std::uint32_t> Attributes(const std::string& nativePath) const;
 
     // Whether the open file lies below `folder` (a kit path) once every link
     // of both is followed: the file's own place, not the name it was opened
@@ -96,6 +99,10 @@ class FileHandle {
     explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
     int descriptor_ = -1;
 };
+
+// What `nativePath` leads to now (links followed), as Stat describes an
+// open file, without opening it; nothing when it cannot be examined.
+std::optional<FileHandle::Info> NativeFileInfo(const std::string& nativePath);
 
 // The system's reason for an errno value, in CP932.
 Text SystemErrorText(int errorNumber);

@@ -187,14 +187,23 @@ std::optional<struct stat> StatKit(const Text& path) {
 }
 
 // Samba stores the DOS attribute word as "0x<hex>" text in user.DOSATTRIB.
-std::optional<std::uint32_t> DosAttribXattr(const std::string& native) {
+// `read` is getxattr on a name or fgetxattr on a descriptor.
+template <typename ReadAttribute>
+std::optional<std::uint32_t> DosAttribXattr(ReadAttribute read) {
     char value[64] = {};
-    const ssize_t length = ::getxattr(native.c_str(), "user.DOSATTRIB", value, sizeof(value) - 1);
+    const ssize_t length = read("user.DOSATTRIB", value, sizeof(value) - 1);
     if (length <= 2 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return std::nullopt;
     char* end = nullptr;
     const unsigned long word = std::strtoul(value + 2, &end, 16);
     if (end == value + 2) return std::nullopt;
     return static_cast<std::uint32_t>(word & 0xFFFFU);
+}
+
+// Reads an extended attribute of the file at `native` (links followed).
+auto ByName(const std::string& native) {
+    return [&native](const char* key, char* value, std::size_t capacity) {
+        return ::getxattr(native.c_str(), key, value, capacity);
+    };
 }
 
 // Dot files, and the owner files "~$NAME" that Office (under Wine too) keeps
@@ -203,7 +212,8 @@ bool IsHiddenName(const std::string& name) {
     return name.starts_with('.') || name.starts_with("~$");
 }
 
-std::uint32_t AttributesOf(const std::string& native, const std::string& name,
+template <typename ReadAttribute>
+std::uint32_t AttributesOf(ReadAttribute readAttribute, const std::string& name,
                            const struct stat& info) {
     std::uint32_t word = 0;
     if (S_ISDIR(info.st_mode)) {
@@ -213,7 +223,7 @@ std::uint32_t AttributesOf(const std::string& native, const std::string& name,
     }
     if (IsHiddenName(name)) word |= attr::kHidden;
     if ((info.st_mode & S_IWUSR) == 0) word |= attr::kReadOnly;
-    if (auto dos = DosAttribXattr(native)) {
+    if (auto dos = DosAttribXattr(readAttribute)) {
         const std::uint32_t kept = word & (attr::kDirectory | attr::kReadOnly);
         word = kept | (*dos & ~(attr::kDirectory | attr::kReadOnly));
         if (!S_ISDIR(info.st_mode) && (*dos & attr::kArchive) == 0) word &= ~attr::kArchive;
@@ -284,7 +294,8 @@ DirectoryListing ReadDirectory(const std::string& nativeFolder) {
         }
         entry.device = static_cast<std::uint64_t>(info.st_dev);
         entry.inode = static_cast<std::uint64_t>(info.st_ino);
-        entry.attributes = AttributesOf(base + name, name, info);
+        const std::string path = base + name;
+        entry.attributes = AttributesOf(ByName(path), name, info);
         listing.entries.push_back(std::move(entry));
     }
     return listing;
@@ -311,7 +322,16 @@ std::optional<std::uint32_t> FileAttributes(const Text& path) {
 std::optional<std::uint32_t> NativeFileAttributes(const std::string& nativePath) {
     auto info = StatNative(nativePath);
     if (!info) return std::nullopt;
-    return AttributesOf(nativePath, NameOf(nativePath), *info);
+    return AttributesOf(ByName(nativePath), NameOf(nativePath), *info);
+}
+
+std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::string& nativePath) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) return std::nullopt;
+    const auto read = [descriptor](const char* key, char* value, std::size_t capacity) {
+        return ::fgetxattr(descriptor, key, value, capacity);
+    };
+    return AttributesOf(read, NameOf(nativePath), info);
 }
 
 bool SetFileAttributes(const Text& path, std::uint32_t attributes) {

@@ -100,6 +100,9 @@ std::vector<DirectoryEntry> ListDirectory(const Text& folder);
 // present. Nothing when the path does not exist.
 std::optional<std::uint32_t> FileAttributes(const Text& path);
 std::optional<std::uint32_t> NativeFileAttributes(const std::string& nativePath);
+// The same for a file already open through `descriptor` and named
+// `nativePath`: read from the descriptor, without looking the name up again.
+std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::string& nativePath);
 
 // Sets the read-only bit (the owner's write permission); the other bits have
 // no place on POSIX and are ignored. False when the change failed.

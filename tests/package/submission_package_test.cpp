@@ -291,28 +291,18 @@ TEST_F(PackageTest, NamesTheKitCannotHoldStopTheBuildBeforeAnythingIsWritten) {
     EXPECT_TRUE(Build().succeeded());
 }
 
-// A clock that runs `onNow` each time the build asks it the time, which it
-// does for every log line: the seam through which a test acts between the
+// The progress report's first call comes once the plan is made and before
+// the archive is written: the seam through which a test acts between the
 // listing of the practical folder and the save.
-class HookClock final : public Clock {
-  public:
-    std::function<void()> onNow;
-    LocalTime Now() const override {
-        if (onNow) onNow();
-        return kNow;
-    }
-};
-
 TEST_F(PackageTest, AFileThatGoesDuringTheBuildIsAFailure) {
     Parts(1);
     Part(1, "2");
     const fs::path answer = Answer("問題2/売上.xlsx");
     Answer("kept.xlsx");
-    HookClock removing;
-    removing.onNow = [&] { fs::remove(answer); };
     ZipWriter writer(random_);
     const std::string detail =
-        Detail(AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", removing));
+        Detail(AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", clock_,
+                                      [&](std::uint64_t, std::uint64_t) { fs::remove(answer); }));
     EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx：作成中にファイルが見つからなくなりました"),
               std::string::npos)
         << detail;
