@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <memory>
 
@@ -403,24 +404,31 @@ std::uint32_t Encoder::Prime(const std::uint8_t* dictionary, std::size_t diction
     return start;
 }
 
+std::atomic<int> runsUnderWay{0};
+// Kept by each thread from one run to the next.
+thread_local std::unique_ptr<Workspace> cachedWorkspace;
+
 // The thread's workspace for one run. About 700 KiB: too much for a
 // thread's stack. A run inside a run on one thread (a source or sink that
 // deflates) gets a workspace of its own.
 class WorkspaceLease {
   public:
     WorkspaceLease() {
-        thread_local std::unique_ptr<Workspace> cached;
-        workspace_ = cached.get();
-        if (workspace_ == nullptr || workspace_->inUse) {
+        if (!cachedWorkspace) cachedWorkspace = std::make_unique<Workspace>();
+        if (cachedWorkspace->inUse) {
             own_ = std::make_unique<Workspace>();
             workspace_ = own_.get();
-            if (!cached) cached = std::move(own_);
         } else {
+            workspace_ = cachedWorkspace.get();
             workspace_->finder.Restart();
         }
         workspace_->inUse = true;
+        runsUnderWay.fetch_add(1, std::memory_order_relaxed);
     }
-    ~WorkspaceLease() { workspace_->inUse = false; }
+    ~WorkspaceLease() {
+        runsUnderWay.fetch_sub(1, std::memory_order_relaxed);
+        workspace_->inUse = false;
+    }
     WorkspaceLease(const WorkspaceLease&) = delete;
     WorkspaceLease& operator=(const WorkspaceLease&) = delete;
 
@@ -440,6 +448,10 @@ DeflateResult DeflateStream(ByteSource& source, ByteSink& sink) {
 DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSettings& settings) {
     WorkspaceLease lease;
     return Encoder(source, sink, settings, lease.Get()).Run();
+}
+
+int DeflateRunsUnderWay() {
+    return runsUnderWay.load(std::memory_order_relaxed);
 }
 
 DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
