@@ -37,6 +37,10 @@ DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionar
                            ByteSource& source, ByteSink& sink, bool final,
                            const DeflateSettings& settings = kNormalDeflate);
 
+// The runs of the encoder under way in the process at this moment, on any
+// thread: for a caller choosing how many threads to add to them.
+int DeflateRunsUnderWay();
+
 // Raw Deflate of a buffer into a new buffer; `result` receives the figures.
 std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,
                                        const DeflateSettings& settings = kNormalDeflate,

@@ -121,7 +121,7 @@ DeflateResult DeflateOnThisThread(ByteSource& source, const PieceLayout& layout,
 class PiecePipeline {
   public:
     PiecePipeline(const PieceLayout& layout, std::size_t threads, const DeflateSettings& settings)
-        : layout_(layout), settings_(settings), slots_(threads + 2) {
+        : layout_(layout), settings_(settings), slots_(threads + 1) {
         // Room for the most a piece may take, once: a buffer grown by
         // doubling on every worker would leave freed blocks in each
         // thread's heap, and more memory in use than the pieces need.
@@ -243,8 +243,11 @@ std::atomic<bool> pipelineInUse{false};
 DeflateResult DeflatePieces(ByteSource& source, std::uint64_t sizeBytes, ByteSink& sink,
                             int threadCount, const DeflateSettings& settings) {
     const PieceLayout layout(sizeBytes);
-    const auto threads = static_cast<std::size_t>(std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(std::max(threadCount, 1)), layout.count));
+    // Threads beyond the runs already under way (other entries' streams):
+    // more would only share the same cores, with a workspace each.
+    const int spare = threadCount - DeflateRunsUnderWay();
+    const auto threads = static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(spare, 1)), layout.count));
     if (threads <= 1 || pipelineInUse.exchange(true)) {
         return DeflateOnThisThread(source, layout, sink, settings);
     }

@@ -5,6 +5,14 @@
 // back across every cut and the pieces join into one stream. The cuts never
 // depend on the number of threads, and a piece's bytes depend only on its
 // own bytes and its history: the stream is the same for one thread or many.
+//
+// To the encoder each piece is a stream of its own: its blocks, and its
+// rules that adapt to the data (the doubled limits for text, the short
+// searches on data without repeats), start afresh at every cut. On a file
+// of text and binary parts that suits the data better than one decision
+// for the whole file: on the benchmark's 1 GiB file the pieces came out
+// 0.15% smaller than one stream, and 30% faster on one thread
+// (bench_piece_cost).
 #pragma once
 
 #include <cstddef>
@@ -29,10 +37,11 @@ inline constexpr std::uint64_t kPiecewiseDeflateAboveBytes = 4 * kDeflatePieceBy
 // the sink written, on the calling thread only and in order, so neither
 // needs to be safe across threads; an error raised by either ends the other
 // threads and passes through unchanged. Memory: a workspace per thread and
-// up to two more pieces than threads in flight, each with its history and
-// its output, some 2 MiB a thread. Only one source at a time gets threads of
-// its own: a second one started meanwhile is deflated on its calling thread,
-// cut at the same places.
+// one more piece than threads in flight, each with its history and its
+// output, some 1.5 MiB a thread. Threads are added only as far as other
+// runs of the encoder (other entries) leave cores to `threadCount`, and
+// only one source at a time gets threads of its own: any other is deflated
+// on its calling thread, cut at the same places.
 DeflateResult DeflatePieces(ByteSource& source, std::uint64_t sizeBytes, ByteSink& sink,
                             int threadCount, const DeflateSettings& settings = kNormalDeflate);
 

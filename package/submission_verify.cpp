@@ -42,7 +42,7 @@ constexpr std::uint16_t kFlagsNotReadable = 0x0040 | 0x2000;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 
-constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 // An entry with more data than this is read and decrypted on a thread of its
 // own, up to this many chunks ahead of its inflation.
 constexpr std::uint64_t kReadAheadAboveBytes = std::uint64_t{1} << 20;

@@ -14,24 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include "zip_test_support.h"
+
 namespace teishutsu {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Inflate(const Bytes& compressed, std::size_t expectedBytes) {
-    Bytes out(expectedBytes + 1);
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
-    stream.next_in = const_cast<Bytef*>(compressed.data());
-    stream.avail_in = static_cast<uInt>(compressed.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END) << (stream.msg ? stream.msg : "");
-    EXPECT_EQ(stream.avail_in, 0U) << "bytes after the final block";
-    out.resize(stream.total_out);
-    inflateEnd(&stream);
-    return out;
+// zlib's inflate of one whole stream, with nothing after its final block.
+Bytes Inflate(const Bytes& stream) {
+    const auto out = testing::Inflate(std::string(stream.begin(), stream.end()));
+    EXPECT_TRUE(out) << "not one complete stream";
+    return out ? Bytes(out->begin(), out->end()) : Bytes();
 }
 
 std::uint32_t ZlibCrc(const std::uint8_t* data, std::size_t sizeBytes) {
@@ -110,7 +104,7 @@ TEST(ParallelDeflate, JoinedPiecesInflateToTheSourceAndNeverDependOnThreads) {
           3 * kDeflatePieceBytes, source.size()}) {
         DeflateResult oneResult;
         const Bytes one = Pieces(source, sizeBytes, 1, &oneResult);
-        EXPECT_EQ(Inflate(one, sizeBytes), Bytes(source.data(), source.data() + sizeBytes))
+        EXPECT_EQ(Inflate(one), Bytes(source.data(), source.data() + sizeBytes))
             << sizeBytes << " bytes";
         EXPECT_EQ(oneResult.inSizeBytes, sizeBytes);
         EXPECT_EQ(oneResult.crc32, ZlibCrc(source.data(), sizeBytes));
@@ -140,7 +134,7 @@ TEST(ParallelDeflate, ReadsNoMoreThanItsSizeAndSurvivesAShortSource) {
         DeflateResult result;
         const Bytes shorter(source.data(), source.data() + 2 * kDeflatePieceBytes + 7);
         const Bytes cut = Pieces(shorter, source.size(), threads, &result);
-        EXPECT_EQ(Inflate(cut, shorter.size()), shorter);
+        EXPECT_EQ(Inflate(cut), shorter);
         EXPECT_EQ(result.inSizeBytes, shorter.size());
 
         BufferSource input(source);
@@ -162,7 +156,7 @@ TEST(ParallelDeflate, ErrorsOfTheStreamsPassThrough) {
         BufferSink failingSink(20000);
         EXPECT_THROW(DeflatePieces(input, source.size(), failingSink, threads), std::runtime_error);
     }
-    EXPECT_EQ(Inflate(Pieces(source, source.size(), 3), source.size()), source);
+    EXPECT_EQ(Inflate(Pieces(source, source.size(), 3)), source);
 }
 
 // Two large sources at once: one gets the threads, the other is deflated
