@@ -16,6 +16,14 @@
 // off. For text-like data (no zero byte among the literals when the block's
 // first kilobyte is complete) the normal level doubles its three limits once.
 //
+// Data that comes out stored (compressed files, random bytes) is where the
+// search is wasted: behind a stored block, once searches keep finding
+// nothing, only every sixteenth position is searched, until one finds a
+// match. Every position is still hashed, so a long repeat further on is
+// found as before. The first block of a stream always searches everywhere:
+// guessing from its bytes which block will be stored cost more size on the
+// corpus than the time it saved.
+//
 // Memory is fixed: the window, the chains, one block of tokens, and a copy of
 // the bytes of the open block that have already left the window, kept for as
 // long as storing the block could still be cheapest (below).
@@ -88,6 +96,7 @@ class Encoder {
           quietLimit_(settings.quietAfterSearches > 0
                           ? static_cast<std::uint32_t>(std::max(settings.quietChainLimit, 0))
                           : ~std::uint32_t{0}),
+          storedInterval_(static_cast<std::uint32_t>(std::max(settings.storedSearchInterval, 1))),
           finder_(workspace.finder),
           writer_(sink),
           tokens_(workspace.tokens),
@@ -150,7 +159,17 @@ class Encoder {
     void InsertRange(std::uint32_t from, std::uint32_t to) {
         const std::uint32_t last = finder_.EndIndex() - (deflate::kMinMatchBytes - 1);
         to = std::min(to, last);
-        for (std::uint32_t index = from; index < to; ++index) finder_.Insert(index);
+        finder_.InsertRun(from, to);
+    }
+
+    // True when the position needs no search: the last block was stored, no
+    // search has found anything for a while and this is not a probe. Only
+    // called with no match pending.
+    bool SkipsSearch() {
+        if (!lastBlockStored_ || fruitlessSearches_ < quietAfter_) return false;
+        if (++sinceProbe_ < storedInterval_) return true;
+        sinceProbe_ = 0;
+        return false;
     }
 
     // The best match at `index` longer than `pendingBytes` (0: none pending).
@@ -252,7 +271,8 @@ class Encoder {
             bytes.second = finder_.Window() + (blockStart_ + retainedBytes_ - windowOffset);
             bytes.secondSizeBytes = static_cast<std::size_t>(blockBytes_ - retainedBytes_);
         }
-        writer_.WriteBlock(symbols, bytes, settings_.optionBits, final);
+        lastBlockStored_ = writer_.WriteBlock(symbols, bytes, settings_.optionBits, final) ==
+                           deflate::BlockKind::kStored;
 
         blockStart_ += blockBytes_;
         blockBytes_ = 0;
@@ -274,7 +294,10 @@ class Encoder {
     const std::uint32_t niceBytes_;
     const std::uint32_t quietAfter_;
     const std::uint32_t quietLimit_;
+    const std::uint32_t storedInterval_;
     std::uint32_t fruitlessSearches_ = 0;  // searches in a row that found nothing
+    bool lastBlockStored_ = false;
+    std::uint32_t sinceProbe_ = 0;  // positions skipped since the last search
     bool textCheckDone_ = false;
     bool limitsDoubled_ = false;
     // From this index on a search would lack lookahead, unless the source has ended.
@@ -311,6 +334,11 @@ void Encoder::ParseLazy(std::uint32_t index) {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
         const deflate::Candidates chain = finder_.Insert(index);
+        if (pending.lengthBytes == 0 && SkipsSearch()) {
+            AddLiteral(finder_.Window()[index]);
+            ++index;
+            continue;
+        }
         const Match found = Search(index, chain, pending.lengthBytes);
         if (found.lengthBytes != 0) {
             if (pending.lengthBytes != 0) AddLiteral(finder_.Window()[index - 1]);
@@ -342,6 +370,11 @@ void Encoder::ParseGreedy(std::uint32_t index) {
         EnsureLookahead(index);
         if (finder_.EndIndex() - index < deflate::kMinMatchBytes) break;
         const deflate::Candidates chain = finder_.Insert(index);
+        if (SkipsSearch()) {
+            AddLiteral(finder_.Window()[index]);
+            ++index;
+            continue;
+        }
         const Match found = Search(index, chain, 0);
         if (found.lengthBytes != 0) {
             AddMatch(found);

@@ -31,6 +31,25 @@
 namespace teishutsu::deflate {
 namespace {
 
+constexpr std::array<std::uint8_t, 256> MakeByteReversal() {
+    std::array<std::uint8_t, 256> reversed{};
+    for (int byte = 0; byte < 256; ++byte) {
+        int value = 0;
+        for (int bit = 0; bit < 8; ++bit) value |= ((byte >> bit) & 1) << (7 - bit);
+        reversed[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(value);
+    }
+    return reversed;
+}
+
+constexpr std::array<std::uint8_t, 256> kByteReversal = MakeByteReversal();
+
+// The low `bits` bits of `value` in reverse order.
+std::uint32_t ReverseBits(std::uint32_t value, int bits) {
+    const std::uint32_t reversed16 = static_cast<std::uint32_t>(kByteReversal[value & 0xFF]) << 8 |
+                                     kByteReversal[(value >> 8) & 0xFF];
+    return reversed16 >> (16 - bits);
+}
+
 constexpr int kMaxItems = 2 * kMaxHuffmanSymbols;
 constexpr int kMaxLevels = 16;
 
@@ -83,10 +102,13 @@ void HuffmanLengths(std::uint32_t* weights, int n) {
 // Package-merge for weights sorted in ascending order: lengths[i] for the
 // i-th lightest symbol. n >= 2 and n <= 2^maxBits.
 void PackageMergeLengths(const std::uint32_t* weights, int n, int maxBits, std::uint8_t* lengths) {
-    // A level holds the n symbols and at most n - 1 packages.
-    std::array<std::array<bool, kMaxItems>, kMaxLevels> isPackage{};
-    std::array<std::uint32_t, kMaxItems> level{};
-    std::array<std::uint32_t, kMaxItems> shallower{};
+    // A level holds the n symbols and at most n - 1 packages. Every item is
+    // written before it is read: the expansion reads only items a level
+    // holds. Clearing some 14 KiB per call would cost more than the merge
+    // on a small block.
+    std::array<std::array<bool, kMaxItems>, kMaxLevels> isPackage;
+    std::array<std::uint32_t, kMaxItems> level;
+    std::array<std::uint32_t, kMaxItems> shallower;
     int levelSize = n;
     std::copy(weights, weights + n, level.begin());
 
@@ -203,13 +225,8 @@ void BuildCanonicalCodes(const std::uint8_t* lengthsBits, int symbolCount, std::
             codes[symbol] = 0;
             continue;
         }
-        std::uint32_t value = nextCode[static_cast<std::size_t>(bits)]++;
-        std::uint32_t reversed = 0;
-        for (int bit = 0; bit < bits; ++bit) {
-            reversed = reversed << 1 | (value & 1);
-            value >>= 1;
-        }
-        codes[symbol] = static_cast<std::uint16_t>(reversed);
+        const std::uint32_t value = nextCode[static_cast<std::size_t>(bits)]++;
+        codes[symbol] = static_cast<std::uint16_t>(ReverseBits(value, bits));
     }
 }
 

@@ -28,7 +28,9 @@
 // The work is bound by memory latency rather than by arithmetic: the heads
 // of a position are two misses of the cache, and each step of a walk waits
 // for the link that names the next candidate. So Insert asks for the next
-// position's heads ahead of time, and the links are 16 bits, one per window
+// position's heads ahead of time (a run of insertions over the bytes of a
+// match needs no such help: its loads overlap by themselves, and asking
+// measured slower), and the links are 16 bits, one per window
 // position, small enough to stay near. (Two links per position, to the
 // previous and the second previous candidate, halve the waits of a walk
 // but cost a further miss at every insertion, and most positions are only
@@ -136,6 +138,27 @@ class MatchFinder {
             static_cast<std::uint16_t>(nearBytes <= kWindowBytes ? nearBytes : kNoLink);
         head = position;
         return found;
+    }
+
+    // Inserts the positions [from, to), the bytes a match covers, as Insert
+    // would. Nothing is searched between them, so the loads of the heads
+    // overlap without asking for them ahead; only the position after the run
+    // is asked for, for the search that follows. Each position is hashed
+    // once, not once more for the prefetch.
+    void InsertRun(std::uint32_t from, std::uint32_t to) {
+        assert(from >= to || to - 1 + kMinMatchBytes <= endIndex_);
+        const std::uint8_t* const window = window_.data();
+        for (std::uint32_t index = from; index < to; ++index) {
+            const std::uint32_t position = positionBase_ + index;
+            heads3_[Hash3(window + index)] = position;
+            std::uint32_t& head = heads4_[Hash4(window + index)];
+            const std::uint32_t nearBytes = position - head;
+            links_[position & kSlotMask] =
+                static_cast<std::uint16_t>(nearBytes <= kWindowBytes ? nearBytes : kNoLink);
+            head = position;
+        }
+        __builtin_prefetch(&heads3_[Hash3(window + to)], 1);
+        __builtin_prefetch(&heads4_[Hash4(window + to)], 1);
     }
 
     // The longest match for `index` from `start` (from Insert) that is

@@ -47,6 +47,15 @@ struct DeflateSettings {
     int quietAfterSearches = 64;
     int quietChainLimit = 1;
 
+    // Behind a block that came out stored, while the rule above is in force,
+    // only every `storedSearchInterval`-th position is searched; the others
+    // are hashed and become literals. Matches in a block that is stored
+    // anyway save nothing, and the first search that finds one ends the rule,
+    // so data that turns compressible again loses a few bytes of one match.
+    // Compressed files and random bytes then cost about a third less time.
+    // 1 (or less) searches every position.
+    int storedSearchInterval = 16;
+
     // The normal level doubles good, chain and lazy for text-like data (no
     // zero byte among the literals of the first kilobyte of a block). Other
     // values of those three make a custom level without that adjustment.

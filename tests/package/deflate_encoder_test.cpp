@@ -400,14 +400,14 @@ TEST(DeflateEncoderTest, EveryOptionCombinationDecodes) {
 TEST(DeflateEncoderTest, OtherLimitsDecode) {
     const Bytes input = Mixed(300000, 14);
     struct Limits {
-        int good, chain, lazy, nice, quietAfter, quietChain;
+        int good, chain, lazy, nice, quietAfter, quietChain, storedInterval;
     };
     for (const Limits& limits :
-         {Limits{0, 1, 0, 3, 64, 1}, Limits{4, 3, 4, 258, 0, 1}, Limits{258, 4096, 258, 258, 1, 0},
-          Limits{8, 128, 16, 128, 2, 5}}) {
-        SCOPED_TRACE(testing::Message()
-                     << limits.good << "/" << limits.chain << "/" << limits.lazy << "/"
-                     << limits.nice << "/" << limits.quietAfter << "/" << limits.quietChain);
+         {Limits{0, 1, 0, 3, 64, 1, 16}, Limits{4, 3, 4, 258, 0, 1, 16},
+          Limits{258, 4096, 258, 258, 1, 0, 1}, Limits{8, 128, 16, 128, 2, 5, 1000}}) {
+        SCOPED_TRACE(testing::Message() << limits.good << "/" << limits.chain << "/" << limits.lazy
+                                        << "/" << limits.nice << "/" << limits.quietAfter << "/"
+                                        << limits.quietChain << "/" << limits.storedInterval);
         DeflateSettings settings;
         settings.goodMatchLength = limits.good;
         settings.chainLimit = limits.chain;
@@ -415,9 +415,31 @@ TEST(DeflateEncoderTest, OtherLimitsDecode) {
         settings.niceMatchLength = limits.nice;
         settings.quietAfterSearches = limits.quietAfter;
         settings.quietChainLimit = limits.quietChain;
+        settings.storedSearchInterval = limits.storedInterval;
         const Bytes compressed = DeflateBytes(input.data(), input.size(), settings);
         EXPECT_EQ(Inflate(compressed, input.size()), input);
     }
+}
+
+// Behind stored blocks most positions go unsearched. What follows must still
+// be found: a long repeat of the stored bytes, and text after them.
+TEST(DeflateEncoderTest, SparseSearchBehindStoredBlocksLosesNothingThatCounts) {
+    const Bytes random = RandomBytes(150000, 21);
+    Bytes input = random;
+    input.insert(input.end(), random.end() - 20000, random.end());
+    const Bytes text = TextLike(100000, 22);
+    input.insert(input.end(), text.begin(), text.end());
+    const Bytes tail = RandomBytes(70000, 23);
+    input.insert(input.end(), tail.begin(), tail.end());
+
+    DeflateSettings everywhere;
+    everywhere.storedSearchInterval = 1;
+    const Bytes full = DeflateBytes(input.data(), input.size(), everywhere);
+    const Bytes sparse = DeflateBytes(input.data(), input.size());
+    EXPECT_EQ(Inflate(sparse, input.size()), input);
+    EXPECT_NE(sparse, full) << "the sparse search was never used";
+    EXPECT_LE(sparse.size(), full.size() + 64);
+    EXPECT_LT(sparse.size(), random.size() + tail.size() + text.size() / 3);
 }
 
 // ---- block structure ------------------------------------------------------

@@ -581,11 +581,14 @@ void Stop(pid_t pid) {
 TEST_F(JkpPackTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
     // It saves as office programs do, into a new file that then takes the
     // answer's name, so the file is never held open for the checks to see.
+    // Each version is large enough that reading it outlasts writing the
+    // next: random bytes compress fast, and a read between two renames
+    // would see one version only.
     const fs::path answer = Kit() / "実技用" / "data.csv";
     const fs::path part = temp_.path() / "data.csv.part";
     WriteFile(answer, testing::TextBytes(1 << 20));
     const pid_t writer =
-        StartShell("while :; do head -c 262144 /dev/urandom > " + Quote(part.string()) +
+        StartShell("while :; do head -c 1048576 /dev/urandom > " + Quote(part.string()) +
                    "; mv -f " + Quote(part.string()) + " " + Quote(answer.string()) + "; done");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const ToolRun run = Pack();
