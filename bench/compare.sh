@@ -9,11 +9,14 @@
 # on three folder shapes (the practical answer folder; 10,000 small files;
 # one file of 1 GiB, half text), then raw Deflate of the corpus classes by
 # ours, zlib level 6 and libdeflate level 6 (bench/deflate_compare.cpp).
+# The shape "many40k" (40,000 small files, named in SHAPES only) is the
+# memory figure: peak RSS must stay within 32 MiB whatever the file count.
 #
 # usage: bench/compare.sh [ROUNDS]        (default 5; the 1 GiB shape 3)
 #   CORPUS_DIR   an existing corpus (bench/make-corpus.py -o DIR all many huge)
 #   BUILD_DIR    the optimised build with benchmarks (default build/bench, built here)
-#   SHAPES       the folder shapes to time (default "practical many huge")
+#   SHAPES       the folder shapes to time (default "practical many huge";
+#                also "many40k", made here unless CORPUS_DIR holds it)
 #
 # Rounds are interleaved (ours, zip, 7-Zip, ours, ...) so that drift hits
 # every tool alike; the figures are medians. Wall and CPU time and peak RSS
@@ -33,8 +36,20 @@ trap 'rm -rf "$work"' EXIT
 corpus=${CORPUS_DIR:-$work/corpus}
 if [[ -z "${CORPUS_DIR:-}" ]]; then
   # shellcheck disable=SC2086
-  bench/make-corpus.py -o "$corpus" all $shapes >/dev/null
+  bench/make-corpus.py -o "$corpus" all ${shapes//many40k/} >/dev/null
 fi
+
+# The folder of a shape: the corpus's, or for many40k one made here.
+shape_folder() {
+  if [[ $1 != many40k || -d $corpus/many40k ]]; then
+    echo "$corpus/$1"
+    return
+  fi
+  if [[ ! -d $work/many40k/many ]]; then
+    MANY_FILES=40000 bench/make-corpus.py -o "$work/many40k" many >/dev/null
+  fi
+  echo "$work/many40k/many"
+}
 
 password='bench-Pw!42'
 sevenzip=$(command -v 7zz || command -v 7z)
@@ -81,12 +96,15 @@ for shape in $shapes; do
   kit=$work/kit-$shape
   scripts/stage-kit.sh "$kit" >/dev/null
   rm -rf "$kit/実技用"
-  cp -r "$corpus/$shape" "$kit/実技用"
+  cp -r "$(shape_folder "$shape")" "$kit/実技用"
   printf '[Archive]\r\nPassword=%s\r\n' "$password" >"$kit/teishutsu.ini"
   n=$rounds
-  if [[ $shape == huge ]]; then n=$((rounds < 3 ? rounds : 3)); fi
+  if [[ $shape == huge || $shape == many40k ]]; then n=$((rounds < 3 ? rounds : 3)); fi
   for ((round = 1; round <= n; round++)); do
     rm -f "$kit"/*.jkp "$work/zip.zip" "$work/7z.zip"
+    # Every build logs each practical file: without this the kit's log of
+    # the third round of 40,000 files would be a large file of its own.
+    rm -f "$kit/system/log.txt"
     timed "$work/$shape-ours.txt" "$build/tools/jkp-pack" "$kit" 12345 101
     (cd "$kit" && timed "$work/$shape-zip.txt" zip -q -r -e -P "$password" "$work/zip.zip" 実技用)
     (cd "$kit" && timed "$work/$shape-7z.txt" "$sevenzip" a -bd -tzip -mem=ZipCrypto \

@@ -33,13 +33,18 @@ void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFol
         // follows a link at the name, and opening an existing log refuses
         // anything but a regular file without waiting on it (a FIFO there
         // once held the program before its first window).
-        bool created = true;
-        FileHandle log = FileHandle::Open(path, FileHandle::Mode::kCreateNewAppend);
-        if (log.IsOpen()) {
-            bytes = log_lines::Header() + "\r\n\r\n" + bytes;
-        } else if (errno == EEXIST) {
-            created = false;
-            log = FileHandle::Open(path, FileHandle::Mode::kAppend);
+        // The log exists for all but the first line, so it is opened for
+        // appending first: one lookup of its name per line, not two.
+        bool created = false;
+        FileHandle log = FileHandle::Open(path, FileHandle::Mode::kAppend);
+        if (!log.IsOpen() && errno == ENOENT) {
+            log = FileHandle::Open(path, FileHandle::Mode::kCreateNewAppend);
+            if (log.IsOpen()) {
+                created = true;
+                bytes = log_lines::Header() + "\r\n\r\n" + bytes;
+            } else if (errno == EEXIST) {
+                log = FileHandle::Open(path, FileHandle::Mode::kAppend);
+            }
         }
         if (!log.IsOpen()) return;
         // A log reached through a link out of the kit folder is not the

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "common/error.h"
@@ -455,9 +456,13 @@ void ZipArchive::Save() {
 
 void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,
                               PagedBuffer* image, zip::FileOutput* file) {
-    std::vector<std::size_t> order;
+    // Positions in the entry list, 32 bits as in the name index.
+    std::vector<std::uint32_t> order;
+    order.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_.Fields(i).action != ZipEntryAction::kDelete) order.push_back(i);
+        if (entries_.Fields(i).action != ZipEntryAction::kDelete) {
+            order.push_back(static_cast<std::uint32_t>(i));
+        }
     }
     const bool encrypted = !settings_.password.empty();
     std::vector<std::array<std::uint8_t, EntryRandom::kPresetBytes>> presets(
@@ -497,7 +502,8 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     std::vector<char> produced(order.size(), 0);
     // Only the few entries that fail hold a record: one per entry would
     // cost some 200 bytes for each of tens of thousands of files.
-    std::vector<std::unique_ptr<ItemFailureRecord>> failures(order.size());
+    std::unordered_map<std::size_t, ItemFailureRecord> failures;
+    std::mutex failuresMutex;
     const auto produce = [&](std::size_t k, zip::EntrySink& sink) {
         if (entries_.Fields(order[k]).action != ZipEntryAction::kAdd) return;
         ZipEntry entry = entries_.At(order[k]);
@@ -507,7 +513,10 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         ItemFailureRecord failure;
         produced[k] = ProduceAdded(entry, sink, random, bytesRead, failure) ? 1 : 0;
         entries_.Fields(order[k]) = static_cast<const ZipEntryFields&>(entry);
-        if (produced[k] == 0) failures[k] = std::make_unique<ItemFailureRecord>(std::move(failure));
+        if (produced[k] == 0) {
+            const std::lock_guard<std::mutex> lock(failuresMutex);
+            failures.emplace(k, std::move(failure));
+        }
     };
 
     std::vector<std::uint8_t> record;
@@ -522,7 +531,15 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
             CopyUnchanged(entries_.At(order[k]), output, oldFileSizeBytes);
         } else if (produced[k] == 0) {
             entry.action = ZipEntryAction::kDelete;
-            if (onFailure_ && failures[k]) onFailure_(*failures[k]);
+            std::optional<ItemFailureRecord> failure;
+            {
+                const std::lock_guard<std::mutex> lock(failuresMutex);
+                if (const auto found = failures.find(k); found != failures.end()) {
+                    failure = std::move(found->second);
+                    failures.erase(found);
+                }
+            }
+            if (onFailure_ && failure) onFailure_(*failure);
             return;
         }
         if ((entry.flags & zip::kFlagDataDescriptor) != 0) {
@@ -569,7 +586,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
 // collected whole: some 80 bytes an entry would otherwise be held at once.
 // Returns its size.
 std::uint64_t ZipArchive::WriteCentralDirectory(zip::ArchiveOutput& output,
-                                                const std::vector<std::size_t>& order,
+                                                const std::vector<std::uint32_t>& order,
                                                 const std::vector<std::uint32_t>& newOffsets) {
     constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
     std::vector<std::uint8_t> piece;
@@ -580,7 +597,7 @@ std::uint64_t ZipArchive::WriteCentralDirectory(zip::ArchiveOutput& output,
         sizeBytes += piece.size();
         piece.clear();
     };
-    for (const std::size_t index : order) {
+    for (const std::uint32_t index : order) {
         ZipEntryFields fields = entries_.Fields(index);
         if (fields.action == ZipEntryAction::kDelete) continue;
         fields.localHeaderOffset = newOffsets[index];

@@ -167,7 +167,7 @@ class ZipArchive {
     void WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,
                       PagedBuffer* image, zip::FileOutput* file);
     std::uint64_t WriteCentralDirectory(zip::ArchiveOutput& output,
-                                        const std::vector<std::size_t>& order,
+                                        const std::vector<std::uint32_t>& order,
                                         const std::vector<std::uint32_t>& newOffsets);
     void MoveToNewOffsets(const std::vector<std::uint32_t>& newOffsets);
     void WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>& endRecord,
