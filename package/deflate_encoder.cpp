@@ -106,18 +106,25 @@ class Encoder {
                settings.niceMatchLength <= deflate::kMaxMatchBytes);
     }
 
-    DeflateResult Run() { return RunPiece(nullptr, 0, true); }
+    DeflateResult Run() { return RunPiece(nullptr, 0, true, TextAdjustment::kUndecided); }
 
     // The source as one piece of a longer stream, after `dictionaryBytes`
-    // of history (at most a window) that matches may reach into.
-    DeflateResult RunPiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
-                           bool final) {
+    // of history (at most a window) that matches may reach into, with the
+    // text adjustment where the stream's earlier pieces left it.
+    DeflateResult RunPiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes, bool final,
+                           TextAdjustment textAdjustment) {
+        if (textAdjustment != TextAdjustment::kUndecided) textCheckDone_ = true;
+        if (textAdjustment == TextAdjustment::kDoubled) DoubleLimits();
         const std::uint32_t start = Prime(dictionary, dictionaryBytes);
         Parse(start);
         EndBlock(final);
         if (!final) writer_.EndOnByteBoundary();
         writer_.Finish();
-        return {crc_, finder_.WindowOffset() + finder_.EndIndex() - start, writer_.BytesWritten()};
+        const TextAdjustment textAtEnd = !textCheckDone_  ? TextAdjustment::kUndecided
+                                         : limitsDoubled_ ? TextAdjustment::kDoubled
+                                                          : TextAdjustment::kKept;
+        return {crc_, finder_.WindowOffset() + finder_.EndIndex() - start, writer_.BytesWritten(),
+                textAtEnd};
     }
 
   private:
@@ -209,14 +216,17 @@ class Encoder {
         if (tokenCount_ == kMaxBlockTokens) EndBlock(false);
     }
 
+    void DoubleLimits() {
+        goodBytes_ *= 2;
+        lazyBytes_ *= 2;
+        chainLimit_ *= 2;
+        limitsDoubled_ = true;
+    }
+
     void AfterToken() {
         if (!textCheckDone_ && blockBytes_ == kTextCheckBytes) {
             textCheckDone_ = true;
-            if (normalLevel_ && litLenCounts_[0] == 0) {
-                goodBytes_ *= 2;
-                lazyBytes_ *= 2;
-                chainLimit_ *= 2;
-            }
+            if (normalLevel_ && litLenCounts_[0] == 0) DoubleLimits();
         }
         if (tokenCount_ % kBlockCheckTokens == 0 && 2 * matchCount_ < tokenCount_) {
             std::uint64_t distanceExtraBits = 0;
@@ -289,6 +299,7 @@ class Encoder {
     bool lastBlockStored_ = false;
     std::uint32_t sinceProbe_ = 0;  // positions skipped since the last search
     bool textCheckDone_ = false;
+    bool limitsDoubled_ = false;
     // From this index on a search would lack lookahead, unless the source has ended.
     std::uint32_t refillIndex_ = 0;
     std::uint32_t crc_ = 0;
@@ -456,10 +467,10 @@ int DeflateRunsUnderWay() {
 
 DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
                            ByteSource& source, ByteSink& sink, bool final,
-                           const DeflateSettings& settings) {
+                           TextAdjustment textAdjustment, const DeflateSettings& settings) {
     WorkspaceLease lease;
     return Encoder(source, sink, settings, lease.Get())
-        .RunPiece(dictionary, dictionaryBytes, final);
+        .RunPiece(dictionary, dictionaryBytes, final, textAdjustment);
 }
 
 std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,

@@ -11,10 +11,16 @@
 
 namespace teishutsu {
 
+// Where the normal level's adjustment for text-like data stands: not yet
+// decided, or decided for doubled limits or for the limits as set. A stream
+// decides once; its pieces hand the state on (DeflatePiece).
+enum class TextAdjustment : std::uint8_t { kUndecided, kDoubled, kKept };
+
 struct DeflateResult {
     std::uint32_t crc32 = 0;  // CRC-32 of the source bytes
     std::uint64_t inSizeBytes = 0;
     std::uint64_t outSizeBytes = 0;
+    TextAdjustment textAdjustment = TextAdjustment::kUndecided;  // at the end
 };
 
 // Reads `source` to its end and writes the raw Deflate stream to `sink`.
@@ -31,10 +37,14 @@ DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSet
 // ends on a byte boundary (its last block, then an empty stored block)
 // without ending the stream, so pieces deflated apart, even on different
 // threads, join one after the other into one valid stream when each is
-// given the bytes before it as history. The figures count the piece's own
-// bytes only; the CRC-32s of the pieces join with Crc32Combine.
+// given the bytes before it as history. The piece starts with the text
+// adjustment as `textAdjustment` says, which for the stream's rule to hold
+// once for all of it is where the first piece left it (its result's).
+// The figures count the piece's own bytes only; the CRC-32s of the pieces
+// join with Crc32Combine.
 DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,
                            ByteSource& source, ByteSink& sink, bool final,
+                           TextAdjustment textAdjustment,
                            const DeflateSettings& settings = kNormalDeflate);
 
 // The runs of the encoder under way in the process at this moment, on any

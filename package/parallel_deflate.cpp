@@ -105,11 +105,14 @@ DeflateResult DeflateOnThisThread(ByteSource& source, const PieceLayout& layout,
     DeflateResult total;
     History history;
     History next;
+    TextAdjustment laterText = TextAdjustment::kUndecided;
     for (std::uint64_t piece = 0; piece < layout.count; ++piece) {
         next = history;
         PieceSource input(source, layout.BytesOf(piece), next);
-        AddPiece(total, DeflatePiece(history.Data(), history.SizeBytes(), input, sink,
-                                     layout.IsLast(piece), settings));
+        const DeflateResult result = DeflatePiece(history.Data(), history.SizeBytes(), input, sink,
+                                                  layout.IsLast(piece), laterText, settings);
+        if (piece == 0) laterText = result.textAdjustment;
+        AddPiece(total, result);
         history = next;
     }
     return total;
@@ -150,17 +153,18 @@ class PiecePipeline {
     DeflateResult Run(ByteSource& source, ByteSink& sink) {
         DeflateResult total;
         History history;
-        std::uint64_t read = 0;
+        // The first piece decides the text adjustment of all the others, so
+        // it is deflated before any other is handed out.
+        ReadPiece(source, 0, history);
+        WaitUntilDone(slots_[0]);
+        laterText_ = slots_[0].result.textAdjustment;
+        std::uint64_t read = 1;
         for (std::uint64_t written = 0; written < layout_.count; ++written) {
             for (; read < layout_.count && read - written < slots_.size(); ++read) {
                 ReadPiece(source, read, history);
             }
             Slot& slot = slots_[written % slots_.size()];
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                doneChanged_.wait(lock, [&] { return slot.done; });
-            }
-            if (slot.error) std::rethrow_exception(slot.error);
+            WaitUntilDone(slot);
             sink.Write(slot.output.data(), slot.output.size());
             AddPiece(total, slot.result);
         }
@@ -168,6 +172,16 @@ class PiecePipeline {
     }
 
   private:
+    struct Slot;
+
+    void WaitUntilDone(const Slot& slot) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            doneChanged_.wait(lock, [&] { return slot.done; });
+        }
+        if (slot.error) std::rethrow_exception(slot.error);
+    }
+
     struct Slot {
         std::vector<std::uint8_t> input;  // the history, then the piece
         std::size_t historyBytes = 0;
@@ -209,8 +223,9 @@ class PiecePipeline {
                 MemorySource input(slot.input.data() + slot.historyBytes,
                                    slot.input.size() - slot.historyBytes);
                 VectorSink output(slot.output);
-                slot.result = DeflatePiece(slot.input.data(), slot.historyBytes, input, output,
-                                           layout_.IsLast(piece), settings_);
+                slot.result = DeflatePiece(
+                    slot.input.data(), slot.historyBytes, input, output, layout_.IsLast(piece),
+                    piece == 0 ? TextAdjustment::kUndecided : laterText_, settings_);
             } catch (...) {
                 slot.error = std::current_exception();
             }
@@ -233,6 +248,8 @@ class PiecePipeline {
     std::uint64_t readCount_ = 0;      // under mutex_
     std::uint64_t nextToDeflate_ = 0;  // under mutex_
     bool stopping_ = false;            // under mutex_
+    // Set before any piece but the first is handed out.
+    TextAdjustment laterText_ = TextAdjustment::kUndecided;
 };
 
 // Held by the source that has threads of its own.

@@ -2,17 +2,15 @@
 //
 // The source is cut into pieces of a fixed size, each deflated apart with
 // the 32 KiB before it as history (DeflatePiece), so matches still reach
-// back across every cut and the pieces join into one stream. The cuts never
-// depend on the number of threads, and a piece's bytes depend only on its
-// own bytes and its history: the stream is the same for one thread or many.
+// back across every cut and the pieces join into one stream. Each piece
+// starts its blocks afresh, and the short searches on data without repeats;
+// the adjustment for text-like data is decided once, by the first piece, and
+// holds for the others, as it would in one stream. On text the cuts cost
+// 0.01% in size (bench_piece_cost).
 //
-// To the encoder each piece is a stream of its own: its blocks, and its
-// rules that adapt to the data (the doubled limits for text, the short
-// searches on data without repeats), start afresh at every cut. On a file
-// of text and binary parts that suits the data better than one decision
-// for the whole file: on the benchmark's 1 GiB file the pieces came out
-// 0.15% smaller than one stream, and 30% faster on one thread
-// (bench_piece_cost).
+// The cuts never depend on the number of threads, and a piece's bytes depend
+// only on its own bytes, its history and the first piece's decision: the
+// stream is the same for one thread or many.
 #pragma once
 
 #include <cstddef>

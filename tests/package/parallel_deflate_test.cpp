@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "package/memory_streams.h"
 #include "zip_test_support.h"
 
 namespace teishutsu {
@@ -117,12 +118,85 @@ TEST(ParallelDeflate, JoinedPiecesInflateToTheSourceAndNeverDependOnThreads) {
     }
 }
 
+// Lines of phrases of a few common words: text with many near repeats, on
+// which the doubled limits for text pay.
+Bytes PhraseText(std::size_t sizeBytes, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::string> words(300);
+    for (std::string& word : words) {
+        for (std::size_t i = 0, n = 2 + random() % 7; i < n; ++i) {
+            word += static_cast<char>('a' + random() % 26);
+        }
+    }
+    std::vector<std::string> phrases(800);
+    for (std::string& phrase : phrases) {
+        for (std::size_t i = 0, n = 3 + random() % 4; i < n; ++i) {
+            phrase += words[random() % words.size()] + " ";
+        }
+    }
+    Bytes bytes;
+    while (bytes.size() < sizeBytes) {
+        const std::string& phrase = phrases[random() % phrases.size()];
+        bytes.insert(bytes.end(), phrase.begin(), phrase.end());
+        if (random() % 8 == 0) bytes.push_back('\n');
+    }
+    bytes.resize(sizeBytes);
+    return bytes;
+}
+
 // The cuts cost next to nothing: matches reach back across them.
 TEST(ParallelDeflate, CutsCostAlmostNothing) {
-    const Bytes source = MixedBytes(6 * kDeflatePieceBytes);
-    const Bytes whole = DeflateBytes(source.data(), source.size());
-    const Bytes pieces = Pieces(source, source.size(), 4);
-    EXPECT_LT(static_cast<double>(pieces.size()), 1.001 * static_cast<double>(whole.size()));
+    for (const Bytes& source : {MixedBytes(6 * kDeflatePieceBytes), [] {
+                                    Bytes text = PhraseText(6 * kDeflatePieceBytes, 11);
+                                    for (std::size_t at = kDeflatePieceBytes; at < text.size();
+                                         at += kDeflatePieceBytes) {
+                                        std::fill_n(text.begin() + static_cast<long>(at), 16, 0);
+                                    }
+                                    return text;
+                                }()}) {
+        const Bytes whole = DeflateBytes(source.data(), source.size());
+        const Bytes pieces = Pieces(source, source.size(), 4);
+        EXPECT_LT(static_cast<double>(pieces.size()), 1.001 * static_cast<double>(whole.size()));
+    }
+}
+
+// The adjustment for text is decided once, by the first piece, as one stream
+// decides it once: a later piece that starts with bytes that are not text
+// still gets the doubled limits. The stream is the pieces, each deflated
+// with the bytes before it as history, in the first piece's state.
+TEST(ParallelDeflate, LaterPiecesTakeTheFirstPiecesTextDecision) {
+    // Letters without repeats first: literals, so that the first block's
+    // first kilobyte is complete after a literal, where the decision falls.
+    Bytes source = PhraseText(2 * kDeflatePieceBytes + 1000, 5);
+    std::mt19937 random(9);
+    std::generate_n(source.begin(), 2048,
+                    [&] { return static_cast<std::uint8_t>('a' + random() % 26); });
+    std::fill_n(source.begin() + static_cast<long>(kDeflatePieceBytes), 16, 0);
+    const std::size_t historyBytes = 32768;
+    const auto piece = [&](std::size_t index, TextAdjustment text, DeflateResult* result) {
+        const std::size_t start = index * kDeflatePieceBytes;
+        const std::size_t end = std::min(source.size(), start + kDeflatePieceBytes);
+        const std::size_t history = std::min(start, historyBytes);
+        MemorySource input(source.data() + start, end - start);
+        BufferSink sink;
+        const DeflateResult figures = DeflatePiece(source.data() + start - history, history, input,
+                                                   sink, end == source.size(), text);
+        if (result != nullptr) *result = figures;
+        return sink.bytes;
+    };
+    DeflateResult first;
+    Bytes expected = piece(0, TextAdjustment::kUndecided, &first);
+    ASSERT_EQ(first.textAdjustment, TextAdjustment::kDoubled);
+    for (std::size_t index = 1; index < 3; ++index) {
+        const Bytes later = piece(index, TextAdjustment::kDoubled, nullptr);
+        expected.insert(expected.end(), later.begin(), later.end());
+    }
+    EXPECT_FALSE(piece(1, TextAdjustment::kUndecided, nullptr) ==
+                 piece(1, TextAdjustment::kDoubled, nullptr))
+        << "the piece decides differently on its own";
+    for (const int threads : {1, 3}) {
+        EXPECT_TRUE(Pieces(source, source.size(), threads) == expected) << threads << " threads";
+    }
 }
 
 // A source that ends before its size (a file cut short while it was read)
