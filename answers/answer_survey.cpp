@@ -208,13 +208,14 @@ PracticalFolderListing ListPracticalFolder(const ProgramFolder& folder) {
     const Text prefix = PracticalFolder(folder) + "\\";
     std::vector<std::wstring> fileKeys;
     std::vector<std::wstring> problemKeys;
-    for (TreeItem& item : WalkFileTree(*root, *kit)) {
+    // Item by item as the walk meets them: the whole walk is never held.
+    WalkFileTree(*root, *kit, [&](TreeItem& item) {
         const bool hiddenFile = !item.isFolder && (item.attributes & attr::kHidden) != 0;
         if (item.state == TreeItemState::kFile) {
             // Mask 63 with plain files accepted: every file that is not hidden
             // and has the read-only, system or archive bit, no bit, or only
             // the normal bit and some content.
-            if (!PassesAttributeTest(item.attributes, item.sizeBytes, 63, true)) continue;
+            if (!PassesAttributeTest(item.attributes, item.sizeBytes, 63, true)) return;
             AnswerFile file{prefix + item.relativePath, std::move(item.relativePath),
                             std::move(item.nativePath)};
             fileKeys.push_back(FileListSortKey(file.path));
@@ -223,7 +224,7 @@ PracticalFolderListing ListPracticalFolder(const ProgramFolder& folder) {
             problemKeys.push_back(FileListSortKey(prefix + item.relativePath));
             listing.problems.push_back(std::move(item));
         }
-    }
+    });
     SortAlong(listing.files, fileKeys, [](const AnswerFile& f) -> const Text& { return f.path; });
     SortAlong(listing.problems, problemKeys,
               [](const TreeItem& item) -> const Text& { return item.relativePath; });

@@ -590,7 +590,7 @@ std::uint64_t ZipArchive::WriteCentralDirectory(zip::ArchiveOutput& output,
                                                 const std::vector<std::uint32_t>& newOffsets) {
     constexpr std::size_t kPieceBytes = std::size_t{64} * 1024;
     std::vector<std::uint8_t> piece;
-    piece.reserve(kPieceBytes + zip::kCentralRecordBytes + 3 * 0xFFFF);
+    piece.reserve(kPieceBytes + zip::kCentralRecordBytes + 3 * std::size_t{0xFFFF});
     std::uint64_t sizeBytes = 0;
     const auto flush = [&] {
         output.Write(piece.data(), piece.size());

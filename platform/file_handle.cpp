@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -215,21 +214,34 @@ std::optional<FileHandle::Info> NativeFileInfo(const std::string& nativePath) {
     return InfoOf(status);
 }
 
+namespace {
+
+// The kernel's name of an open file or folder: every link already followed.
+std::optional<std::string> KernelNameOf(int descriptor) {
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    char place[PATH_MAX + 1];
+    const ssize_t length = ::readlink(link.c_str(), place, PATH_MAX);
+    if (length <= 0) return std::nullopt;
+    return std::string(place, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
 std::optional<bool> FileHandle::LiesInside(const Text& folder) const {
     const auto nativeFolder = NativePath(folder);
     if (!nativeFolder || descriptor_ < 0) return std::nullopt;
-    // The kernel's name of the open file: every link already followed.
-    const std::string link = "/proc/self/fd/" + std::to_string(descriptor_);
-    std::vector<char> place(PATH_MAX + 1);
-    const ssize_t length = ::readlink(link.c_str(), place.data(), PATH_MAX);
-    if (length <= 0) return std::nullopt;
-    const std::string file(place.data(), static_cast<std::size_t>(length));
-    char* resolved = ::realpath(nativeFolder->empty() ? "." : nativeFolder->c_str(), nullptr);
-    if (resolved == nullptr) return std::nullopt;
-    std::string root(resolved);
-    std::free(resolved);
-    if (root.back() != '/') root += '/';
-    return file.starts_with(root);
+    const auto file = KernelNameOf(descriptor_);
+    // The folder's the same way: one lookup of its name, where resolving
+    // it link by link would look up every folder on its path (the log asks
+    // this for every line).
+    const int folderDescriptor = ::open(nativeFolder->empty() ? "." : nativeFolder->c_str(),
+                                        O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderDescriptor < 0) return std::nullopt;
+    auto root = KernelNameOf(folderDescriptor);
+    ::close(folderDescriptor);
+    if (!file || !root) return std::nullopt;
+    if (root->back() != '/') *root += '/';
+    return file->starts_with(*root);
 }
 
 Text SystemErrorText(int errorNumber) {

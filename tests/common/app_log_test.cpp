@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,30 @@ TEST_F(AppLogTest, AppendsToAnExistingLogAndItsSubFolder) {
     AppendLog(folder_, "x", "2", "cpu.txt", clock_);
     EXPECT_EQ(Get(root_ / "system" / "2" / "cpu.txt"),
               Sjis("以下のログを検出しました。\r\n\r\n2024/03/05\t09:07:02.045\tx\r\n"));
+}
+
+// Writers that find the log missing at the same moment: one of them creates
+// it and writes the header, once; every line arrives. (A line of another
+// writer may come before the header: creating and writing are two steps.)
+TEST_F(AppLogTest, WritersRacingOnAMissingLogWriteTheHeaderOnce) {
+    constexpr int kWriters = 8;
+    for (int round = 0; round < 20; ++round) {
+        fs::remove(log_);
+        std::vector<std::thread> writers;
+        writers.reserve(kWriters);
+        for (int i = 0; i < kWriters; ++i) {
+            writers.emplace_back([&, i] { AppendLog(folder_, "line " + std::to_string(i)); });
+        }
+        for (std::thread& writer : writers) writer.join();
+        const std::string log = Get(log_);
+        const std::string header = Sjis("以下のログを検出しました。");
+        const std::size_t first = log.find(header + "\r\n\r\n");
+        EXPECT_NE(first, std::string::npos) << round;
+        EXPECT_EQ(log.find(header, first + 1), std::string::npos) << round;
+        for (int i = 0; i < kWriters; ++i) {
+            EXPECT_NE(log.find("\tline " + std::to_string(i) + "\r\n"), std::string::npos) << round;
+        }
+    }
 }
 
 TEST_F(AppLogTest, FailuresAreSilentAndCreateNothing) {

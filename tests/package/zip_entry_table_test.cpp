@@ -19,6 +19,7 @@ TEST(TextArena, KeepsEveryTextWhereverItFalls) {
     };
     TextArena arena;
     std::vector<TextArena::Ref> refs;
+    refs.reserve(texts.size());
     for (const std::string& text : texts) refs.push_back(arena.Add(text));
     for (int i = 0; i < 5000; ++i) arena.Add("filler " + std::to_string(i));
     for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(arena.View(refs[i]), texts[i]) << i;
@@ -36,9 +37,9 @@ ZipEntry Entry(const std::string& storedName, const std::string& sourcePath) {
 
 TEST(ZipEntryTable, GivesBackEachEntryAsAdded) {
     std::vector<ZipEntry> added = {
-        Entry("a.txt", "\\kit\\a.txt"), Entry("sub\\b.txt", "\\kit\\sub\\b.txt"),
-        Entry("other.txt", "\\elsewhere\\renamed.txt"),  // not folder + stored name
-        Entry("read.txt", ""),                           // read from the archive file
+        Entry("a.txt", R"(\kit\a.txt)"), Entry(R"(sub\b.txt)", R"(\kit\sub\b.txt)"),
+        Entry("other.txt", R"(\elsewhere\renamed.txt)"),  // not folder + stored name
+        Entry("read.txt", ""),                            // read from the archive file
     };
     added[3].extraField = std::string(
         "\xfe\xca\x02\x00"
