@@ -703,6 +703,32 @@ TEST_F(ZipWriterTest, ThreadsChangeNoByteOfTheArchive) {
     EXPECT_EQ(Walk(oneThread, "pw").size(), 123U);
 }
 
+// An entry alone in its archive gets threads of its own for its pieces, and
+// its bytes are those of one thread.
+TEST_F(ZipWriterTest, ALargeEntryAloneIsTheSameOnOneThreadOrMany) {
+    std::filesystem::create_directories(Native("system"));
+    Put("実技用/big.txt", testing::TextBytes(4'000'000) + testing::RandomBytes(900'000, 8));
+    const auto build = [&](int threads) {
+        std::filesystem::remove(ArchivePath());
+        SeededRandomSource random(17);
+        ZipWriter writer(random);
+        writer.SetThreadCount(threads);
+        writer.SetPassword("pw");
+        writer.SetFileName(Kit("system/temp.zip"));
+        writer.SetBaseDirectory(program_);
+        writer.AddFiles(Sjis("実技用\\big.txt"), 63);
+        writer.Save();
+        writer.CloseArchive();
+        return ReadFile(ArchivePath());
+    };
+    const std::string oneThread = build(1);
+    EXPECT_TRUE(build(5) == oneThread);
+    testing::ExpectReadersAccept(ArchivePath(), "pw");
+    const auto walked = Walk(oneThread, "pw");
+    ASSERT_EQ(walked.size(), 1U);
+    EXPECT_TRUE(walked[0].plain == sources_.at("実技用/big.txt"));
+}
+
 // A large answer saved anew (by rename) while its pieces are in flight on
 // several threads is read again from the start, and one that changes on
 // every reading is reported, never archived as a mix of two versions.
