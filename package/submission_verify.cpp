@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "common/error.h"
 #include "package/ordered_entry_writer.h"
@@ -238,7 +239,7 @@ class ArchiveReader {
     // the checks that relate one entry to the next, and the choice of which
     // failure to report (the first in entry order), come afterwards.
     std::vector<ReadBackEntry> ReadAll() {
-        const std::vector<CentralRecord> records = ReadDirectory();
+        std::vector<CentralRecord> records = ReadDirectory();
         std::vector<std::uint64_t> ends(records.size(), 0);
         std::vector<std::exception_ptr> errors(records.size());
         std::atomic<std::size_t> next{0};
@@ -288,14 +289,15 @@ class ArchiveReader {
         entries.reserve(records.size());
         std::uint64_t previousEnd = 0;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const CentralRecord& record = records[i];
+            CentralRecord& record = records[i];
             if (record.localHeaderOffset < previousEnd)
                 Fail(record.name, "データが重なっています。");
             if (errors[i]) std::rethrow_exception(errors[i]);
             previousEnd = ends[i];
-            entries.push_back({record.name, record.method, (record.flags & kFlagEncrypted) != 0,
-                               record.crc32, record.compressedSizeBytes,
-                               record.uncompressedSizeBytes});
+            // The name moves on: tens of thousands of them are not held twice.
+            entries.push_back({std::move(record.name), record.method,
+                               (record.flags & kFlagEncrypted) != 0, record.crc32,
+                               record.compressedSizeBytes, record.uncompressedSizeBytes});
         }
         if (previousEnd > directoryOffset_) Fail({}, "データが中央ディレクトリに重なっています。");
         return entries;
