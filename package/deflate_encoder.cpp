@@ -157,6 +157,8 @@ class Encoder {
 
     // Hashes the positions [from, to) that have three bytes after them.
     void InsertRange(std::uint32_t from, std::uint32_t to) {
+        // A history of a byte or two, with no source after it, has none.
+        if (finder_.EndIndex() < deflate::kMinMatchBytes) return;
         const std::uint32_t last = finder_.EndIndex() - (deflate::kMinMatchBytes - 1);
         to = std::min(to, last);
         finder_.InsertRun(from, to);

@@ -60,7 +60,7 @@ class BufferSource final : public ByteSource {
         // Odd amounts, as a file read may return.
         const std::size_t count = std::min(
             {capacityBytes, bytes_.size() - position_, std::size_t{40000} + position_ % 977});
-        std::memcpy(buffer, bytes_.data() + position_, count);
+        if (count != 0) std::memcpy(buffer, bytes_.data() + position_, count);
         position_ += count;
         return count;
     }
@@ -245,6 +245,37 @@ TEST(ParallelDeflate, TwoSourcesAtOnceGiveTheirOwnBytes) {
     other.join();
     EXPECT_TRUE(first == expected);
     EXPECT_TRUE(second == expected);
+}
+
+// A piece after a history of a byte or two: what inflates with that history
+// as zlib's dictionary is the source, even when the source is empty.
+TEST(ParallelDeflate, APieceAfterAShortHistoryInflatesWithIt) {
+    const Bytes history = PhraseText(100, 3);
+    const Bytes source = PhraseText(3000, 5);
+    for (const std::size_t historyBytes :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{100}}) {
+        for (const std::size_t sourceBytes : {std::size_t{0}, std::size_t{1}, source.size()}) {
+            const Bytes piece(source.data(), source.data() + sourceBytes);
+            BufferSource input(piece);
+            BufferSink sink;
+            DeflatePiece(history.data(), historyBytes, input, sink, true,
+                         TextAdjustment::kUndecided);
+            z_stream z{};
+            ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+            ASSERT_EQ(inflateSetDictionary(&z, history.data(), static_cast<uInt>(historyBytes)),
+                      Z_OK);
+            Bytes out(sourceBytes + 16);
+            z.next_in = sink.bytes.data();
+            z.avail_in = static_cast<uInt>(sink.bytes.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END)
+                << historyBytes << " bytes of history, " << sourceBytes << " of source";
+            out.resize(z.total_out);
+            inflateEnd(&z);
+            EXPECT_EQ(out, piece);
+        }
+    }
 }
 
 }  // namespace
