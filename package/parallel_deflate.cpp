@@ -123,17 +123,19 @@ DeflateResult DeflateOnThisThread(ByteSource& source, const PieceLayout& layout,
 // calling thread writes their output in that order and frees the slot.
 class PiecePipeline {
   public:
-    PiecePipeline(const PieceLayout& layout, std::size_t threads, const DeflateSettings& settings)
-        : layout_(layout), settings_(settings), slots_(threads + 1) {
-        // Room for the most a piece may take, once: a buffer grown by
-        // doubling on every worker would leave freed blocks in each
-        // thread's heap, and more memory in use than the pieces need.
-        for (Slot& slot : slots_) {
-            slot.input.reserve(kHistoryBytes + kDeflatePieceBytes);
-            slot.output.reserve(kMaxPieceOutputBytes);
-        }
-        workers_.reserve(threads);
-        for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+    // Up to `maxThreads` workers, added one at a time while the encoder runs
+    // of the whole process stay below `threadCount`: the entries around this
+    // one start their own runs just after it, and a worker added for cores
+    // they then take would only hold a workspace and a slot the more.
+    PiecePipeline(const PieceLayout& layout, std::size_t maxThreads, int threadCount,
+                  const DeflateSettings& settings)
+        : layout_(layout),
+          settings_(settings),
+          threadCount_(threadCount),
+          slots_(maxThreads + 1),
+          slotOfPiece_(maxThreads + 1) {
+        workers_.reserve(maxThreads);
+        AddWorker();
     }
 
     // Stops the workers after the piece each is deflating, whatever state
@@ -156,17 +158,22 @@ class PiecePipeline {
         // The first piece decides the text adjustment of all the others, so
         // it is deflated before any other is handed out.
         ReadPiece(source, 0, history);
-        WaitUntilDone(slots_[0]);
-        laterText_ = slots_[0].result.textAdjustment;
+        WaitUntilDone(SlotOf(0));
+        laterText_ = SlotOf(0).result.textAdjustment;
         std::uint64_t read = 1;
         for (std::uint64_t written = 0; written < layout_.count; ++written) {
-            for (; read < layout_.count && read - written < slots_.size(); ++read) {
+            if (workers_.size() < workers_.capacity() && DeflateRunsUnderWay() < threadCount_) {
+                AddWorker();
+            }
+            // A slot for each worker and one more, read while they deflate.
+            for (; read < layout_.count && read - written < workers_.size() + 1; ++read) {
                 ReadPiece(source, read, history);
             }
-            Slot& slot = slots_[written % slots_.size()];
+            Slot& slot = SlotOf(written);
             WaitUntilDone(slot);
             sink.Write(slot.output.data(), slot.output.size());
             AddPiece(total, slot.result);
+            freeSlots_.push_back(slotOfPiece_[written % slotOfPiece_.size()]);
         }
         return total;
     }
@@ -191,8 +198,29 @@ class PiecePipeline {
         bool done = false;  // under mutex_
     };
 
+    // Pieces in flight are at most the slots, so a piece's number modulo
+    // their count names it uniquely among them.
+    Slot& SlotOf(std::uint64_t piece) { return slots_[slotOfPiece_[piece % slotOfPiece_.size()]]; }
+
+    // A worker, with a slot more in use: one per worker and one being read.
+    void AddWorker() {
+        for (std::size_t i = workers_.empty() ? 0 : workers_.size() + 1; i < workers_.size() + 2;
+             ++i) {
+            // Room for the most a piece may take, once: a buffer grown by
+            // doubling on every worker would leave freed blocks in each
+            // thread's heap, and more memory in use than the pieces need.
+            slots_[i].input.reserve(kHistoryBytes + kDeflatePieceBytes);
+            slots_[i].output.reserve(kMaxPieceOutputBytes);
+            freeSlots_.push_back(i);
+        }
+        workers_.emplace_back([this] { Work(); });
+    }
+
     void ReadPiece(ByteSource& source, std::uint64_t piece, History& history) {
-        Slot& slot = slots_[piece % slots_.size()];
+        const std::size_t slotIndex = freeSlots_.back();
+        freeSlots_.pop_back();
+        slotOfPiece_[piece % slotOfPiece_.size()] = slotIndex;
+        Slot& slot = slots_[slotIndex];
         const std::size_t pieceBytes = layout_.BytesOf(piece);
         slot.historyBytes = history.SizeBytes();
         slot.input.resize(slot.historyBytes + pieceBytes);
@@ -211,13 +239,15 @@ class PiecePipeline {
     void Work() {
         for (;;) {
             std::uint64_t piece = 0;
+            Slot* slotOfThis = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 readyChanged_.wait(lock, [&] { return stopping_ || nextToDeflate_ < readCount_; });
                 if (stopping_) return;
                 piece = nextToDeflate_++;
+                slotOfThis = &SlotOf(piece);
             }
-            Slot& slot = slots_[piece % slots_.size()];
+            Slot& slot = *slotOfThis;
             try {
                 slot.output.clear();
                 MemorySource input(slot.input.data() + slot.historyBytes,
@@ -239,7 +269,12 @@ class PiecePipeline {
 
     const PieceLayout layout_;
     const DeflateSettings settings_;
+    const int threadCount_;
     std::vector<Slot> slots_;
+    // Touched by the calling thread only, but for the workers' reads of the
+    // slot of a piece handed out under mutex_.
+    std::vector<std::size_t> slotOfPiece_;
+    std::vector<std::size_t> freeSlots_;
     std::vector<std::thread> workers_;
 
     std::mutex mutex_;
@@ -271,7 +306,7 @@ DeflateResult DeflatePieces(ByteSource& source, std::uint64_t sizeBytes, ByteSin
     struct Release {
         ~Release() { pipelineInUse.store(false); }
     } release;
-    PiecePipeline pipeline(layout, threads, settings);
+    PiecePipeline pipeline(layout, threads, threadCount, settings);
     return pipeline.Run(source, sink);
 }
 
