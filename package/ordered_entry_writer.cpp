@@ -15,10 +15,8 @@ void EntrySink::Write(const std::uint8_t* data, std::size_t sizeBytes) {
             GoDirect();
         } else {
             const std::uint64_t end = position_ + sizeBytes;
-            const std::size_t growthBytes =
-                end > memory_.size() ? static_cast<std::size_t>(end - memory_.size()) : 0;
-            if (end <= writer_.limits_.entryMemoryBytes && writer_.ReserveMemory(growthBytes)) {
-                if (growthBytes > 0) memory_.resize(static_cast<std::size_t>(end));
+            if (end <= writer_.limits_.entryMemoryBytes && Hold(static_cast<std::size_t>(end))) {
+                if (end > memory_.size()) memory_.resize(static_cast<std::size_t>(end));
                 std::memcpy(memory_.data() + position_, data, sizeBytes);
                 position_ = end;
                 sizeBytes_ = std::max(sizeBytes_, position_);
@@ -47,9 +45,25 @@ void EntrySink::Truncate(std::uint64_t sizeBytes) {
         writer_.output_.Truncate(base_ + sizeBytes);
         writer_.output_.Seek(base_ + position_);
     } else {
-        writer_.ReleaseMemory(memory_.size() - static_cast<std::size_t>(sizeBytes));
         memory_.resize(static_cast<std::size_t>(sizeBytes));
     }
+}
+
+// The bounds count what the buffers take, their capacity, not what they
+// hold: a buffer grown by doubling may take twice its bytes. Growth doubles
+// while the bounds allow it, and takes only what is needed when they allow
+// no more.
+bool EntrySink::Hold(std::size_t sizeBytes) {
+    const std::size_t capacity = memory_.capacity();
+    if (sizeBytes <= capacity) return true;
+    std::size_t wanted =
+        std::min(writer_.limits_.entryMemoryBytes, std::max(sizeBytes, 2 * capacity));
+    if (!writer_.ReserveMemory(wanted - capacity)) {
+        wanted = sizeBytes;
+        if (!writer_.ReserveMemory(wanted - capacity)) return false;
+    }
+    memory_.reserve(wanted);
+    return true;
 }
 
 // Only the head comes here, and the output stands at its end.
@@ -59,7 +73,7 @@ void EntrySink::GoDirect() {
     base_ = output.SizeBytes();
     if (!memory_.empty()) output.Write(memory_.data(), memory_.size());
     output.Seek(base_ + position_);
-    writer_.ReleaseMemory(memory_.size());
+    writer_.ReleaseMemory(memory_.capacity());
     std::vector<std::uint8_t>().swap(memory_);
     direct_ = true;
 }

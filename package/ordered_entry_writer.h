@@ -45,6 +45,8 @@ class EntrySink final : public ByteSink {
     friend class OrderedEntryWriter;
     EntrySink(OrderedEntryWriter& writer, std::size_t index) : writer_(writer), index_(index) {}
     void GoDirect();
+    // Makes room for `sizeBytes` in memory within the writer's bounds.
+    bool Hold(std::size_t sizeBytes);
 
     OrderedEntryWriter& writer_;
     std::size_t index_;
