@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +20,7 @@
 #include "platform/display_probe.h"
 #include "platform/file_system.h"
 #include "platform/instance_lock.h"
+#include "platform/process_setup.h"
 #include "screens/app_fonts.h"
 #include "screens/build_progress.h"
 #include "screens/jpst0020.h"
@@ -90,9 +90,7 @@ int main(int argc, char* argv[]) {
     const InstanceLock lock = InstanceLock::TryAcquireDefault();
     if (lock.state() == InstanceLock::State::kHeldElsewhere) return 0;
 
-    // A write past a file-size limit must fail like a full disk (an error the
-    // package step reports), not end the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+    PrepareProcessForBuilds();
 
     if (ReportMissingDisplay()) return 1;
     // On Wayland the screens could not be placed or kept on top, nor other

@@ -10,7 +10,6 @@
 // Failure: prints the message the screen would show ("圧縮エラー", an empty
 // line, the reason) on stderr and exits 1, as does a folder that is not a
 // kit's. A wrong command line exits 2.
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "platform/process_setup.h"
 #include "tools/tool_cli.h"
 
 namespace teishutsu {
@@ -58,9 +58,7 @@ int main(int argc, char** argv) {
     using namespace teishutsu;
     if (const std::optional<int> status = tool::StandardOption(argc, argv, kUsage)) return *status;
     if (argc != 4) return tool::WrongCall(kUsage);
-    // A write past a file-size limit fails like a full disk instead of ending
-    // the process, so the build reports it.
-    std::signal(SIGXFSZ, SIG_IGN);
+    PrepareProcessForBuilds();
     // The archive writer wants absolute paths; the kit is named as the
     // caller's shell sees it.
     const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, argv[1]);

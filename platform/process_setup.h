@@ -1,0 +1,14 @@
+// What a process that builds submission files sets up before its first
+// thread, whatever its screens.
+#pragma once
+
+namespace teishutsu {
+
+// A write past a file-size limit fails like a full disk (an error the
+// package step reports) instead of ending the process; and the allocator
+// keeps two heaps for all threads, not one per thread: the package step's
+// worker threads each free large buffers, which separate heaps would keep,
+// some 3 to 5 MiB at the peak for nothing in speed.
+void PrepareProcessForBuilds();
+
+}  // namespace teishutsu
