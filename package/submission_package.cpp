@@ -174,7 +174,7 @@ class SubmissionBuild {
         RefuseProblems();
 
         RemoveLeftover(temporary);
-        const std::vector<ExpectedEntry> written = WriteArchive(temporary);
+        const ExpectedEntries written = WriteArchive(temporary);
 
         FileHandle archive = OpenOwnArchive(temporary);
         VerifyArchive(archive, password, written, CountInto(progress_));
@@ -428,7 +428,7 @@ class SubmissionBuild {
         }
     }
 
-    std::vector<ExpectedEntry> WriteArchive(const Text& temporary) {
+    ExpectedEntries WriteArchive(const Text& temporary) {
         // The writer outlives this build: it must not keep a handler that
         // points into it.
         writer_.SetSourceBytesRead(CountInto(progress_));
@@ -453,17 +453,16 @@ class SubmissionBuild {
         }
         writer_.Save();
 
-        std::vector<ExpectedEntry> written;
+        ExpectedEntries written;
         RecordArchiveFile();
         std::unordered_set<std::string_view> stored;
         if (const ZipArchive* archive = writer_.Archive()) {
             const zip::ZipEntryTable& entries = archive->EntryTable();
-            written.reserve(entries.size());
+            written.Reserve(entries.size());
             stored.reserve(entries.size());
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const ZipEntryFields& fields = entries.Fields(i);
-                written.push_back(
-                    {Text(entries.StoredName(i)), fields.crc32, fields.uncompressedSizeBytes});
+                written.Add(entries.StoredName(i), fields.crc32, fields.uncompressedSizeBytes);
                 stored.insert(entries.StoredName(i));
             }
         }

@@ -222,7 +222,10 @@ struct CentralRecord {
     std::uint32_t compressedSizeBytes = 0;
     std::uint32_t uncompressedSizeBytes = 0;
     std::uint32_t localHeaderOffset = 0;
-    Text name;
+    // The name stays in the directory as read: tens of thousands of entries
+    // would otherwise each hold a copy of their own.
+    std::uint32_t nameAt = 0;
+    std::uint16_t nameBytes = 0;
 };
 
 class ArchiveReader {
@@ -239,7 +242,21 @@ class ArchiveReader {
     // the checks that relate one entry to the next, and the choice of which
     // failure to report (the first in entry order), come afterwards.
     std::vector<ReadBackEntry> ReadAll() {
-        std::vector<CentralRecord> records = ReadDirectory();
+        std::vector<ReadBackEntry> entries;
+        ReadEach([&](std::size_t, const CentralRecord& record, std::string_view name) {
+            entries.push_back({Text(name), record.method, (record.flags & kFlagEncrypted) != 0,
+                               record.crc32, record.compressedSizeBytes,
+                               record.uncompressedSizeBytes});
+        });
+        return entries;
+    }
+
+    // Every entry read and checked, then handed to `visit` in entry order
+    // with its index and name; the first failure in entry order is raised
+    // before any later entry is visited.
+    template <typename Visit>
+    void ReadEach(Visit&& visit) {
+        const std::vector<CentralRecord> records = ReadDirectory();
         std::vector<std::uint64_t> ends(records.size(), 0);
         std::vector<std::exception_ptr> errors(records.size());
         std::atomic<std::size_t> next{0};
@@ -285,25 +302,23 @@ class ArchiveReader {
             if (bytes > 0 && decoded_) decoded_(bytes);
         }
 
-        std::vector<ReadBackEntry> entries;
-        entries.reserve(records.size());
         std::uint64_t previousEnd = 0;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            CentralRecord& record = records[i];
+            const CentralRecord& record = records[i];
             if (record.localHeaderOffset < previousEnd)
-                Fail(record.name, "データが重なっています。");
+                Fail(Text(NameOf(record)), "データが重なっています。");
             if (errors[i]) std::rethrow_exception(errors[i]);
             previousEnd = ends[i];
-            // The name moves on: tens of thousands of them are not held twice.
-            entries.push_back({std::move(record.name), record.method,
-                               (record.flags & kFlagEncrypted) != 0, record.crc32,
-                               record.compressedSizeBytes, record.uncompressedSizeBytes});
         }
         if (previousEnd > directoryOffset_) Fail({}, "データが中央ディレクトリに重なっています。");
-        return entries;
+        for (std::size_t i = 0; i < records.size(); ++i) visit(i, records[i], NameOf(records[i]));
     }
 
   private:
+    std::string_view NameOf(const CentralRecord& record) const {
+        return {reinterpret_cast<const char*>(directory_.data()) + record.nameAt, record.nameBytes};
+    }
+
     // Safe from several threads: reads at an offset, never moving the file's.
     void ReadAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes, const Text& name) {
         if (offset > sizeBytes_ || sizeBytes > sizeBytes_ - offset ||
@@ -342,8 +357,9 @@ class ArchiveReader {
             Fail({}, "中央ディレクトリの位置が終端レコードと合いません。");
         }
 
-        std::vector<std::uint8_t> directory(directoryBytes);
-        ReadAt(directoryOffset_, directory.data(), directory.size(), {});
+        directory_.resize(directoryBytes);
+        const std::vector<std::uint8_t>& directory = directory_;
+        ReadAt(directoryOffset_, directory_.data(), directory_.size(), {});
         std::vector<CentralRecord> records;
         records.reserve(totalEntries);
         std::size_t at = 0;
@@ -369,7 +385,8 @@ class ArchiveReader {
             if (directory.size() - at - kCentralRecordBytes < variableBytes) {
                 Fail({}, "中央ディレクトリのレコードが壊れています。");
             }
-            entry.name.assign(reinterpret_cast<const char*>(p + kCentralRecordBytes), nameBytes);
+            entry.nameAt = static_cast<std::uint32_t>(at + kCentralRecordBytes);
+            entry.nameBytes = static_cast<std::uint16_t>(nameBytes);
             at += kCentralRecordBytes + variableBytes;
             records.push_back(std::move(entry));
         }
@@ -380,7 +397,7 @@ class ArchiveReader {
     // Checks the entry's local header and decodes its data; returns the
     // offset just past its data descriptor (or its data).
     std::uint64_t ReadEntry(const CentralRecord& record, const DecodedBytesHandler& decoded) {
-        const Text& name = record.name;
+        const Text name(NameOf(record));
         std::array<std::uint8_t, kLocalHeaderBytes> local{};
         ReadAt(record.localHeaderOffset, local.data(), local.size(), name);
         if (Le32(local.data()) != kLocalHeaderSignature)
@@ -434,7 +451,7 @@ class ArchiveReader {
 
     void DecodeData(const CentralRecord& record, std::uint64_t offset,
                     const DecodedBytesHandler& decoded) {
-        const Text& name = record.name;
+        const Text name(NameOf(record));
         std::uint64_t remaining = record.compressedSizeBytes;
         std::optional<Decipher> decipher;
         if ((record.flags & kFlagEncrypted) != 0) {
@@ -509,6 +526,7 @@ class ArchiveReader {
     FileHandle& file_;
     std::uint64_t sizeBytes_ = 0;
     std::uint32_t directoryOffset_ = 0;
+    std::vector<std::uint8_t> directory_;  // the central directory, read once
     const Text& password_;
     const DecodedBytesHandler& decoded_;
 };
@@ -519,6 +537,17 @@ std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& pass
                                            const DecodedBytesHandler& decoded) {
     return ArchiveReader(archive, password, decoded).ReadAll();
 }
+
+namespace {
+
+// What was read differs from what was written; the first difference in
+// entry order is reported, once every entry is known to read well.
+struct Mismatch {
+    Text storedName;
+    const char* utf8What = nullptr;
+};
+
+}  // namespace
 
 std::vector<ReadBackEntry> ReadBackArchive(const Text& archivePath, const Text& password,
                                            const DecodedBytesHandler& decoded) {
@@ -532,21 +561,45 @@ void VerifyArchive(const Text& archivePath, const Text& password,
     VerifyArchive(archive, password, expected, decoded);
 }
 
+ExpectedEntries::ExpectedEntries(const std::vector<ExpectedEntry>& entries) {
+    rows_.reserve(entries.size());
+    for (const ExpectedEntry& entry : entries) {
+        Add(entry.storedName, entry.crc32, entry.uncompressedSizeBytes);
+    }
+}
+
+void ExpectedEntries::Add(std::string_view storedName, std::uint32_t crc32,
+                          std::uint32_t uncompressedSizeBytes) {
+    rows_.push_back({names_.Add(storedName), crc32, uncompressedSizeBytes});
+}
+
 void VerifyArchive(FileHandle& archive, const Text& password,
                    const std::vector<ExpectedEntry>& expected, const DecodedBytesHandler& decoded) {
-    const std::vector<ReadBackEntry> entries = ReadBackArchive(archive, password, decoded);
-    if (entries.size() != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ReadBackEntry& entry = entries[i];
-        const ExpectedEntry& wanted = expected[i];
-        if (entry.storedName != wanted.storedName)
-            Fail(wanted.storedName, "項目の名前または順序が違います。");
-        if (entry.crc32 != wanted.crc32 ||
-            entry.uncompressedSizeBytes != wanted.uncompressedSizeBytes) {
-            Fail(entry.storedName, "CRC-32 または大きさが書き込んだ値と違います。");
-        }
-        if (!password.empty() && !entry.encrypted) Fail(entry.storedName, "暗号化されていません。");
-    }
+    VerifyArchive(archive, password, ExpectedEntries(expected), decoded);
+}
+
+void VerifyArchive(FileHandle& archive, const Text& password, const ExpectedEntries& expected,
+                   const DecodedBytesHandler& decoded) {
+    // Compared as they are read: the entries read back are never held
+    // beside the ones expected.
+    std::optional<Mismatch> mismatch;
+    std::size_t count = 0;
+    ArchiveReader(archive, password, decoded)
+        .ReadEach([&](std::size_t i, const CentralRecord& entry, std::string_view name) {
+            count = i + 1;
+            if (mismatch || i >= expected.size()) return;
+            const std::string_view wanted = expected.StoredName(i);
+            if (name != wanted) {
+                mismatch = Mismatch{Text(wanted), "項目の名前または順序が違います。"};
+            } else if (entry.crc32 != expected.Crc32(i) ||
+                       entry.uncompressedSizeBytes != expected.UncompressedSizeBytes(i)) {
+                mismatch = Mismatch{Text(name), "CRC-32 または大きさが書き込んだ値と違います。"};
+            } else if (!password.empty() && (entry.flags & kFlagEncrypted) == 0) {
+                mismatch = Mismatch{Text(name), "暗号化されていません。"};
+            }
+        });
+    if (count != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
+    if (mismatch) Fail(mismatch->storedName, mismatch->utf8What);
 }
 
 }  // namespace teishutsu

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
+#include "package/text_arena.h"
 #include "platform/file_handle.h"
 #include "platform/text.h"
 
@@ -51,6 +53,34 @@ struct ExpectedEntry {
     std::uint32_t uncompressedSizeBytes = 0;
 };
 
+// The same for every entry of an archive, kept compactly: a submission may
+// hold tens of thousands of them while the archive is read back.
+class ExpectedEntries {
+  public:
+    ExpectedEntries() = default;
+    explicit ExpectedEntries(const std::vector<ExpectedEntry>& entries);
+
+    void Reserve(std::size_t count) { rows_.reserve(count); }
+    void Add(std::string_view storedName, std::uint32_t crc32, std::uint32_t uncompressedSizeBytes);
+    std::size_t size() const { return rows_.size(); }
+    std::string_view StoredName(std::size_t index) const {
+        return names_.View(rows_[index].storedName);
+    }
+    std::uint32_t Crc32(std::size_t index) const { return rows_[index].crc32; }
+    std::uint32_t UncompressedSizeBytes(std::size_t index) const {
+        return rows_[index].uncompressedSizeBytes;
+    }
+
+  private:
+    struct Row {
+        TextArena::Ref storedName;
+        std::uint32_t crc32 = 0;
+        std::uint32_t uncompressedSizeBytes = 0;
+    };
+    std::vector<Row> rows_;
+    TextArena names_;
+};
+
 // ReadBackArchive, then the entries must be exactly `expected`, in order,
 // with their CRC-32 and sizes, every one of them encrypted when `password`
 // is not empty. Raises an Error otherwise.
@@ -59,6 +89,8 @@ void VerifyArchive(const Text& archivePath, const Text& password,
                    const DecodedBytesHandler& decoded = {});
 void VerifyArchive(FileHandle& archive, const Text& password,
                    const std::vector<ExpectedEntry>& expected,
+                   const DecodedBytesHandler& decoded = {});
+void VerifyArchive(FileHandle& archive, const Text& password, const ExpectedEntries& expected,
                    const DecodedBytesHandler& decoded = {});
 
 }  // namespace teishutsu

@@ -167,6 +167,32 @@ TEST_F(SubmissionVerifyTest, DamageAndMismatchesAreFailures) {
     }
 }
 
+// Entries are compared with what was written as they are read, yet a fault
+// in reading an entry is what is reported, before any later mismatch.
+TEST_F(SubmissionVerifyTest, AReadFaultIsReportedBeforeAMismatchAndAMismatchNamesItsEntry) {
+    std::vector<ExpectedEntry> renamed = Write(kPassword);
+    renamed[0].storedName = "other.txt";
+    const auto failureOf = [&](const std::vector<ExpectedEntry>& expected) {
+        try {
+            VerifyArchive(Archive(), kPassword, expected);
+        } catch (const Error& error) {
+            return error.text();
+        }
+        return Text();
+    };
+    const Text mismatch = failureOf(renamed);
+    EXPECT_NE(mismatch.find(Sjis("項目の名前または順序が違います")), std::string::npos);
+    EXPECT_NE(mismatch.find("other.txt"), std::string::npos);
+
+    std::string bytes = ReadFile(ArchiveFile());
+    bytes[bytes.find("random.bin") + 10 + 12 + 5000] ^= 0x01;  // the second entry's data
+    WriteFile(ArchiveFile(), bytes);
+    const Text fault = failureOf(renamed);
+    EXPECT_FALSE(fault.empty());
+    EXPECT_EQ(fault.find(Sjis("項目の名前または順序が違います")), std::string::npos) << fault;
+    EXPECT_NE(fault.find("random.bin"), std::string::npos) << fault;
+}
+
 // Large entries are read and decrypted ahead of their inflation on a thread
 // of their own: they read back whole, and a fault deep inside one fails the
 // check, the inflation stopping while the reading thread is ahead of it.
