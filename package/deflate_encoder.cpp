@@ -70,7 +70,14 @@ static_assert((14 + 19 * 3 + 316 * 7 + 15 + 48 * kMaxBlockTokens) / 8 < kRetaine
 // The large working memory of a run, kept by each thread from one run to
 // the next: a folder of many small files would otherwise pay for mapping
 // and clearing some 700 KiB per file, more than compressing it costs.
+std::atomic<int> workspacesHeld{0};
+
 struct Workspace {
+    Workspace() { workspacesHeld.fetch_add(1, std::memory_order_relaxed); }
+    ~Workspace() { workspacesHeld.fetch_sub(1, std::memory_order_relaxed); }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
     MatchFinder finder;
     // Written before read; left uninitialised, as a run may be short.
     std::array<Token, kMaxBlockTokens> tokens;
@@ -417,7 +424,6 @@ std::uint32_t Encoder::Prime(const std::uint8_t* dictionary, std::size_t diction
     return start;
 }
 
-std::atomic<int> runsUnderWay{0};
 // Kept by each thread from one run to the next.
 thread_local std::unique_ptr<Workspace> cachedWorkspace;
 
@@ -436,12 +442,8 @@ class WorkspaceLease {
             workspace_->finder.Restart();
         }
         workspace_->inUse = true;
-        runsUnderWay.fetch_add(1, std::memory_order_relaxed);
     }
-    ~WorkspaceLease() {
-        runsUnderWay.fetch_sub(1, std::memory_order_relaxed);
-        workspace_->inUse = false;
-    }
+    ~WorkspaceLease() { workspace_->inUse = false; }
     WorkspaceLease(const WorkspaceLease&) = delete;
     WorkspaceLease& operator=(const WorkspaceLease&) = delete;
 
@@ -463,8 +465,8 @@ DeflateResult DeflateStream(ByteSource& source, ByteSink& sink, const DeflateSet
     return Encoder(source, sink, settings, lease.Get()).Run();
 }
 
-int DeflateRunsUnderWay() {
-    return runsUnderWay.load(std::memory_order_relaxed);
+int DeflateWorkspacesHeld() {
+    return workspacesHeld.load(std::memory_order_relaxed);
 }
 
 DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionaryBytes,

@@ -47,9 +47,10 @@ DeflateResult DeflatePiece(const std::uint8_t* dictionary, std::size_t dictionar
                            TextAdjustment textAdjustment,
                            const DeflateSettings& settings = kNormalDeflate);
 
-// The runs of the encoder under way in the process at this moment, on any
-// thread: for a caller choosing how many threads to add to them.
-int DeflateRunsUnderWay();
+// The encoder's workspaces in the process at this moment, in a run or kept
+// by a thread for its next one: for a caller choosing how many threads to
+// add, each with a workspace of its own.
+int DeflateWorkspacesHeld();
 
 // Raw Deflate of a buffer into a new buffer; `result` receives the figures.
 std::vector<std::uint8_t> DeflateBytes(const std::uint8_t* data, std::size_t sizeBytes,

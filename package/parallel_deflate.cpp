@@ -123,10 +123,10 @@ DeflateResult DeflateOnThisThread(ByteSource& source, const PieceLayout& layout,
 // calling thread writes their output in that order and frees the slot.
 class PiecePipeline {
   public:
-    // Up to `maxThreads` workers, added one at a time while the encoder runs
-    // of the whole process stay below `threadCount`: the entries around this
-    // one start their own runs just after it, and a worker added for cores
-    // they then take would only hold a workspace and a slot the more.
+    // Up to `maxThreads` workers, added one at a time while the encoder's
+    // workspaces in the whole process stay below `threadCount`: the entries
+    // around this one start their own runs just after it, and a worker added
+    // for cores they then take would only hold a workspace and a slot more.
     PiecePipeline(const PieceLayout& layout, std::size_t maxThreads, int threadCount,
                   const DeflateSettings& settings)
         : layout_(layout),
@@ -162,7 +162,7 @@ class PiecePipeline {
         laterText_ = SlotOf(0).result.textAdjustment;
         std::uint64_t read = 1;
         for (std::uint64_t written = 0; written < layout_.count; ++written) {
-            if (workers_.size() < workers_.capacity() && DeflateRunsUnderWay() < threadCount_) {
+            if (workers_.size() < workers_.capacity() && DeflateWorkspacesHeld() < threadCount_) {
                 AddWorker();
             }
             // A slot for each worker and one more, read while they deflate.
@@ -295,9 +295,10 @@ std::atomic<bool> pipelineInUse{false};
 DeflateResult DeflatePieces(ByteSource& source, std::uint64_t sizeBytes, ByteSink& sink,
                             int threadCount, const DeflateSettings& settings) {
     const PieceLayout layout(sizeBytes);
-    // Threads beyond the runs already under way (other entries' streams):
-    // more would only share the same cores, with a workspace each.
-    const int spare = threadCount - DeflateRunsUnderWay();
+    // Threads beyond the workspaces already held (other entries' streams,
+    // threads between two of them): more would only share the same cores,
+    // with a workspace each.
+    const int spare = threadCount - DeflateWorkspacesHeld();
     const auto threads = static_cast<std::size_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(spare, 1)), layout.count));
     if (threads <= 1 || pipelineInUse.exchange(true)) {
