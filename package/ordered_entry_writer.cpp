@@ -113,8 +113,12 @@ void OrderedEntryWriter::Run(std::size_t count, const Produce& produce, const Fi
     {
         std::unique_lock<std::mutex> lock(mutex_);
         while (workersLeft_ > 0) {
-            changed_.wait_for(lock, std::chrono::milliseconds(20));
-            if (!idle || aborted_) continue;
+            if (!idle) {
+                workEnded_.wait(lock, [&] { return workersLeft_ == 0; });
+                break;
+            }
+            workEnded_.wait_for(lock, std::chrono::milliseconds(20));
+            if (aborted_ || workersLeft_ == 0) continue;
             lock.unlock();
             try {
                 idle();
@@ -147,8 +151,7 @@ void OrderedEntryWriter::Work() {
         }
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    --workersLeft_;
-    changed_.notify_all();
+    if (--workersLeft_ == 0) workEnded_.notify_all();
 }
 
 void OrderedEntryWriter::RunOne(std::size_t index) {
@@ -173,7 +176,7 @@ void OrderedEntryWriter::RunOne(std::size_t index) {
 }
 
 void OrderedEntryWriter::WriteReadyEntries(std::unique_lock<std::mutex>& lock) {
-    changed_.notify_all();
+    if (turnWaiters_ > 0) turnChanged_.notify_all();
     for (;;) {
         const std::size_t head = head_.load(std::memory_order_relaxed);
         if (aborted_ || head >= count_ || !waiting_[head]) return;
@@ -184,7 +187,7 @@ void OrderedEntryWriter::WriteReadyEntries(std::unique_lock<std::mutex>& lock) {
         sink.reset();
         lock.lock();
         head_.store(head + 1, std::memory_order_release);
-        changed_.notify_all();
+        if (turnWaiters_ > 0) turnChanged_.notify_all();
     }
 }
 
@@ -195,7 +198,9 @@ void OrderedEntryWriter::FinishHead(EntrySink& sink) {
 
 void OrderedEntryWriter::WaitForTurn(std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return aborted_ || head_.load() == index; });
+    ++turnWaiters_;
+    turnChanged_.wait(lock, [&] { return aborted_ || head_.load() == index; });
+    --turnWaiters_;
     if (aborted_) throw Aborted{};
 }
 
@@ -215,7 +220,8 @@ void OrderedEntryWriter::Fail(std::exception_ptr error) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!error_) error_ = std::move(error);
     aborted_ = true;
-    changed_.notify_all();
+    turnChanged_.notify_all();
+    workEnded_.notify_all();
 }
 
 }  // namespace teishutsu::zip
