@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,41 +108,82 @@ TEST_F(SubmissionVerifyTest, ReadsAnInfoZipArchive) {
     }
 }
 
+// Every fault is reported with what is wrong, and the entry where there is one.
 TEST_F(SubmissionVerifyTest, DamageAndMismatchesAreFailures) {
     const std::vector<ExpectedEntry> expected = Write(kPassword);
     const std::string good = ReadFile(ArchiveFile());
     const std::size_t end = good.size() - 22;
     const std::size_t directory = Get32(good, end + 16);
     const std::size_t firstData = 30 + sources_[0].first.size() + 12;
+    const std::size_t second = good.find("random.bin");  // its local name
+    const std::size_t secondRecord = good.find("random.bin", directory) - 46;
 
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
+        const char* entry;        // named in the message; "" for none
+        const char* utf8Message;  // what the message says is wrong
     } const cases[] = {
-        {"a byte of deflated data", [&](std::string& b) { b[firstData + 1000] ^= 0x40; }},
-        {"a byte of stored data",
+        {"a byte of deflated data", [&](std::string& b) { b[firstData + 1000] ^= 0x40; },
+         "text.txt", "圧縮データを最後まで展開できません"},
+        {"a byte of stored data", [&](std::string& b) { b[second + 10 + 12 + 5000] ^= 0x01; },
+         "random.bin", "CRC-32 が合いません"},
+        {"the last byte of stored data",
+         [&](std::string& b) { b[second + 10 + 12 + 70000 - 1] ^= 0x01; }, "random.bin",
+         "CRC-32 が合いません"},
+        {"the password check byte", [&](std::string& b) { b[second + 10 + 11] ^= 0x01; },
+         "random.bin", "パスワードの確認バイトが合いません"},
+        {"the data descriptor", [&](std::string& b) { b[second + 10 + 12 + 70000 + 4] ^= 0x01; },
+         "random.bin", "データ記述子が中央ディレクトリと合いません"},
+        {"the local name", [](std::string& b) { b[30] = 'X'; }, "text.txt",
+         "ローカルヘッダーが中央ディレクトリと合いません"},
+        {"the method, in both headers",
          [&](std::string& b) {
-             const std::size_t second = b.find("random.bin") + 10 + 12;
-             b[second + 5000] ^= 0x01;
-         }},
-        {"the local name", [](std::string& b) { b[30] = 'X'; }},
-        {"the central CRC", [&](std::string& b) { b[directory + 16] ^= 0x01; }},
-        {"the central size", [&](std::string& b) { b[directory + 24] ^= 0x01; }},
-        {"a cut end record", [](std::string& b) { b.pop_back(); }},
-        {"the file cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
-        {"an empty file", [](std::string& b) { b.clear(); }},
-        {"the entry count", [&](std::string& b) { b[end + 10] ^= 0x01; }},
+             b[second - 30 + 8] = 9;
+             b[secondRecord + 10] = 9;
+         },
+         "random.bin", "知らない圧縮方式です"},
+        {"a second entry at the first one's place",
+         [&](std::string& b) { b.replace(secondRecord + 42, 4, 4, '\0'); }, "random.bin",
+         "データが重なっています"},
+        {"the central CRC", [&](std::string& b) { b[directory + 16] ^= 0x01; }, "text.txt",
+         "ローカルヘッダーの CRC または大きさが中央ディレクトリと合いません"},
+        {"the central size", [&](std::string& b) { b[directory + 24] ^= 0x01; }, "text.txt",
+         "ローカルヘッダーの CRC または大きさが中央ディレクトリと合いません"},
+        {"a cut end record", [](std::string& b) { b.pop_back(); }, "", "終端レコードがありません"},
+        {"the file cut in half", [](std::string& b) { b.resize(b.size() / 2); }, "",
+         "終端レコードがありません"},
+        {"an empty file", [](std::string& b) { b.clear(); }, "",
+         "ZIP 形式のファイルではありません"},
+        {"the entry count", [&](std::string& b) { b[end + 10] ^= 0x01; }, "",
+         "複数のディスクに分かれた形式です"},
+    };
+    const auto failureOf = [&](const std::string& password) {
+        try {
+            ReadBackArchive(Archive(), password);
+        } catch (const Error& error) {
+            return error.text();
+        }
+        return Text();
     };
     for (const Case& c : cases) {
         std::string bytes = good;
         c.damage(bytes);
         WriteFile(ArchiveFile(), bytes);
-        EXPECT_THROW(ReadBackArchive(Archive(), kPassword), Error) << c.what;
+        const Text failure = failureOf(kPassword);
+        EXPECT_NE(failure.find(Sjis(c.utf8Message)), std::string::npos)
+            << c.what << ": " << Utf8ForDisplay(failure);
+        EXPECT_EQ(failure.find(Sjis("（")) != std::string::npos, *c.entry != '\0') << c.what;
+        EXPECT_NE(failure.find(c.entry), std::string::npos) << c.what;
     }
 
     WriteFile(ArchiveFile(), good);
-    EXPECT_THROW(ReadBackArchive(Archive(), "wrong password"), Error);
-    EXPECT_THROW(ReadBackArchive(Archive(), ""), Error);
+    // A wrong password fails the first entry: at its check byte, or in the
+    // one case in 256 where that matches by chance, in its data.
+    const Text wrong = failureOf("wrong password");
+    EXPECT_NE(wrong.find("text.txt"), std::string::npos) << Utf8ForDisplay(wrong);
+    EXPECT_EQ(wrong.find("wrong password"), std::string::npos);
+    EXPECT_NE(failureOf("").find(Sjis("パスワードがありません")), std::string::npos);
 
     std::vector<ExpectedEntry> fewer(expected.begin(), expected.end() - 1);
     std::vector<ExpectedEntry> renamed = expected;
@@ -191,6 +233,52 @@ TEST_F(SubmissionVerifyTest, AReadFaultIsReportedBeforeAMismatchAndAMismatchName
     EXPECT_FALSE(fault.empty());
     EXPECT_EQ(fault.find(Sjis("項目の名前または順序が違います")), std::string::npos) << fault;
     EXPECT_NE(fault.find("random.bin"), std::string::npos) << fault;
+}
+
+// Small entries are read many at a time and decrypted together: across
+// several such reads, whoever wrote the archive, each reads back with its
+// CRC, and a fault in one in the middle names that one.
+TEST_F(SubmissionVerifyTest, ManySmallEntriesReadBackAndAFaultNamesItsEntry) {
+    std::vector<std::pair<Text, std::string>> many;
+    for (std::size_t i = 0; i < 400; ++i) {
+        const std::size_t sizeBytes = (i * 397) % 2500;
+        many.emplace_back("m" + std::to_string(i) + ".txt",
+                          i % 3 == 0 ? RandomBytes(sizeBytes, static_cast<std::uint32_t>(i))
+                                     : TextBytes(sizeBytes).substr(0, sizeBytes));
+        WriteFile(temp_.path() / "src" / many.back().first, many.back().second);
+    }
+    sources_ = many;
+    const std::string zipCommand = "cd " + Quote((temp_.path() / "src").string()) +
+                                   " && zip -q -e -P " + Quote(kPassword) + " " +
+                                   Quote(ArchiveFile().string()) + " m*.txt";
+    for (const bool ours : {true, false}) {
+        SCOPED_TRACE(ours ? "ours" : "Info-ZIP zip");
+        std::filesystem::remove(ArchiveFile());
+        if (ours) {
+            Write(kPassword);
+        } else {
+            const testing::CommandResult made = testing::Run(zipCommand);
+            ASSERT_EQ(made.exitCode, 0) << made.output;
+        }
+        const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), kPassword);
+        ASSERT_EQ(entries.size(), many.size());
+        std::map<Text, std::uint32_t> crcs;
+        for (const ReadBackEntry& entry : entries) crcs[entry.storedName] = entry.crc32;
+        for (const auto& [name, bytes] : many) EXPECT_EQ(crcs[name], CrcOf(bytes)) << name;
+
+        std::string bytes = ReadFile(ArchiveFile());
+        const std::size_t name = bytes.find("m201.txt");
+        const std::size_t extraBytes = Get32(bytes, name - 4) >> 16;
+        bytes[name + 8 + extraBytes + 12 + 3] ^= 0x04;
+        WriteFile(ArchiveFile(), bytes);
+        try {
+            ReadBackArchive(Archive(), kPassword);
+            ADD_FAILURE() << "damage in m201.txt passed";
+        } catch (const Error& error) {
+            EXPECT_NE(error.text().find("m201.txt"), std::string::npos)
+                << Utf8ForDisplay(error.text());
+        }
+    }
 }
 
 // Large entries are read and decrypted ahead of their inflation on a thread
