@@ -54,10 +54,13 @@ void EntrySink::Truncate(std::uint64_t sizeBytes) {
 // while the bounds allow it, and takes only what is needed when they allow
 // no more.
 bool EntrySink::Hold(std::size_t sizeBytes) {
+    // Most entries are a few KiB: their first buffer takes them whole
+    // rather than growing through a series of small ones.
+    constexpr std::size_t kFirstHoldBytes = 4096;
     const std::size_t capacity = memory_.capacity();
     if (sizeBytes <= capacity) return true;
-    std::size_t wanted =
-        std::min(writer_.limits_.entryMemoryBytes, std::max(sizeBytes, 2 * capacity));
+    std::size_t wanted = std::min(writer_.limits_.entryMemoryBytes,
+                                  std::max({sizeBytes, 2 * capacity, kFirstHoldBytes}));
     if (!writer_.ReserveMemory(wanted - capacity)) {
         wanted = sizeBytes;
         if (!writer_.ReserveMemory(wanted - capacity)) return false;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -728,14 +729,16 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     image.Write(header.data(), header.size());
     const std::uint64_t dataStart = image.SizeBytes();
 
-    // A small source is read here, once, whichever way it is stored.
-    std::vector<std::uint8_t> whole;
+    // A small source is read here, once, whichever way it is stored, into
+    // a buffer its thread keeps for the next one.
+    thread_local std::vector<std::uint8_t> buffer;
+    std::span<const std::uint8_t> whole;
     const bool inMemory = source.IsOpen() && sizeBytes <= kReadWholeUpToBytes;
     if (inMemory) {
-        whole.resize(static_cast<std::size_t>(sizeBytes));
-        const auto count = source.ReadFull(whole.data(), whole.size());
+        if (buffer.size() < sizeBytes) buffer.resize(static_cast<std::size_t>(sizeBytes));
+        const auto count = source.ReadFull(buffer.data(), static_cast<std::size_t>(sizeBytes));
         if (!count) throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
-        whole.resize(*count);
+        whole = std::span<const std::uint8_t>(buffer.data(), *count);
         if (bytesRead && *count > 0) bytesRead(*count);
     }
 
