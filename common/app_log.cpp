@@ -1,5 +1,7 @@
 #include "common/app_log.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -19,39 +21,76 @@ Text EntryLine(const LocalTime& now, const Text& text) {
 
 }  // namespace
 
-void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFolder,
-               const Text& fileName, const Clock& clock) {
+KitLog::KitLog(const ProgramFolder& folder, const Text& subFolder, const Text& fileName,
+               const Clock& clock)
+    : folder_(folder), clock_(clock) {
     try {
         Text path = folder.Join("system\\");
         if (!subFolder.empty()) path += subFolder + "\\";
         path += fileName;
+        nativePath_ = NativePath(path);
+    } catch (...) {
+        // Logging is best effort: a log that cannot be named takes no lines.
+    }
+}
 
-        Text bytes = EntryLine(clock.Now(), text);
-        // Exclusive creation decides who writes the header, so two writers
-        // racing on a missing log never write it twice; an existing log is
-        // only ever appended to, never truncated. Exclusive creation never
-        // follows a link at the name, and opening an existing log refuses
-        // anything but a regular file without waiting on it (a FIFO there
-        // once held the program before its first window).
-        // The log exists for all but the first line, so it is opened for
-        // appending first: one lookup of its name per line, not two.
+bool KitLog::IsInsideKit(const FileHandle& log, const FileHandle::Info& info) {
+    if (insideKnown_ && info.device == insideDevice_ && info.inode == insideInode_) return true;
+    if (!kitPlace_) {
+        const auto kit = NativePath(folder_.path);
+        if (kit) kitPlace_ = FileHandle::FolderPlace(*kit);
+        if (!kitPlace_) return false;
+    }
+    if (log.LiesInsidePlace(*kitPlace_) != true) return false;
+    insideKnown_ = true;
+    insideDevice_ = info.device;
+    insideInode_ = info.inode;
+    return true;
+}
+
+void KitLog::Append(const Text& text) {
+    if (!nativePath_) return;
+    try {
+        const std::string& path = *nativePath_;
+        // Exclusive creation never follows a link at the name, and opening an
+        // existing log refuses anything but a regular file without waiting on
+        // it (a FIFO there once held the program before its first window); an
+        // existing log is only ever appended to, never truncated. The log
+        // exists for all but the first line, so it is opened for appending
+        // first: one lookup of its name per line, not two.
         bool created = false;
-        FileHandle log = FileHandle::Open(path, FileHandle::Mode::kAppend);
+        FileHandle::Info opened;
+        FileHandle log = FileHandle::OpenNative(path, FileHandle::Mode::kAppend, opened);
         if (!log.IsOpen() && errno == ENOENT) {
-            log = FileHandle::Open(path, FileHandle::Mode::kCreateNewAppend);
+            log = FileHandle::OpenNative(path, FileHandle::Mode::kCreateNewAppend);
             if (log.IsOpen()) {
                 created = true;
-                bytes = log_lines::Header() + "\r\n\r\n" + bytes;
+                const auto info = log.Stat();
+                if (!info) return;
+                opened = *info;
             } else if (errno == EEXIST) {
-                log = FileHandle::Open(path, FileHandle::Mode::kAppend);
+                log = FileHandle::OpenNative(path, FileHandle::Mode::kAppend, opened);
             }
         }
         if (!log.IsOpen()) return;
         // A log reached through a link out of the kit folder is not the
         // kit's log: nothing goes there, and a file made there goes again.
-        if (log.LiesInside(folder.path) != true) {
-            if (created) RemoveFile(path);
+        if (!IsInsideKit(log, opened)) {
+            if (created) ::unlink(path.c_str());
             return;
+        }
+        Text bytes = EntryLine(clock_.Now(), text);
+        if (opened.sizeBytes == 0) {
+            // A log is created empty and gets its header with its creator's
+            // first line, so a writer that opened it in between could put its
+            // line first. Whoever finds the log empty takes its lock, and
+            // whoever still finds it empty then writes the header: exactly
+            // one writer does, and always before any line. A log with bytes
+            // in it already has its header, so other lines need no lock.
+            log.LockExclusive();
+            const auto now = log.Stat();
+            if (!now) return;
+            if (now->sizeBytes == 0) bytes = log_lines::Header() + "\r\n\r\n" + bytes;
         }
         // One write per call, so that lines of concurrent writers never mix.
         // No fsync per line: a sync costs milliseconds, a folder of 10,000
@@ -61,6 +100,11 @@ void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFol
     } catch (...) {
         // Logging is best effort: a lost line must never stop the exam.
     }
+}
+
+void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFolder,
+               const Text& fileName, const Clock& clock) {
+    KitLog(folder, subFolder, fileName, clock).Append(text);
 }
 
 }  // namespace teishutsu

@@ -16,7 +16,7 @@ constexpr std::size_t kBufferBytes = std::size_t{256} * 1024;
 
 FileOutput::FileOutput(FileHandle& file) : file_(file) {
     buffer_.reserve(kBufferBytes);
-    if (!file_.Truncate(0) || !file_.Seek(0)) Fail();
+    if (!file_.Truncate(0)) Fail();
 }
 
 void FileOutput::Fail() {
@@ -24,22 +24,33 @@ void FileOutput::Fail() {
 }
 
 void FileOutput::Write(const std::uint8_t* data, std::size_t sizeBytes) {
-    // Appending goes through the buffer; a write over earlier bytes (a
-    // local header completed) goes straight to the file.
-    if (position_ != bufferStart_ + buffer_.size()) {
+    std::uint64_t bufferEnd = bufferStart_ + buffer_.size();
+    if (position_ < bufferStart_ || position_ > bufferEnd) {
+        // Over bytes written out already: straight to the file.
         Flush();
-        if (!file_.Seek(position_) || !file_.WriteAll(data, sizeBytes)) Fail();
+        if (!file_.WriteAllAt(position_, data, sizeBytes)) Fail();
         position_ += sizeBytes;
+        fileSizeBytes_ = std::max(fileSizeBytes_, position_);
         sizeBytes_ = std::max(sizeBytes_, position_);
         bufferStart_ = position_;
-        if (!file_.Seek(bufferStart_)) Fail();
         return;
+    }
+    if (position_ < bufferEnd) {
+        // Over bytes still in the buffer (a local header completed).
+        const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
+        const std::size_t over = std::min(sizeBytes, buffer_.size() - offset);
+        std::memcpy(buffer_.data() + offset, data, over);
+        data += over;
+        sizeBytes -= over;
+        position_ += over;
+        if (sizeBytes == 0) return;
     }
     if (buffer_.size() + sizeBytes > kBufferBytes) {
         Flush();
         if (sizeBytes >= kBufferBytes) {
-            if (!file_.WriteAll(data, sizeBytes)) Fail();
+            if (!file_.WriteAllAt(position_, data, sizeBytes)) Fail();
             position_ += sizeBytes;
+            fileSizeBytes_ = std::max(fileSizeBytes_, position_);
             bufferStart_ = position_;
             sizeBytes_ = std::max(sizeBytes_, position_);
             return;
@@ -55,18 +66,25 @@ void FileOutput::Seek(std::uint64_t position) {
 }
 
 void FileOutput::Truncate(std::uint64_t sizeBytes) {
-    Flush();
-    if (!file_.Truncate(sizeBytes)) Fail();
+    if (sizeBytes >= fileSizeBytes_ && sizeBytes >= bufferStart_) {
+        // Only bytes still in the buffer go.
+        buffer_.resize(
+            std::min(buffer_.size(), static_cast<std::size_t>(sizeBytes - bufferStart_)));
+    } else {
+        Flush();
+        if (!file_.Truncate(sizeBytes)) Fail();
+        fileSizeBytes_ = sizeBytes;
+        bufferStart_ = std::min(bufferStart_, sizeBytes);
+    }
     sizeBytes_ = std::min(sizeBytes_, sizeBytes);
     position_ = std::min(position_, sizeBytes_);
-    bufferStart_ = position_;
-    if (!file_.Seek(bufferStart_)) Fail();
 }
 
 void FileOutput::Flush() {
     if (buffer_.empty()) return;
-    if (!file_.WriteAll(buffer_.data(), buffer_.size())) Fail();
+    if (!file_.WriteAllAt(bufferStart_, buffer_.data(), buffer_.size())) Fail();
     bufferStart_ += buffer_.size();
+    fileSizeBytes_ = std::max(fileSizeBytes_, bufferStart_);
     buffer_.clear();
 }
 

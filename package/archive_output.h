@@ -43,7 +43,10 @@ class PagedOutput final : public ArchiveOutput {
 };
 
 // The archive file from offset 0, written through a buffer of 256 KiB, so
-// that the many small writes of the encoder become few large ones. A
+// that the many small writes of the encoder become few large ones, each at
+// its offset (the file's own position is never used). A local header
+// completed while its entry is still in the buffer is completed there, and
+// an entry cut back to be stored is cut there: neither costs a call. A
 // failed write raises "Invalid Stream", a line break and the system's reason.
 class FileOutput final : public ArchiveOutput {
   public:
@@ -60,7 +63,8 @@ class FileOutput final : public ArchiveOutput {
 
     FileHandle& file_;
     std::vector<std::uint8_t> buffer_;  // bytes from `bufferStart_` on, not yet written
-    std::uint64_t bufferStart_ = 0;
+    std::uint64_t bufferStart_ = 0;     // never beyond `fileSizeBytes_`
+    std::uint64_t fileSizeBytes_ = 0;   // what the file holds already
     std::uint64_t position_ = 0;
     std::uint64_t sizeBytes_ = 0;
 };

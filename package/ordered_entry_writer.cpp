@@ -54,10 +54,13 @@ void EntrySink::Truncate(std::uint64_t sizeBytes) {
 // while the bounds allow it, and takes only what is needed when they allow
 // no more.
 bool EntrySink::Hold(std::size_t sizeBytes) {
+    // Most entries are a few KiB: their first buffer takes them whole
+    // rather than growing through a series of small ones.
+    constexpr std::size_t kFirstHoldBytes = 4096;
     const std::size_t capacity = memory_.capacity();
     if (sizeBytes <= capacity) return true;
-    std::size_t wanted =
-        std::min(writer_.limits_.entryMemoryBytes, std::max(sizeBytes, 2 * capacity));
+    std::size_t wanted = std::min(writer_.limits_.entryMemoryBytes,
+                                  std::max({sizeBytes, 2 * capacity, kFirstHoldBytes}));
     if (!writer_.ReserveMemory(wanted - capacity)) {
         wanted = sizeBytes;
         if (!writer_.ReserveMemory(wanted - capacity)) return false;
@@ -113,8 +116,12 @@ void OrderedEntryWriter::Run(std::size_t count, const Produce& produce, const Fi
     {
         std::unique_lock<std::mutex> lock(mutex_);
         while (workersLeft_ > 0) {
-            changed_.wait_for(lock, std::chrono::milliseconds(20));
-            if (!idle || aborted_) continue;
+            if (!idle) {
+                workEnded_.wait(lock, [&] { return workersLeft_ == 0; });
+                break;
+            }
+            workEnded_.wait_for(lock, std::chrono::milliseconds(20));
+            if (aborted_ || workersLeft_ == 0) continue;
             lock.unlock();
             try {
                 idle();
@@ -147,8 +154,7 @@ void OrderedEntryWriter::Work() {
         }
     }
     const std::lock_guard<std::mutex> lock(mutex_);
-    --workersLeft_;
-    changed_.notify_all();
+    if (--workersLeft_ == 0) workEnded_.notify_all();
 }
 
 void OrderedEntryWriter::RunOne(std::size_t index) {
@@ -173,7 +179,7 @@ void OrderedEntryWriter::RunOne(std::size_t index) {
 }
 
 void OrderedEntryWriter::WriteReadyEntries(std::unique_lock<std::mutex>& lock) {
-    changed_.notify_all();
+    if (turnWaiters_ > 0) turnChanged_.notify_all();
     for (;;) {
         const std::size_t head = head_.load(std::memory_order_relaxed);
         if (aborted_ || head >= count_ || !waiting_[head]) return;
@@ -184,7 +190,7 @@ void OrderedEntryWriter::WriteReadyEntries(std::unique_lock<std::mutex>& lock) {
         sink.reset();
         lock.lock();
         head_.store(head + 1, std::memory_order_release);
-        changed_.notify_all();
+        if (turnWaiters_ > 0) turnChanged_.notify_all();
     }
 }
 
@@ -195,7 +201,9 @@ void OrderedEntryWriter::FinishHead(EntrySink& sink) {
 
 void OrderedEntryWriter::WaitForTurn(std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return aborted_ || head_.load() == index; });
+    ++turnWaiters_;
+    turnChanged_.wait(lock, [&] { return aborted_ || head_.load() == index; });
+    --turnWaiters_;
     if (aborted_) throw Aborted{};
 }
 
@@ -215,7 +223,8 @@ void OrderedEntryWriter::Fail(std::exception_ptr error) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (!error_) error_ = std::move(error);
     aborted_ = true;
-    changed_.notify_all();
+    turnChanged_.notify_all();
+    workEnded_.notify_all();
 }
 
 }  // namespace teishutsu::zip

@@ -108,7 +108,12 @@ class OrderedEntryWriter {
     std::size_t count_ = 0;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Entries that wait for their turn hear of every new head; the calling
+    // thread hears only of the end of the work (or an abort), so that the
+    // tens of thousands of small entries do not wake it one by one.
+    std::condition_variable turnChanged_;
+    std::condition_variable workEnded_;
+    std::size_t turnWaiters_ = 0;       // under mutex_
     std::size_t nextToTake_ = 0;        // under mutex_
     std::atomic<std::size_t> head_{0};  // first entry not written; set under mutex_
     // Produced before their turn, by index; under mutex_.

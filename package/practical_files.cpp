@@ -26,9 +26,8 @@ void CollectPracticalFiles(const ProgramFolder& programFolder, const TreeItemVis
     const auto root = NativePath(programFolder.Join(Sjis("実技用")));
     const auto kit = NativePath(programFolder.path);
     if (!root || !kit) return;
-    const auto log = [&](const Text& line) {
-        AppendLog(programFolder, line, {}, "log.txt", clock);
-    };
+    KitLog kitLog(programFolder, {}, "log.txt", clock);
+    const auto log = [&](const Text& line) { kitLog.Append(line); };
     WalkFileTree(*root, *kit, [&](TreeItem& item) {
         if (item.isFolder) {
             problems.push_back(std::move(item));

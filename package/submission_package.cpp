@@ -29,6 +29,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -79,6 +80,10 @@ struct PlannedFile {
     // build's log lines still change.
     std::uint64_t sizeBytes = 0;
     std::uint8_t base = 0;  // which base directory, as the writer is given it
+    // The attribute word the walk found (at most 16 bits), so that the
+    // writer need not look it up again; the kit's own files have none.
+    bool listed = false;
+    std::uint16_t attributes = 0;
 };
 constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
@@ -293,12 +298,13 @@ class SubmissionBuild {
     }
 
     void Add(const Text& baseDirectory, std::string_view name, std::string_view nativePath,
-             std::uint64_t sizeBytes) {
+             std::uint64_t sizeBytes, std::optional<std::uint32_t> attributes = std::nullopt) {
         const auto base = static_cast<std::size_t>(
             std::find(bases_.begin(), bases_.end(), baseDirectory) - bases_.begin());
         if (base == bases_.size()) bases_.push_back(baseDirectory);
         plan_.push_back({planNames_.Add(name), planPaths_.Add(nativePath, '/'), sizeBytes,
-                         static_cast<std::uint8_t>(base)});
+                         static_cast<std::uint8_t>(base), attributes.has_value(),
+                         static_cast<std::uint16_t>(attributes.value_or(0))});
     }
 
     std::string_view NameOf(const PlannedFile& file) const { return planNames_.View(file.name); }
@@ -361,7 +367,7 @@ class SubmissionBuild {
                     folder_,
                     [&](TreeItem& item) {
                         name.assign(practical).append(item.relativePath);
-                        Add(folder_.path, name, item.nativePath, item.sizeBytes);
+                        Add(folder_.path, name, item.nativePath, item.sizeBytes, item.attributes);
                     },
                     problems_, clock_);
             }
@@ -449,7 +455,9 @@ class SubmissionBuild {
             }
             name.assign(NameOf(file));
             nativePath = NativePathOf(file);
-            writer_.AddFile(name, nativePath);
+            writer_.AddFile(
+                name, nativePath,
+                file.listed ? std::optional<std::uint32_t>(file.attributes) : std::nullopt);
         }
         writer_.Save();
 

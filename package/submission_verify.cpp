@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -18,6 +20,7 @@
 
 #include "common/error.h"
 #include "package/ordered_entry_writer.h"
+#include "package/zip_decryption.h"
 #include "platform/file_handle.h"
 
 namespace teishutsu {
@@ -48,6 +51,20 @@ constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 // own, up to this many chunks ahead of its inflation.
 constexpr std::uint64_t kReadAheadAboveBytes = std::uint64_t{1} << 20;
 constexpr std::size_t kChunksAhead = 8;
+// Smaller entries are read a window of several at a time. Each reading
+// thread holds one window: eight of them stay well within the memory the
+// package step may take, and one holds about a hundred typical answer files.
+constexpr std::size_t kWindowSpanBytes = std::size_t{128} * 1024;
+// A data descriptor without its signature is read as 16 bytes all the same.
+constexpr std::size_t kDescriptorReadBytes = 16;
+constexpr std::size_t kWindowBytes = kWindowSpanBytes + kDescriptorReadBytes;
+// Larger entries are read by a thread up to this many at once, a chunk of
+// each in turn, their chunks decrypted together: four take about as long as
+// the largest of them alone would (the practical folder's read-back in half
+// the CPU at the same wall time). Each holds a chunk and an inflate state.
+// An entry that is the only large one is read alone, with its own reading
+// thread when it is larger than kReadAheadAboveBytes.
+constexpr std::size_t kAloneLanes = 4;
 
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -58,50 +75,11 @@ std::uint32_t Le32(const std::uint8_t* p) {
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-[[noreturn]] void Fail(const Text& storedName, const char* utf8What) {
+[[noreturn]] void Fail(std::string_view storedName, const char* utf8What) {
     Text text = Sjis("作成した提出用ファイルを読み直して確かめられませんでした");
-    if (!storedName.empty()) text += Sjis("（") + storedName + Sjis("）");
+    if (!storedName.empty()) text += Sjis("（") + Text(storedName) + Sjis("）");
     throw Error(text + Sjis("：") + Sjis(utf8What));
 }
-
-// The traditional decryption of the application note (section 6.1), kept
-// apart from the writer's engine so that the two cannot share a fault.
-class Decipher {
-  public:
-    explicit Decipher(std::string_view password) {
-        for (const char c : password) Update(keys_, static_cast<std::uint8_t>(c));
-    }
-    void Decrypt(std::uint8_t* data, std::size_t sizeBytes) {
-        // The keys live in a local for the loop: stores through `data` may
-        // alias the members, which would reload them for every byte.
-        Keys keys = keys_;
-        for (std::size_t i = 0; i < sizeBytes; ++i) {
-            const std::uint32_t t = (keys.key2 & 0xFFFFU) | 2U;
-            const auto plain = static_cast<std::uint8_t>(data[i] ^ ((t * (t ^ 1U)) >> 8));
-            data[i] = plain;
-            Update(keys, plain);
-        }
-        keys_ = keys;
-    }
-
-  private:
-    struct Keys {
-        std::uint32_t key0 = 0x12345678;
-        std::uint32_t key1 = 0x23456789;
-        std::uint32_t key2 = 0x34567890;
-    };
-    static std::uint32_t CrcStep(const z_crc_t* table, std::uint32_t crc, std::uint8_t byte) {
-        return static_cast<std::uint32_t>(table[(crc ^ byte) & 0xFFU]) ^ (crc >> 8);
-    }
-    static void Update(Keys& keys, std::uint8_t plain) {
-        static const z_crc_t* const table = get_crc_table();
-        keys.key0 = CrcStep(table, keys.key0, plain);
-        keys.key1 = (keys.key1 + (keys.key0 & 0xFFU)) * 134775813U + 1U;
-        keys.key2 = CrcStep(table, keys.key2, static_cast<std::uint8_t>(keys.key1 >> 24));
-    }
-
-    Keys keys_;
-};
 
 // An entry's data, read from the file and decrypted, one chunk at a time.
 //
@@ -117,7 +95,7 @@ class DataChunks {
     using ReadAt = std::function<void(std::uint64_t offset, std::uint8_t* buffer, std::size_t)>;
 
     DataChunks(const ReadAt& read, std::uint64_t offset, std::uint64_t sizeBytes,
-               Decipher* decipher)
+               ZipDecipher* decipher)
         : read_(read),
           offset_(offset),
           sizeBytes_(sizeBytes),
@@ -199,7 +177,7 @@ class DataChunks {
     const std::uint64_t offset_;
     const std::uint64_t sizeBytes_;
     const std::uint64_t chunkCount_;
-    Decipher* const decipher_;
+    ZipDecipher* const decipher_;
     std::vector<std::vector<std::uint8_t>> chunks_;
     std::uint64_t handedOut_ = 0;  // the caller's
 
@@ -228,10 +206,174 @@ struct CentralRecord {
     std::uint16_t nameBytes = 0;
 };
 
+// Whatever holds the same interface as DataChunks, for an entry whose data
+// is already in memory and decrypted.
+class WholeData {
+  public:
+    WholeData(std::uint8_t* data, std::size_t sizeBytes)
+        : data_(data, sizeBytes), handedOut_(sizeBytes == 0) {}
+
+    std::span<std::uint8_t> Next() {
+        if (handedOut_) return {};
+        handedOut_ = true;
+        return data_;
+    }
+    bool AllHandedOut() const { return handedOut_; }
+
+  private:
+    std::span<std::uint8_t> data_;
+    bool handedOut_;
+};
+
+// A stretch of the archive read with one call. The entries that lie in it
+// are checked and decoded from memory, and their decryption is done for all
+// of them together: ten thousand small entries would otherwise cost five
+// reads each and a decryption chain each that leaves the core mostly idle.
+struct Window {
+    std::uint64_t offset = 0;
+    std::size_t sizeBytes = 0;
+    std::uint8_t* bytes = nullptr;
+
+    bool Holds(std::uint64_t at, std::uint64_t size) const {
+        return bytes != nullptr && at >= offset && size <= sizeBytes &&
+               at - offset <= sizeBytes - size;
+    }
+    std::uint8_t* At(std::uint64_t at) const { return bytes + (at - offset); }
+};
+
+// Consecutive entries read through one window.
+struct Batch {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::uint64_t windowOffset = 0;
+    std::size_t windowBytes = 0;
+};
+
+// Where an entry's data was found, once its local header passed.
+struct Located {
+    std::uint64_t dataOffset = 0;  // of the encryption header, if any
+    // The data (encryption header included) lies in the batch's window and
+    // within the entry's own stretch, and was decrypted there in place.
+    bool inWindow = false;
+};
+
+// What one reading thread keeps from one entry to the next.
+class Workspace {
+  public:
+    Workspace() = default;
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+    ~Workspace() {
+        for (std::size_t lane = 0; lane < kAloneLanes; ++lane) {
+            if (inflating_[lane]) inflateEnd(&streams_[lane]);
+        }
+    }
+
+    // zlib's inflate of lane `lane`, set for a new raw Deflate stream.
+    z_stream& Inflater(std::size_t lane, std::string_view name) {
+        z_stream& stream = streams_[lane];
+        if (!inflating_[lane]) {
+            stream = {};
+            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail(name, "zlib を初期化できません。");
+            inflating_[lane] = true;
+        } else if (inflateReset(&stream) != Z_OK) {
+            Fail(name, "zlib を初期化できません。");
+        }
+        return stream;
+    }
+
+    std::span<std::uint8_t> Output() { return Buffer(out_, kChunkBytes); }
+    std::span<std::uint8_t> WindowBuffer() { return Buffer(window_, kWindowBytes); }
+    std::span<std::uint8_t> Chunk(std::size_t lane) { return Buffer(chunks_[lane], kChunkBytes); }
+
+    std::vector<Located> located;
+    std::vector<ZipDecipher> deciphers;
+    std::vector<DecryptRun> runs;
+
+  private:
+    // Allocated once and never cleared: every byte is written before it is read.
+    static std::span<std::uint8_t> Buffer(std::unique_ptr<std::uint8_t[]>& buffer,
+                                          std::size_t sizeBytes) {
+        if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(sizeBytes);
+        return {buffer.get(), sizeBytes};
+    }
+
+    std::array<z_stream, kAloneLanes> streams_{};
+    std::array<bool, kAloneLanes> inflating_{};
+    std::unique_ptr<std::uint8_t[]> out_;
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::array<std::unique_ptr<std::uint8_t[]>, kAloneLanes> chunks_;
+};
+
+// The decoding of one entry's decrypted data, fed a chunk at a time: its
+// inflation by zlib (none when stored), then its size and CRC-32 against
+// the record's.
+class DataCheck {
+  public:
+    DataCheck(const CentralRecord& record, std::string_view name, Workspace& space,
+              std::size_t lane, const DecodedBytesHandler& decoded)
+        : record_(record),
+          name_(name),
+          out_(space.Output()),
+          decoded_(decoded),
+          stream_(record.method == kMethodDeflated ? &space.Inflater(lane, name) : nullptr) {}
+
+    // Takes the next chunk, `last` when no more follow, and then checks the
+    // whole. Raises an Error as soon as the data is known to be wrong.
+    void Feed(std::span<std::uint8_t> chunk, bool last) {
+        if (stream_ == nullptr) {
+            Count(chunk.data(), chunk.size());
+        } else {
+            Inflate(chunk);
+            // Data left after the end of the stream, or a stream that needs more.
+            if (ended_ ? !last : last) Fail(name_, "圧縮データを最後まで展開できません。");
+        }
+        if (!last) return;
+        if (outBytes_ != record_.uncompressedSizeBytes) Fail(name_, "展開した大きさが合いません。");
+        if (static_cast<std::uint32_t>(crc_) != record_.crc32) Fail(name_, "CRC-32 が合いません。");
+    }
+
+  private:
+    void Count(const std::uint8_t* bytes, std::size_t sizeBytes) {
+        crc_ = crc32_z(crc_, bytes, sizeBytes);
+        outBytes_ += sizeBytes;
+        if (decoded_ && sizeBytes > 0) decoded_(sizeBytes);
+    }
+
+    void Inflate(std::span<std::uint8_t> chunk) {
+        stream_->next_in = chunk.data();
+        stream_->avail_in = static_cast<uInt>(chunk.size());
+        for (;;) {
+            stream_->next_out = out_.data();
+            stream_->avail_out = static_cast<uInt>(out_.size());
+            const int status = inflate(stream_, Z_NO_FLUSH);
+            Count(out_.data(), out_.size() - stream_->avail_out);
+            if (status == Z_STREAM_END) {
+                ended_ = true;
+                if (stream_->avail_in != 0) Fail(name_, "圧縮データを最後まで展開できません。");
+                return;
+            }
+            // Z_BUF_ERROR: no progress is possible without more input.
+            if (status == Z_BUF_ERROR) return;
+            if (status != Z_OK) Fail(name_, "圧縮データを最後まで展開できません。");
+            if (stream_->avail_in == 0 && stream_->avail_out != 0) return;
+        }
+    }
+
+    const CentralRecord& record_;
+    const std::string_view name_;
+    const std::span<std::uint8_t> out_;
+    const DecodedBytesHandler& decoded_;
+    z_stream* const stream_;
+    uLong crc_ = crc32(0L, Z_NULL, 0);
+    std::uint64_t outBytes_ = 0;
+    bool ended_ = false;
+};
+
 class ArchiveReader {
   public:
     ArchiveReader(FileHandle& file, const Text& password, const DecodedBytesHandler& decoded)
-        : file_(file), password_(password), decoded_(decoded) {
+        : file_(file), password_(password), decoded_(decoded), initialKeys_(password) {
         if (!file_.IsOpen()) Fail({}, "ファイルを開けません。");
         const auto info = file_.Stat();
         if (!info) Fail({}, "ファイルの大きさを読めません。");
@@ -256,14 +398,15 @@ class ArchiveReader {
     // before any later entry is visited.
     template <typename Visit>
     void ReadEach(Visit&& visit) {
-        const std::vector<CentralRecord> records = ReadDirectory();
-        std::vector<std::uint64_t> ends(records.size(), 0);
-        std::vector<std::exception_ptr> errors(records.size());
+        records_ = ReadDirectory();
+        const std::vector<Batch> batches = PlanBatches();
+        ends_.assign(records_.size(), 0);
+        errors_.assign(records_.size(), nullptr);
         std::atomic<std::size_t> next{0};
         std::atomic<std::uint64_t> unreportedBytes{0};
         const std::size_t threads =
             std::min(static_cast<std::size_t>(zip::OrderedEntryWriter::DefaultThreadCount()),
-                     records.size());
+                     batches.size() + alone_.size());
         const DecodedBytesHandler countBytes = [&](std::uint64_t bytes) {
             unreportedBytes.fetch_add(bytes, std::memory_order_relaxed);
         };
@@ -271,13 +414,24 @@ class ArchiveReader {
         const DecodedBytesHandler& decoded = !decoded_     ? noCount
                                              : threads > 1 ? countBytes
                                                            : decoded_;
+        // The entries read alone go first, the largest first: together with
+        // the ones of a size close to theirs.
+        std::atomic<std::size_t> nextAlone{0};
+        std::stable_sort(alone_.begin(), alone_.end(), [&](std::size_t a, std::size_t b) {
+            return records_[a].compressedSizeBytes > records_[b].compressedSizeBytes;
+        });
+        const std::size_t lanes = std::clamp<std::size_t>(alone_.size(), 1, kAloneLanes);
         const auto work = [&] {
-            for (std::size_t i = next++; i < records.size(); i = next++) {
-                try {
-                    ends[i] = ReadEntry(records[i], decoded);
-                } catch (...) {
-                    errors[i] = std::current_exception();
+            Workspace space;
+            if (lanes > 1) {
+                ReadAloneTogether(nextAlone, lanes, space, decoded);
+            } else {
+                for (std::size_t j = nextAlone++; j < alone_.size(); j = nextAlone++) {
+                    ReadAlone(alone_[j], space, decoded);
                 }
+            }
+            for (std::size_t b = next++; b < batches.size(); b = next++) {
+                ReadBatch(batches[b], space, decoded);
             }
         };
         if (threads <= 1) {
@@ -303,15 +457,17 @@ class ArchiveReader {
         }
 
         std::uint64_t previousEnd = 0;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            const CentralRecord& record = records[i];
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            const CentralRecord& record = records_[i];
             if (record.localHeaderOffset < previousEnd)
-                Fail(Text(NameOf(record)), "データが重なっています。");
-            if (errors[i]) std::rethrow_exception(errors[i]);
-            previousEnd = ends[i];
+                Fail(NameOf(record), "データが重なっています。");
+            if (errors_[i]) std::rethrow_exception(errors_[i]);
+            previousEnd = ends_[i];
         }
         if (previousEnd > directoryOffset_) Fail({}, "データが中央ディレクトリに重なっています。");
-        for (std::size_t i = 0; i < records.size(); ++i) visit(i, records[i], NameOf(records[i]));
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            visit(i, records_[i], NameOf(records_[i]));
+        }
     }
 
   private:
@@ -319,12 +475,117 @@ class ArchiveReader {
         return {reinterpret_cast<const char*>(directory_.data()) + record.nameAt, record.nameBytes};
     }
 
+    // Where the stretch of entry `index` ends: at the next entry's local
+    // header, or at the central directory after the last.
+    std::uint64_t StretchEnd(std::size_t index) const {
+        return index + 1 < records_.size() ? records_[index + 1].localHeaderOffset
+                                           : directoryOffset_;
+    }
+
+    // Runs of consecutive entries whose stretches follow one another and
+    // fit a window together; any other entry (a large one, or one out of
+    // the usual order) is read alone and listed in alone_. Only how the
+    // bytes are fetched depends on this, never what is checked.
+    std::vector<Batch> PlanBatches() {
+        std::vector<Batch> batches;
+        for (std::size_t i = 0; i < records_.size();) {
+            const std::uint64_t start = records_[i].localHeaderOffset;
+            std::size_t end = i;
+            while (end < records_.size() && StretchEnd(end) > records_[end].localHeaderOffset &&
+                   StretchEnd(end) - start <= kWindowSpanBytes) {
+                ++end;
+            }
+            // The window reaches a little past the last stretch, for a data
+            // descriptor without its signature; and never past the file.
+            const std::uint64_t windowEnd =
+                end > i ? std::min(StretchEnd(end - 1) + kDescriptorReadBytes, sizeBytes_) : 0;
+            if (windowEnd <= start) {
+                alone_.push_back(i);
+                ++i;
+                continue;
+            }
+            batches.push_back({i, end - i, start, static_cast<std::size_t>(windowEnd - start)});
+            i = end;
+        }
+        return batches;
+    }
+
+    // Entry `index` read by its own calls.
+    void ReadAlone(std::size_t index, Workspace& space, const DecodedBytesHandler& decoded) {
+        try {
+            const Located located = Locate(records_[index], Window{});
+            ends_[index] = Decode(records_[index], located, Window{}, space, decoded);
+        } catch (...) {
+            errors_[index] = std::current_exception();
+        }
+    }
+
+    // The entries of `batch`: their local headers checked, the data of those
+    // in the window decrypted there all together, then each decoded. A
+    // failure is kept for its entry, to be raised in entry order.
+    void ReadBatch(const Batch& batch, Workspace& space, const DecodedBytesHandler& decoded) {
+        Window window;
+        if (batch.windowBytes > 0) {
+            const std::span<std::uint8_t> buffer = space.WindowBuffer();
+            // A fault reading the whole stretch leaves each entry to its own
+            // reads, which report it as they would have.
+            if (file_.ReadExactAt(batch.windowOffset, buffer.data(), batch.windowBytes)) {
+                window = {batch.windowOffset, batch.windowBytes, buffer.data()};
+            }
+        }
+        space.located.assign(batch.count, {});
+        space.deciphers.clear();
+        space.deciphers.reserve(batch.count);  // the runs point into it
+        space.runs.clear();
+        for (std::size_t k = 0; k < batch.count; ++k) {
+            const std::size_t i = batch.first + k;
+            const CentralRecord& record = records_[i];
+            try {
+                Located& located = space.located[k];
+                located = Locate(record, window);
+                // Decrypted in place only where no other entry's reads can
+                // reach: within the entry's own stretch.
+                located.inWindow = window.Holds(located.dataOffset, record.compressedSizeBytes) &&
+                                   located.dataOffset + record.compressedSizeBytes <= StretchEnd(i);
+                if (located.inWindow && (record.flags & kFlagEncrypted) != 0) {
+                    space.deciphers.push_back(initialKeys_);
+                    space.runs.push_back({&space.deciphers.back(), window.At(located.dataOffset),
+                                          record.compressedSizeBytes});
+                }
+            } catch (...) {
+                errors_[i] = std::current_exception();
+            }
+        }
+        DecryptTogether(space.runs);
+        for (std::size_t k = 0; k < batch.count; ++k) {
+            const std::size_t i = batch.first + k;
+            if (errors_[i]) continue;
+            try {
+                const Located& located = space.located[k];
+                ends_[i] = Decode(records_[i], located, located.inWindow ? window : Window{}, space,
+                                  decoded);
+            } catch (...) {
+                errors_[i] = std::current_exception();
+            }
+        }
+    }
+
     // Safe from several threads: reads at an offset, never moving the file's.
-    void ReadAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes, const Text& name) {
+    void ReadAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes, std::string_view name) {
         if (offset > sizeBytes_ || sizeBytes > sizeBytes_ - offset ||
             !file_.ReadExactAt(offset, buffer, sizeBytes)) {
             Fail(name, "ファイルが途中で切れています。");
         }
+    }
+
+    // The same, from the window where it holds the bytes.
+    void ReadAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes, std::string_view name,
+                const Window& window) {
+        if (window.Holds(offset, sizeBytes)) {
+            if (sizeBytes > 0) std::memcpy(buffer, window.At(offset), sizeBytes);
+            return;
+        }
+        ReadAt(offset, buffer, sizeBytes, name);
     }
 
     std::vector<CentralRecord> ReadDirectory() {
@@ -394,19 +655,30 @@ class ArchiveReader {
         return records;
     }
 
-    // Checks the entry's local header and decodes its data; returns the
-    // offset just past its data descriptor (or its data).
-    std::uint64_t ReadEntry(const CentralRecord& record, const DecodedBytesHandler& decoded) {
-        const Text name(NameOf(record));
+    // Checks the entry's local header against its record, and that its data
+    // can be what the record says (readable, within the file, with a
+    // password when encrypted). Reads what it needs from `window` where it
+    // can.
+    Located Locate(const CentralRecord& record, const Window& window) {
+        const std::string_view name = NameOf(record);
         std::array<std::uint8_t, kLocalHeaderBytes> local{};
-        ReadAt(record.localHeaderOffset, local.data(), local.size(), name);
+        ReadAt(record.localHeaderOffset, local.data(), local.size(), name, window);
         if (Le32(local.data()) != kLocalHeaderSignature)
             Fail(name, "ローカルヘッダーがありません。");
         const std::size_t nameBytes = Le16(&local[26]);
         const std::size_t extraBytes = Le16(&local[28]);
-        Text localName(nameBytes, '\0');
-        ReadAt(record.localHeaderOffset + kLocalHeaderBytes, localName.data(), nameBytes, name);
-        if (localName != name || Le16(&local[4]) != record.versionNeeded ||
+        const std::uint64_t nameOffset =
+            static_cast<std::uint64_t>(record.localHeaderOffset) + kLocalHeaderBytes;
+        bool nameMatches = false;
+        if (window.Holds(nameOffset, nameBytes)) {
+            nameMatches = std::string_view(reinterpret_cast<const char*>(window.At(nameOffset)),
+                                           nameBytes) == name;
+        } else {
+            Text localName(nameBytes, '\0');
+            ReadAt(nameOffset, localName.data(), nameBytes, name);
+            nameMatches = localName == name;
+        }
+        if (!nameMatches || Le16(&local[4]) != record.versionNeeded ||
             Le16(&local[6]) != record.flags || Le16(&local[8]) != record.method ||
             Le16(&local[10]) != record.dosTime || Le16(&local[12]) != record.dosDate) {
             Fail(name, "ローカルヘッダーが中央ディレクトリと合いません。");
@@ -425,42 +697,48 @@ class ArchiveReader {
         }
         if ((record.flags & kFlagsNotReadable) != 0) Fail(name, "読めない暗号化の形式です。");
 
-        const std::uint64_t dataOffset = static_cast<std::uint64_t>(record.localHeaderOffset) +
-                                         kLocalHeaderBytes + nameBytes + extraBytes;
-        std::uint64_t end = dataOffset + record.compressedSizeBytes;
-        if (end > directoryOffset_) Fail(name, "データが中央ディレクトリに重なっています。");
-        DecodeData(record, dataOffset, decoded);
-
-        if (descriptor) {
-            std::array<std::uint8_t, 16> tail{};
-            const std::size_t available = static_cast<std::size_t>(
-                std::min<std::uint64_t>(tail.size(), directoryOffset_ - end));
-            ReadAt(end, tail.data(), available, name);
-            // The signature of the descriptor is optional (application note 4.3.9.3).
-            const std::size_t skip =
-                (available >= 16 && Le32(tail.data()) == kDataDescriptorSignature) ? 4 : 0;
-            if (available < skip + 12 || Le32(&tail[skip]) != record.crc32 ||
-                Le32(&tail[skip + 4]) != record.compressedSizeBytes ||
-                Le32(&tail[skip + 8]) != record.uncompressedSizeBytes) {
-                Fail(name, "データ記述子が中央ディレクトリと合いません。");
-            }
-            end += skip + 12;
+        Located located;
+        located.dataOffset = nameOffset + nameBytes + extraBytes;
+        if (located.dataOffset + record.compressedSizeBytes > directoryOffset_) {
+            Fail(name, "データが中央ディレクトリに重なっています。");
         }
-        return end;
-    }
-
-    void DecodeData(const CentralRecord& record, std::uint64_t offset,
-                    const DecodedBytesHandler& decoded) {
-        const Text name(NameOf(record));
-        std::uint64_t remaining = record.compressedSizeBytes;
-        std::optional<Decipher> decipher;
         if ((record.flags & kFlagEncrypted) != 0) {
             if (password_.empty()) Fail(name, "暗号化されていますが、パスワードがありません。");
-            if (remaining < kEncryptionHeaderBytes) Fail(name, "暗号化ヘッダーが足りません。");
-            decipher.emplace(password_);
+            if (record.compressedSizeBytes < kEncryptionHeaderBytes) {
+                Fail(name, "暗号化ヘッダーが足りません。");
+            }
+        }
+        return located;
+    }
+
+    // Where an entry's data stands once its encryption header passed.
+    struct OpenedData {
+        std::uint64_t offset = 0;  // past the encryption header
+        std::uint64_t sizeBytes = 0;
+        std::uint8_t* inMemory = nullptr;     // decrypted in the window, or null
+        std::optional<ZipDecipher> decipher;  // for the rest, when encrypted and not in memory
+    };
+
+    // Checks the password's check byte of an entry that Locate passed, and
+    // its method. Reads from `window` where it can: it holds the entry's data
+    // decrypted, or is empty.
+    OpenedData OpenData(const CentralRecord& record, const Located& located, const Window& window) {
+        const std::string_view name = NameOf(record);
+        OpenedData data;
+        data.offset = located.dataOffset;
+        data.sizeBytes = record.compressedSizeBytes;
+        data.inMemory =
+            window.Holds(data.offset, data.sizeBytes) ? window.At(data.offset) : nullptr;
+        if ((record.flags & kFlagEncrypted) != 0) {
             std::array<std::uint8_t, kEncryptionHeaderBytes> header{};
-            ReadAt(offset, header.data(), header.size(), name);
-            decipher->Decrypt(header.data(), header.size());
+            if (data.inMemory != nullptr) {
+                std::memcpy(header.data(), data.inMemory, header.size());
+                data.inMemory += header.size();
+            } else {
+                data.decipher.emplace(initialKeys_);
+                ReadAt(data.offset, header.data(), header.size(), name);
+                data.decipher->Decrypt(header.data(), header.size());
+            }
             // With a data descriptor the check byte is the high byte of the
             // time; otherwise that of the CRC (application note 6.1.6).
             const auto check = static_cast<std::uint8_t>((record.flags & kFlagDataDescriptor) != 0
@@ -469,66 +747,152 @@ class ArchiveReader {
             if (header[kEncryptionHeaderBytes - 1] != check) {
                 Fail(name, "パスワードの確認バイトが合いません。");
             }
-            offset += kEncryptionHeaderBytes;
-            remaining -= kEncryptionHeaderBytes;
+            data.offset += kEncryptionHeaderBytes;
+            data.sizeBytes -= kEncryptionHeaderBytes;
         }
-
-        const DataChunks::ReadAt read = [&](std::uint64_t at, std::uint8_t* buffer,
-                                            std::size_t sizeBytes) {
-            ReadAt(at, buffer, sizeBytes, name);
-        };
-        uLong crc = crc32(0L, Z_NULL, 0);
-        std::uint64_t outBytes = 0;
-        if (record.method == kMethodStored) {
-            DataChunks chunks(read, offset, remaining, decipher ? &*decipher : nullptr);
-            for (std::span<std::uint8_t> chunk = chunks.Next(); !chunk.empty();
-                 chunk = chunks.Next()) {
-                crc = crc32_z(crc, chunk.data(), chunk.size());
-                outBytes += chunk.size();
-                if (decoded) decoded(chunk.size());
-            }
-        } else if (record.method == kMethodDeflated) {
-            z_stream stream{};
-            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail(name, "zlib を初期化できません。");
-            struct End {
-                z_stream& stream;
-                ~End() { inflateEnd(&stream); }
-            } end{stream};
-            DataChunks chunks(read, offset, remaining, decipher ? &*decipher : nullptr);
-            std::vector<std::uint8_t> out(kChunkBytes);
-            int status = Z_OK;
-            for (;;) {
-                if (stream.avail_in == 0) {
-                    const std::span<std::uint8_t> chunk = chunks.Next();
-                    stream.next_in = chunk.data();
-                    stream.avail_in = static_cast<uInt>(chunk.size());
-                }
-                stream.next_out = out.data();
-                stream.avail_out = static_cast<uInt>(out.size());
-                status = inflate(&stream, Z_NO_FLUSH);
-                const std::size_t produced = out.size() - stream.avail_out;
-                crc = crc32_z(crc, out.data(), produced);
-                outBytes += produced;
-                if (decoded && produced > 0) decoded(produced);
-                // Z_BUF_ERROR: no progress is possible, the input ended early.
-                if (status != Z_OK) break;
-            }
-            const bool complete =
-                status == Z_STREAM_END && stream.avail_in == 0 && chunks.AllHandedOut();
-            if (!complete) Fail(name, "圧縮データを最後まで展開できません。");
-        } else {
+        if (record.method != kMethodStored && record.method != kMethodDeflated) {
             Fail(name, "知らない圧縮方式です。");
         }
-        if (outBytes != record.uncompressedSizeBytes) Fail(name, "展開した大きさが合いません。");
-        if (static_cast<std::uint32_t>(crc) != record.crc32) Fail(name, "CRC-32 が合いません。");
+        return data;
+    }
+
+    // Decrypts (unless done in the window), inflates and checks the data of
+    // an entry that Locate passed, then its data descriptor if it has one;
+    // returns the offset just past the descriptor (or the data).
+    std::uint64_t Decode(const CentralRecord& record, const Located& located, const Window& window,
+                         Workspace& space, const DecodedBytesHandler& decoded) {
+        const std::string_view name = NameOf(record);
+        OpenedData data = OpenData(record, located, window);
+        DataCheck check(record, name, space, 0, decoded);
+        if (data.inMemory != nullptr) {
+            check.Feed({data.inMemory, static_cast<std::size_t>(data.sizeBytes)}, true);
+        } else {
+            const DataChunks::ReadAt read = [&](std::uint64_t at, std::uint8_t* buffer,
+                                                std::size_t sizeBytes) {
+                ReadAt(at, buffer, sizeBytes, name);
+            };
+            DataChunks chunks(read, data.offset, data.sizeBytes,
+                              data.decipher ? &*data.decipher : nullptr);
+            for (;;) {
+                const std::span<std::uint8_t> chunk = chunks.Next();
+                const bool last = chunks.AllHandedOut();
+                check.Feed(chunk, last);
+                if (last) break;
+            }
+        }
+        return CheckDescriptor(record, data.offset + data.sizeBytes, window);
+    }
+
+    // Entries read alone, up to `lanes` of them by this thread at once, a
+    // chunk of each in turn: their chunks are decrypted together, which
+    // takes a fraction of the time of one after the other. Each thread
+    // takes the next entry from `next` as one of its own is done.
+    void ReadAloneTogether(std::atomic<std::size_t>& next, std::size_t lanes, Workspace& space,
+                           const DecodedBytesHandler& decoded) {
+        struct Lane {
+            std::size_t index = 0;
+            OpenedData data;
+            std::optional<DataCheck> check;
+            std::size_t chunkBytes = 0;
+        };
+        std::array<Lane, kAloneLanes> lane{};
+        std::array<bool, kAloneLanes> live{};
+        bool more = true;
+        for (;;) {
+            for (std::size_t l = 0; l < lanes && more; ++l) {
+                while (!live[l] && more) {
+                    const std::size_t j = next++;
+                    if (j >= alone_.size()) {
+                        more = false;
+                        break;
+                    }
+                    const std::size_t i = alone_[j];
+                    try {
+                        const Located located = Locate(records_[i], Window{});
+                        lane[l].index = i;
+                        lane[l].data = OpenData(records_[i], located, Window{});
+                        lane[l].check.emplace(records_[i], NameOf(records_[i]), space, l, decoded);
+                        live[l] = true;
+                    } catch (...) {
+                        errors_[i] = std::current_exception();
+                    }
+                }
+            }
+            space.runs.clear();
+            bool any = false;
+            for (std::size_t l = 0; l < lanes; ++l) {
+                if (!live[l]) continue;
+                Lane& in = lane[l];
+                in.chunkBytes = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(kChunkBytes, in.data.sizeBytes));
+                try {
+                    ReadAt(in.data.offset, space.Chunk(l).data(), in.chunkBytes,
+                           NameOf(records_[in.index]));
+                    if (in.data.decipher) {
+                        space.runs.push_back(
+                            {&*in.data.decipher, space.Chunk(l).data(), in.chunkBytes});
+                    }
+                    any = true;
+                } catch (...) {
+                    errors_[in.index] = std::current_exception();
+                    live[l] = false;
+                }
+            }
+            if (!any && !more) return;
+            DecryptTogether(space.runs);
+            for (std::size_t l = 0; l < lanes; ++l) {
+                if (!live[l]) continue;
+                Lane& in = lane[l];
+                try {
+                    in.data.offset += in.chunkBytes;
+                    in.data.sizeBytes -= in.chunkBytes;
+                    const bool last = in.data.sizeBytes == 0;
+                    in.check->Feed({space.Chunk(l).data(), in.chunkBytes}, last);
+                    if (last) {
+                        ends_[in.index] =
+                            CheckDescriptor(records_[in.index], in.data.offset, Window{});
+                        live[l] = false;
+                    }
+                } catch (...) {
+                    errors_[in.index] = std::current_exception();
+                    live[l] = false;
+                }
+            }
+        }
+    }
+
+    // Checks the data descriptor after an entry's data, which ends at `end`,
+    // if the entry has one; returns the offset just past it (or `end`).
+    std::uint64_t CheckDescriptor(const CentralRecord& record, std::uint64_t end,
+                                  const Window& window) {
+        if ((record.flags & kFlagDataDescriptor) == 0) return end;
+        std::array<std::uint8_t, 16> tail{};
+        const std::size_t available =
+            static_cast<std::size_t>(std::min<std::uint64_t>(tail.size(), directoryOffset_ - end));
+        ReadAt(end, tail.data(), available, NameOf(record), window);
+        // The signature of the descriptor is optional (application note 4.3.9.3).
+        const std::size_t skip =
+            (available >= 16 && Le32(tail.data()) == kDataDescriptorSignature) ? 4 : 0;
+        if (available < skip + 12 || Le32(&tail[skip]) != record.crc32 ||
+            Le32(&tail[skip + 4]) != record.compressedSizeBytes ||
+            Le32(&tail[skip + 8]) != record.uncompressedSizeBytes) {
+            Fail(NameOf(record), "データ記述子が中央ディレクトリと合いません。");
+        }
+        return end + skip + 12;
     }
 
     FileHandle& file_;
     std::uint64_t sizeBytes_ = 0;
     std::uint32_t directoryOffset_ = 0;
     std::vector<std::uint8_t> directory_;  // the central directory, read once
+    std::vector<CentralRecord> records_;
+    std::vector<std::size_t> alone_;  // the entries read through no window
+    // Per entry, written by the one thread that reads its batch.
+    std::vector<std::uint64_t> ends_;
+    std::vector<std::exception_ptr> errors_;
     const Text& password_;
     const DecodedBytesHandler& decoded_;
+    const ZipDecipher initialKeys_;  // the keys set up from the password, for every entry
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "common/kit_path.h"
 #include "package/archive_output.h"
 #include "package/deflate_encoder.h"
+#include "package/memory_streams.h"
 #include "package/ordered_entry_writer.h"
 #include "package/paged_buffer.h"
 #include "package/parallel_deflate.h"
@@ -98,11 +100,16 @@ constexpr std::chrono::milliseconds kChangedPause{200};
 
 // The source of an added entry, by the name the file system gave when the
 // entry was added by it, else by its kit path.
-FileHandle OpenSource(const ZipEntry& entry) {
+FileHandle OpenSource(const ZipEntry& entry, FileHandle::Info& opened) {
     if (!entry.nativeSourcePath.empty()) {
-        return FileHandle::OpenNative(entry.nativeSourcePath, FileHandle::Mode::kRead);
+        return FileHandle::OpenNative(entry.nativeSourcePath, FileHandle::Mode::kRead, opened);
     }
-    return FileHandle::Open(entry.sourcePath, FileHandle::Mode::kRead);
+    const auto native = NativePath(entry.sourcePath);
+    if (!native) {
+        errno = EINVAL;
+        return {};
+    }
+    return FileHandle::OpenNative(*native, FileHandle::Mode::kRead, opened);
 }
 
 // The name OpenSource opens, as the file system spells it.
@@ -111,20 +118,21 @@ std::string SourceNativePath(const ZipEntry& entry) {
     return NativePath(entry.sourcePath).value_or(std::string());
 }
 
-// True when the source read through `file` is still what it was before the
-// reading: the same size and last-write time on the open file, all of it
-// read, and the name still leading to that file unchanged (a save by rename
-// puts a new file there).
-bool ReadAsItWas(const FileHandle& file, const ZipEntry& entry, const FileHandle::Info& before,
-                 std::uint64_t readBytes) {
-    const auto after = file.Stat();
-    if (!after || !after->SameContentStampAs(before) || readBytes != before.sizeBytes) {
-        return false;
-    }
-    // Looked up by name, not opened: the open file is the one that was read.
+// True when the source read is still what it was when it was opened
+// (`before`): all of it read, and its name still leading to that same file
+// with the same size and last-write time (a save by rename puts a new file
+// there). The name is looked up, not opened: while it leads to the open
+// file, what it tells is what the open file would, so one look answers both.
+bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes) {
+    if (readBytes != before.sizeBytes) return false;
     const auto named = NativeFileInfo(SourceNativePath(entry));
-    return named && named->SameFileAs(*after) && named->SameContentStampAs(*after);
+    return named && named->SameFileAs(before) && named->SameContentStampAs(before);
 }
+
+// Sources up to this size are read into memory with one call, then deflated
+// and, should that come out longer, stored from there: each is read once.
+// Larger ones stream through the encoder's own window.
+constexpr std::uint64_t kReadWholeUpToBytes = std::uint64_t{64} * 1024;
 
 struct EncodedData {
     std::uint32_t crc32 = 0;
@@ -284,10 +292,15 @@ void ZipArchive::AddFound(const Text& found, bool isDirectory, const Text& curre
     AddNamed(std::move(entry), path);
 }
 
-void ZipArchive::AddFile(const Text& name, const std::string& nativeSourcePath) {
+void ZipArchive::AddFile(const Text& name, const std::string& nativeSourcePath,
+                         std::optional<std::uint32_t> listedAttributes) {
     ZipEntry entry;
     entry.sourcePath = zip::ExpandPath(name, WorkingFolder());
     entry.nativeSourcePath = nativeSourcePath;
+    if (listedAttributes) {
+        entry.externalAttributes = *listedAttributes;
+        entry.attributesListed = true;
+    }
     if (entry.sourcePath == expandedFileName_) return;
     AddNamed(std::move(entry), name);
 }
@@ -362,7 +375,7 @@ void ZipArchive::Report(ItemFailureKind kind, const ZipEntry& entry, Text reason
 }
 
 ItemFailureRecord ZipArchive::FailureRecord(ItemFailureKind kind, const ZipEntry& entry,
-                                            Text reason, bool lost, std::string nativePath) const {
+                                            Text reason, bool lost, std::string nativePath) {
     ItemFailureRecord record;
     record.kind = kind;
     record.sourcePath = entry.sourcePath;
@@ -578,7 +591,9 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     const auto streamError = [&]() { return Error("Invalid Stream\r\n" + SystemErrorText(errno)); };
     file->Flush();
     if (!file_.SyncData()) throw streamError();
-    if (!file_.WriteAll(endRecord.data(), endRecord.size())) throw streamError();
+    if (!file_.WriteAllAt(file->SizeBytes(), endRecord.data(), endRecord.size())) {
+        throw streamError();
+    }
     if (!file_.Sync()) throw streamError();
 }
 
@@ -675,24 +690,23 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         entry.externalAttributes = 0;
         dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
     } else {
-        source = OpenSource(entry);
+        FileHandle::Info info;
+        source = OpenSource(entry, info);
         if (!source.IsOpen()) {
             if (errno == ENOENT) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
             throw SourceFailure{ItemFailureKind::kCannotOpen, SystemErrorText(errno)};
         }
-        const auto info = source.Stat();
-        if (!info || !info->isRegularFile) {
-            throw SourceFailure{ItemFailureKind::kCannotOpen, Sjis("通常のファイルではありません")};
-        }
-        if (info->sizeBytes > zip::kMax32)
+        if (info.sizeBytes > zip::kMax32)
             throw SourceFailure{ItemFailureKind::kTooLarge, kFileTooBig};
-        // From the open file: its name is looked up once, by the open.
-        const auto attributes = source.Attributes(SourceNativePath(entry));
-        if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
-        sizeBytes = info->sizeBytes;
+        if (!entry.attributesListed) {
+            // From the open file: its name is looked up once, by the open.
+            const auto attributes = source.Attributes(SourceNativePath(entry));
+            if (!attributes) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
+            entry.externalAttributes = *attributes;
+        }
+        sizeBytes = info.sizeBytes;
         before = info;
-        entry.externalAttributes = *attributes;
-        dos = DosTimeFromUnix(info->lastWriteUnixSeconds);
+        dos = DosTimeFromUnix(info.lastWriteUnixSeconds);
     }
     const bool encrypted = !settings_.password.empty();
     entry.dosTime = dos.time;
@@ -715,6 +729,19 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     image.Write(header.data(), header.size());
     const std::uint64_t dataStart = image.SizeBytes();
 
+    // A small source is read here, once, whichever way it is stored, into
+    // a buffer its thread keeps for the next one.
+    thread_local std::vector<std::uint8_t> buffer;
+    std::span<const std::uint8_t> whole;
+    const bool inMemory = source.IsOpen() && sizeBytes <= kReadWholeUpToBytes;
+    if (inMemory) {
+        if (buffer.size() < sizeBytes) buffer.resize(static_cast<std::size_t>(sizeBytes));
+        const auto count = source.ReadFull(buffer.data(), static_cast<std::size_t>(sizeBytes));
+        if (!count) throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
+        whole = std::span<const std::uint8_t>(buffer.data(), *count);
+        if (bytesRead && *count > 0) bytesRead(*count);
+    }
+
     const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
         CountingSink counter(image, limitBytes);
         std::optional<EncryptStream> cipher;
@@ -727,6 +754,21 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         }
         EncodedData result;
         if (!source.IsOpen()) return result;
+        if (inMemory) {
+            if (deflate) {
+                MemorySource input(whole.data(), whole.size());
+                const DeflateResult deflated = DeflateStream(input, *sink);
+                result.crc32 = deflated.crc32;
+                result.inSizeBytes = deflated.inSizeBytes;
+            } else {
+                result.inSizeBytes = whole.size();
+                if (!whole.empty()) {
+                    result.crc32 = Crc32(0, whole.data(), whole.size());
+                    sink->Write(whole.data(), whole.size());
+                }
+            }
+            return result;
+        }
         FileSource input(source, bytesRead);
         if (deflate) {
             const DeflateResult deflated =
@@ -760,14 +802,14 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         }
         if (!deflated) {
             image.Truncate(dataStart);
-            if (!source.Seek(0)) {
+            if (!inMemory && !source.Seek(0)) {
                 throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
             }
         }
     }
     if (!deflated) data = encode(false, UINT64_MAX);
 
-    if (before && !ReadAsItWas(source, entry, *before, data.inSizeBytes)) return false;
+    if (before && !ReadAsItWas(entry, *before, data.inSizeBytes)) return false;
 
     const std::uint64_t compressedBytes = image.SizeBytes() - dataStart;
     if (compressedBytes > zip::kMax32 || data.inSizeBytes > zip::kMax32) {

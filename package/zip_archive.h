@@ -116,7 +116,10 @@ class ZipArchive {
     // Adds one file by its name: `name` is taken literally (no wildcards, no
     // list of masks), stored as the base directory's masks are, and the data
     // is read from `nativeSourcePath`, the name the file system gave.
-    void AddFile(const Text& name, const std::string& nativeSourcePath);
+    // `listedAttributes`, when given, is the entry's attribute word as the
+    // caller's listing found it: the source is not asked for it again.
+    void AddFile(const Text& name, const std::string& nativeSourcePath,
+                 std::optional<std::uint32_t> listedAttributes = std::nullopt);
 
     // Writes the archive when it has additions (or is still empty of
     // entries and has some to write). Sources that cannot be read are left
@@ -149,8 +152,9 @@ class ZipArchive {
                          const std::string& nativeName, const Text& currentFolder);
     void Report(ItemFailureKind kind, const ZipEntry& entry, Text reason, bool lost = true,
                 std::string nativePath = std::string());
-    ItemFailureRecord FailureRecord(ItemFailureKind kind, const ZipEntry& entry, Text reason,
-                                    bool lost = true, std::string nativePath = std::string()) const;
+    static ItemFailureRecord FailureRecord(ItemFailureKind kind, const ZipEntry& entry, Text reason,
+                                           bool lost = true,
+                                           std::string nativePath = std::string());
 
     void CopyUnchanged(const ZipEntry& entry, zip::ArchiveOutput& image,
                        std::uint64_t fileSizeBytes);

@@ -20,6 +20,9 @@ enum class ZipEntryAction : std::uint8_t {
 struct ZipEntryFields {
     bool isDirectory = false;
     ZipEntryAction action = ZipEntryAction::kAdd;
+    // An added entry whose `externalAttributes` came with it (the caller
+    // listed the file): its source is not asked for them again.
+    bool attributesListed = false;
 
     std::uint16_t versionMadeBy = 0;
     std::uint16_t versionNeeded = 0;

@@ -41,9 +41,10 @@ void ZipWriter::AddFiles(const Text& masks, std::uint32_t searchAttributes) {
     if (settings_.autoSave) archive_->Save();
 }
 
-void ZipWriter::AddFile(const Text& name, const std::string& nativeSourcePath) {
+void ZipWriter::AddFile(const Text& name, const std::string& nativeSourcePath,
+                        std::optional<std::uint32_t> listedAttributes) {
     if (!archive_) throw Error("Archive does not exist - Filename is blank");
-    archive_->AddFile(name, nativeSourcePath);
+    archive_->AddFile(name, nativeSourcePath, listedAttributes);
     if (settings_.autoSave) archive_->Save();
 }
 

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -89,9 +90,12 @@ class ZipWriter {
     // Adds the one file the caller has listed: `name` is the stored name,
     // relative to the base directory and taken literally (a "*", "?" or ";"
     // of the name is the file's own, never a wildcard or a second mask), and
-    // the data is read from `nativeSourcePath` at Save. Raises "Archive does
-    // not exist - Filename is blank" without an archive.
-    void AddFile(const Text& name, const std::string& nativeSourcePath);
+    // the data is read from `nativeSourcePath` at Save. `listedAttributes`
+    // is the attribute word the listing found (platform/file_system.h): the
+    // entry carries it instead of looking it up again when the file is read.
+    // Raises "Archive does not exist - Filename is blank" without an archive.
+    void AddFile(const Text& name, const std::string& nativeSourcePath,
+                 std::optional<std::uint32_t> listedAttributes = std::nullopt);
 
     // Writes the archive when it has unsaved additions; an archive without
     // entries stays as it is (a new one: 0 bytes). Flushed to the disk before

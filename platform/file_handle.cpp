@@ -1,6 +1,7 @@
 #include "platform/file_handle.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,26 @@ FileHandle FileHandle::Open(const Text& path, Mode mode) {
 }
 
 FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode) {
+    Info opened;
+    return OpenNative(nativePath, mode, opened);
+}
+
+namespace {
+
+FileHandle::Info InfoOf(const struct stat& status) {
+    FileHandle::Info info;
+    info.isRegularFile = S_ISREG(status.st_mode);
+    info.sizeBytes = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+    info.lastWriteUnixSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    info.lastWriteNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+    info.device = static_cast<std::uint64_t>(status.st_dev);
+    info.inode = static_cast<std::uint64_t>(status.st_ino);
+    return info;
+}
+
+}  // namespace
+
+FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode, Info& opened) {
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; it
     // is cleared once the file is known to be a regular one.
     const bool creates = mode == Mode::kCreateNew || mode == Mode::kCreateNewAppend;
@@ -82,6 +103,7 @@ FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode) {
         errno = kNotRegularFile;
         return {};
     }
+    opened = InfoOf(status);
     // The status flags are the ones just given: no need to ask for them.
     if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
     return file;
@@ -143,6 +165,37 @@ bool FileHandle::ReadExactAt(std::uint64_t offset, void* buffer, std::size_t siz
     return true;
 }
 
+std::optional<std::size_t> FileHandle::ReadFull(void* buffer, std::size_t sizeBytes) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < sizeBytes) {
+        const auto count = Read(bytes + done, sizeBytes - done);
+        if (!count) return std::nullopt;
+        if (*count == 0) break;
+        done += *count;
+    }
+    return done;
+}
+
+bool FileHandle::WriteAllAt(std::uint64_t offset, const void* data, std::size_t sizeBytes) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (sizeBytes > 0) {
+        if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
+            errno = EOVERFLOW;
+            return false;
+        }
+        const ssize_t count = ::pwrite(descriptor_, bytes, sizeBytes, static_cast<off_t>(offset));
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += count;
+        offset += static_cast<std::uint64_t>(count);
+        sizeBytes -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
 bool FileHandle::WriteAll(const void* data, std::size_t sizeBytes) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (sizeBytes > 0) {
@@ -182,21 +235,6 @@ bool FileHandle::Sync() {
 }
 // NOLINTEND(readability-make-member-function-const)
 
-namespace {
-
-FileHandle::Info InfoOf(const struct stat& status) {
-    FileHandle::Info info;
-    info.isRegularFile = S_ISREG(status.st_mode);
-    info.sizeBytes = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
-    info.lastWriteUnixSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    info.lastWriteNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
-    info.device = static_cast<std::uint64_t>(status.st_dev);
-    info.inode = static_cast<std::uint64_t>(status.st_ino);
-    return info;
-}
-
-}  // namespace
-
 std::optional<FileHandle::Info> FileHandle::Stat() const {
     struct stat status {};
     if (::fstat(descriptor_, &status) != 0) return std::nullopt;
@@ -227,21 +265,39 @@ std::optional<std::string> KernelNameOf(int descriptor) {
 
 }  // namespace
 
-std::optional<bool> FileHandle::LiesInside(const Text& folder) const {
-    const auto nativeFolder = NativePath(folder);
-    if (!nativeFolder || descriptor_ < 0) return std::nullopt;
-    const auto file = KernelNameOf(descriptor_);
-    // The folder's the same way: one lookup of its name, where resolving
-    // it link by link would look up every folder on its path (the log asks
-    // this for every line).
-    const int folderDescriptor = ::open(nativeFolder->empty() ? "." : nativeFolder->c_str(),
-                                        O_PATH | O_DIRECTORY | O_CLOEXEC);
+std::optional<std::string> FileHandle::FolderPlace(const std::string& nativeFolder) {
+    // One lookup of its name, where resolving it link by link would look up
+    // every folder on its path.
+    const int folderDescriptor =
+        ::open(nativeFolder.empty() ? "." : nativeFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folderDescriptor < 0) return std::nullopt;
     auto root = KernelNameOf(folderDescriptor);
     ::close(folderDescriptor);
-    if (!file || !root) return std::nullopt;
-    if (root->back() != '/') *root += '/';
-    return file->starts_with(*root);
+    if (root && root->back() != '/') *root += '/';
+    return root;
+}
+
+std::optional<bool> FileHandle::LiesInsidePlace(const std::string& folderPlace) const {
+    if (descriptor_ < 0) return std::nullopt;
+    const auto file = KernelNameOf(descriptor_);
+    if (!file) return std::nullopt;
+    return file->starts_with(folderPlace);
+}
+
+std::optional<bool> FileHandle::LiesInside(const Text& folder) const {
+    const auto nativeFolder = NativePath(folder);
+    if (!nativeFolder || descriptor_ < 0) return std::nullopt;
+    const auto root = FolderPlace(*nativeFolder);
+    if (!root) return std::nullopt;
+    return LiesInsidePlace(*root);
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it changes the file's state
+bool FileHandle::LockExclusive() {
+    for (;;) {
+        if (::flock(descriptor_, LOCK_EX) == 0) return true;
+        if (errno != EINTR) return false;
+    }
 }
 
 Text SystemErrorText(int errorNumber) {

@@ -60,6 +60,10 @@ class FileHandle {
     static FileHandle Open(const Text& path, Mode mode);
     // The same by the name the operating system gave (a listed file).
     static FileHandle OpenNative(const std::string& nativePath, Mode mode);
+    // The same, with what the open learnt of the file put in `opened` (as
+    // Stat would give it) for kRead, kReadWrite and kAppend: the open
+    // examines the file anyway, and a caller that needs it saves a call.
+    static FileHandle OpenNative(const std::string& nativePath, Mode mode, Info& opened);
 
     // The errno of Open for a name that is not a regular file.
     static constexpr int kNotRegularFile = EINVAL;
@@ -79,8 +83,13 @@ class FileHandle {
     std::optional<std::size_t> Read(void* buffer, std::size_t capacityBytes);
     // Exactly `sizeBytes` bytes at `offset`, or false (a short file included).
     bool ReadExactAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes);
+    // Up to `sizeBytes` bytes from the current position, fewer only at the
+    // end of the file; nothing on failure.
+    std::optional<std::size_t> ReadFull(void* buffer, std::size_t sizeBytes);
     // All `sizeBytes` bytes at the current position, or false.
     bool WriteAll(const void* data, std::size_t sizeBytes);
+    // All `sizeBytes` bytes at `offset`, the current position left as it is.
+    bool WriteAllAt(std::uint64_t offset, const void* data, std::size_t sizeBytes);
     bool Seek(std::uint64_t offset);
     bool Truncate(std::uint64_t sizeBytes);
     bool SyncData();  // the contents, without the metadata that reading needs not
@@ -94,6 +103,16 @@ class FileHandle {
     // of both is followed: the file's own place, not the name it was opened
     // by. Nothing when either place cannot be found.
     std::optional<bool> LiesInside(const Text& folder) const;
+    // The same against a folder's place found before by FolderPlace, for a
+    // caller that asks about many files of one folder.
+    std::optional<bool> LiesInsidePlace(const std::string& folderPlace) const;
+    // Where the native folder lies once every link is followed, ending in
+    // "/"; nothing when it cannot be found.
+    static std::optional<std::string> FolderPlace(const std::string& nativeFolder);
+
+    // Waits for the exclusive advisory lock of the open file (flock), which
+    // the close releases; false when the file system has no such locks.
+    bool LockExclusive();
 
   private:
     explicit FileHandle(int descriptor) : descriptor_(descriptor) {}

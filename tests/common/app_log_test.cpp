@@ -70,28 +70,71 @@ TEST_F(AppLogTest, AppendsToAnExistingLogAndItsSubFolder) {
               Sjis("以下のログを検出しました。\r\n\r\n2024/03/05\t09:07:02.045\tx\r\n"));
 }
 
-// Writers that find the log missing at the same moment: one of them creates
-// it and writes the header, once; every line arrives. (A line of another
-// writer may come before the header: creating and writing are two steps.)
-TEST_F(AppLogTest, WritersRacingOnAMissingLogWriteTheHeaderOnce) {
+// Processes that find the log missing at the same moment: one of them
+// creates it, the header is written once and comes first (creating the file
+// and writing it are two steps, and a line of another writer once landed in
+// between), and every line arrives.
+TEST_F(AppLogTest, WritersRacingOnAMissingLogPutTheHeaderFirstOnce) {
     constexpr int kWriters = 8;
-    for (int round = 0; round < 20; ++round) {
+    const std::string header = Sjis("以下のログを検出しました。") + "\r\n\r\n";
+    for (int round = 0; round < 30; ++round) {
         fs::remove(log_);
-        std::vector<std::thread> writers;
-        writers.reserve(kWriters);
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> writers;
         for (int i = 0; i < kWriters; ++i) {
-            writers.emplace_back([&, i] { AppendLog(folder_, "line " + std::to_string(i)); });
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(gate[1]);
+                char go = 0;
+                // All start when the gate closes.
+                while (::read(gate[0], &go, 1) > 0) {
+                }
+                AppendLog(folder_, "line " + std::to_string(i));
+                ::_exit(0);
+            }
+            writers.push_back(child);
         }
-        for (std::thread& writer : writers) writer.join();
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t child : writers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+        }
         const std::string log = Get(log_);
-        const std::string header = Sjis("以下のログを検出しました。");
-        const std::size_t first = log.find(header + "\r\n\r\n");
-        EXPECT_NE(first, std::string::npos) << round;
-        EXPECT_EQ(log.find(header, first + 1), std::string::npos) << round;
+        EXPECT_EQ(log.substr(0, header.size()), header) << round;
+        EXPECT_EQ(log.find(header, 1), std::string::npos) << round;
         for (int i = 0; i < kWriters; ++i) {
             EXPECT_NE(log.find("\tline " + std::to_string(i) + "\r\n"), std::string::npos) << round;
         }
     }
+}
+
+// A run of lines through one KitLog: each still reaches the log as it is
+// now, a log removed in between is made again with its header, and a log
+// replaced by a link out of the kit gets nothing.
+TEST_F(AppLogTest, AKitLogWritesEachLineToTheLogAsItIsThen) {
+    KitLog log(folder_, {}, "log.txt", clock_);
+    log.Append("a");
+    log.Append("b");
+    const std::string header = Sjis("以下のログを検出しました。") + "\r\n\r\n";
+    const std::string stamp = "2024/03/05\t09:07:02.045\t";
+    EXPECT_EQ(Get(log_), header + stamp + "a\r\n" + stamp + "b\r\n");
+
+    fs::remove(log_);
+    log.Append("c");
+    EXPECT_EQ(Get(log_), header + stamp + "c\r\n");
+
+    const fs::path outside = root_.parent_path() / (root_.filename().string() + "-outside.txt");
+    std::ofstream(outside, std::ios::binary) << "kept\r\n";
+    fs::remove(log_);
+    fs::create_symlink(outside, log_);
+    log.Append("d");
+    EXPECT_EQ(Get(outside), "kept\r\n");
+    fs::remove(outside);
+    fs::remove(log_);
+    std::ofstream(log_, std::ios::binary) << "";
 }
 
 TEST_F(AppLogTest, FailuresAreSilentAndCreateNothing) {

@@ -1,11 +1,13 @@
 #include "package/submission_package.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,28 @@ TEST_F(PackageTest, WithoutAPasswordNothingIsWritten) {
 // Whether an answer may still be open is the checks' question; the build
 // reads a held file like any other (issue: excluded material left open made
 // every build fail).
+// The attribute word of a practical file is the one its listing found,
+// carried into the entry without a second look: read-only, and Samba's word
+// where the file system holds it.
+TEST_F(PackageTest, EntriesCarryTheAttributesTheWalkFound) {
+    Parts(1);
+    Part(1, "2");
+    const fs::path readOnly = Answer("kept.xlsx");
+    fs::permissions(readOnly, fs::perms(0444));
+    const fs::path samba = Answer("samba.txt");
+    const bool xattrs = ::setxattr(samba.c_str(), "user.DOSATTRIB", "0x24", 4, 0) == 0;
+    const SubmissionResult result = Build();
+    fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    const auto reading = ReadWithPython(kit_.root() / *NativePath(result.fileName), kPassword, {});
+    ASSERT_EQ(reading.exitCode, 0) << reading.output;
+    std::map<std::string, std::uint32_t> attributes;
+    for (const auto& entry : reading.entries) attributes[entry.name] = entry.externalAttributes;
+    EXPECT_EQ(attributes.at("実技用\\kept.xlsx"), 0x21U);
+    EXPECT_EQ(attributes.at("実技用\\samba.txt"), xattrs ? 0x24U : 0x20U);
+    EXPECT_EQ(attributes.at("system.ini"), 0x20U);
+}
+
 TEST_F(PackageTest, AFileHeldOpenByAnotherProcessIsStored) {
     Parts(1);
     Part(1, "2");

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,41 +109,82 @@ TEST_F(SubmissionVerifyTest, ReadsAnInfoZipArchive) {
     }
 }
 
+// Every fault is reported with what is wrong, and the entry where there is one.
 TEST_F(SubmissionVerifyTest, DamageAndMismatchesAreFailures) {
     const std::vector<ExpectedEntry> expected = Write(kPassword);
     const std::string good = ReadFile(ArchiveFile());
     const std::size_t end = good.size() - 22;
     const std::size_t directory = Get32(good, end + 16);
     const std::size_t firstData = 30 + sources_[0].first.size() + 12;
+    const std::size_t second = good.find("random.bin");  // its local name
+    const std::size_t secondRecord = good.find("random.bin", directory) - 46;
 
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
+        const char* entry;        // named in the message; "" for none
+        const char* utf8Message;  // what the message says is wrong
     } const cases[] = {
-        {"a byte of deflated data", [&](std::string& b) { b[firstData + 1000] ^= 0x40; }},
-        {"a byte of stored data",
+        {"a byte of deflated data", [&](std::string& b) { b[firstData + 1000] ^= 0x40; },
+         "text.txt", "圧縮データを最後まで展開できません"},
+        {"a byte of stored data", [&](std::string& b) { b[second + 10 + 12 + 5000] ^= 0x01; },
+         "random.bin", "CRC-32 が合いません"},
+        {"the last byte of stored data",
+         [&](std::string& b) { b[second + 10 + 12 + 70000 - 1] ^= 0x01; }, "random.bin",
+         "CRC-32 が合いません"},
+        {"the password check byte", [&](std::string& b) { b[second + 10 + 11] ^= 0x01; },
+         "random.bin", "パスワードの確認バイトが合いません"},
+        {"the data descriptor", [&](std::string& b) { b[second + 10 + 12 + 70000 + 4] ^= 0x01; },
+         "random.bin", "データ記述子が中央ディレクトリと合いません"},
+        {"the local name", [](std::string& b) { b[30] = 'X'; }, "text.txt",
+         "ローカルヘッダーが中央ディレクトリと合いません"},
+        {"the method, in both headers",
          [&](std::string& b) {
-             const std::size_t second = b.find("random.bin") + 10 + 12;
-             b[second + 5000] ^= 0x01;
-         }},
-        {"the local name", [](std::string& b) { b[30] = 'X'; }},
-        {"the central CRC", [&](std::string& b) { b[directory + 16] ^= 0x01; }},
-        {"the central size", [&](std::string& b) { b[directory + 24] ^= 0x01; }},
-        {"a cut end record", [](std::string& b) { b.pop_back(); }},
-        {"the file cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
-        {"an empty file", [](std::string& b) { b.clear(); }},
-        {"the entry count", [&](std::string& b) { b[end + 10] ^= 0x01; }},
+             b[second - 30 + 8] = 9;
+             b[secondRecord + 10] = 9;
+         },
+         "random.bin", "知らない圧縮方式です"},
+        {"a second entry at the first one's place",
+         [&](std::string& b) { b.replace(secondRecord + 42, 4, 4, '\0'); }, "random.bin",
+         "データが重なっています"},
+        {"the central CRC", [&](std::string& b) { b[directory + 16] ^= 0x01; }, "text.txt",
+         "ローカルヘッダーの CRC または大きさが中央ディレクトリと合いません"},
+        {"the central size", [&](std::string& b) { b[directory + 24] ^= 0x01; }, "text.txt",
+         "ローカルヘッダーの CRC または大きさが中央ディレクトリと合いません"},
+        {"a cut end record", [](std::string& b) { b.pop_back(); }, "", "終端レコードがありません"},
+        {"the file cut in half", [](std::string& b) { b.resize(b.size() / 2); }, "",
+         "終端レコードがありません"},
+        {"an empty file", [](std::string& b) { b.clear(); }, "",
+         "ZIP 形式のファイルではありません"},
+        {"the entry count", [&](std::string& b) { b[end + 10] ^= 0x01; }, "",
+         "複数のディスクに分かれた形式です"},
+    };
+    const auto failureOf = [&](const std::string& password) {
+        try {
+            ReadBackArchive(Archive(), password);
+        } catch (const Error& error) {
+            return error.text();
+        }
+        return Text();
     };
     for (const Case& c : cases) {
         std::string bytes = good;
         c.damage(bytes);
         WriteFile(ArchiveFile(), bytes);
-        EXPECT_THROW(ReadBackArchive(Archive(), kPassword), Error) << c.what;
+        const Text failure = failureOf(kPassword);
+        EXPECT_NE(failure.find(Sjis(c.utf8Message)), std::string::npos)
+            << c.what << ": " << Utf8ForDisplay(failure);
+        EXPECT_EQ(failure.find(Sjis("（")) != std::string::npos, *c.entry != '\0') << c.what;
+        EXPECT_NE(failure.find(c.entry), std::string::npos) << c.what;
     }
 
     WriteFile(ArchiveFile(), good);
-    EXPECT_THROW(ReadBackArchive(Archive(), "wrong password"), Error);
-    EXPECT_THROW(ReadBackArchive(Archive(), ""), Error);
+    // A wrong password fails the first entry: at its check byte, or in the
+    // one case in 256 where that matches by chance, in its data.
+    const Text wrong = failureOf("wrong password");
+    EXPECT_NE(wrong.find("text.txt"), std::string::npos) << Utf8ForDisplay(wrong);
+    EXPECT_EQ(wrong.find("wrong password"), std::string::npos);
+    EXPECT_NE(failureOf("").find(Sjis("パスワードがありません")), std::string::npos);
 
     std::vector<ExpectedEntry> fewer(expected.begin(), expected.end() - 1);
     std::vector<ExpectedEntry> renamed = expected;
@@ -193,13 +236,90 @@ TEST_F(SubmissionVerifyTest, AReadFaultIsReportedBeforeAMismatchAndAMismatchName
     EXPECT_NE(fault.find("random.bin"), std::string::npos) << fault;
 }
 
+std::string Letters(std::size_t sizeBytes, std::uint32_t seed) {
+    std::string letters = RandomBytes(sizeBytes, seed);
+    for (char& c : letters) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 15));
+    return letters;  // deflates to a little over half
+}
+
+// Small entries are read many at a time and decrypted together; entries too
+// large for that, when there are more of them than threads, are read a few
+// at a time by a thread, a chunk of each in turn. Either way, whoever wrote
+// the archive, each reads back with its CRC, and a fault in one in the
+// middle names that one.
+TEST_F(SubmissionVerifyTest, EntriesReadTogetherReadBackAndAFaultNamesItsEntry) {
+    struct Shape {
+        const char* what;
+        std::size_t count;
+        std::function<std::string(std::size_t)> contents;
+        const char* damaged;
+        std::size_t damageAt;  // in its data, past the encryption header
+    } const shapes[] = {
+        {"400 small entries", 400,
+         [](std::size_t i) {
+             const std::size_t sizeBytes = (i * 397) % 2500;
+             return i % 3 == 0 ? RandomBytes(sizeBytes, static_cast<std::uint32_t>(i))
+                               : TextBytes(sizeBytes).substr(0, sizeBytes);
+         },
+         "m201.txt", 3},
+        {"24 larger entries, stored and deflated", 24,
+         [](std::size_t i) {
+             const std::size_t sizeBytes = 250'000 + (i * 53'731) % 350'000;
+             return i % 2 == 0 ? RandomBytes(sizeBytes, static_cast<std::uint32_t>(i))
+                               : Letters(sizeBytes, static_cast<std::uint32_t>(i));
+         },
+         "m13.txt", 100'000},
+    };
+    const std::filesystem::path src = temp_.path() / "src";
+    const std::string zipCommand = "cd " + Quote(src.string()) + " && zip -q -e -P " +
+                                   Quote(kPassword) + " " + Quote(ArchiveFile().string()) +
+                                   " m*.txt";
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        for (const auto& [name, bytes] : sources_) std::filesystem::remove(src / name);
+        sources_.clear();
+        for (std::size_t i = 0; i < shape.count; ++i) {
+            sources_.emplace_back("m" + std::to_string(i) + ".txt", shape.contents(i));
+            WriteFile(src / sources_.back().first, sources_.back().second);
+        }
+        for (const bool ours : {true, false}) {
+            SCOPED_TRACE(ours ? "ours" : "Info-ZIP zip");
+            std::filesystem::remove(ArchiveFile());
+            if (ours) {
+                Write(kPassword);
+            } else {
+                const testing::CommandResult made = testing::Run(zipCommand);
+                ASSERT_EQ(made.exitCode, 0) << made.output;
+            }
+            const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), kPassword);
+            ASSERT_EQ(entries.size(), sources_.size());
+            std::map<Text, std::uint32_t> crcs;
+            for (const ReadBackEntry& entry : entries) crcs[entry.storedName] = entry.crc32;
+            for (const auto& [name, bytes] : sources_) {
+                EXPECT_EQ(crcs[name], CrcOf(bytes)) << name;
+            }
+
+            std::string bytes = ReadFile(ArchiveFile());
+            const std::size_t name = bytes.find(shape.damaged);
+            const std::size_t extraBytes = Get32(bytes, name - 4) >> 16;
+            bytes[name + std::strlen(shape.damaged) + extraBytes + 12 + shape.damageAt] ^= 0x04;
+            WriteFile(ArchiveFile(), bytes);
+            try {
+                ReadBackArchive(Archive(), kPassword);
+                ADD_FAILURE() << "damage in " << shape.damaged << " passed";
+            } catch (const Error& error) {
+                EXPECT_NE(error.text().find(shape.damaged), std::string::npos)
+                    << Utf8ForDisplay(error.text());
+            }
+        }
+    }
+}
+
 // Large entries are read and decrypted ahead of their inflation on a thread
 // of their own: they read back whole, and a fault deep inside one fails the
 // check, the inflation stopping while the reading thread is ahead of it.
 TEST_F(SubmissionVerifyTest, LargeEntriesReadBackAndTheirDamageIsFound) {
-    std::string letters = RandomBytes(2'600'000, 3);
-    for (char& c : letters) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 15));
-    sources_.emplace_back("letters.txt", letters);                  // deflated, about 1.4 MB
+    sources_.emplace_back("letters.txt", Letters(2'600'000, 3));    // deflated, about 1.4 MB
     sources_.emplace_back("noise.bin", RandomBytes(1'500'000, 5));  // stored
     for (std::size_t i = sources_.size() - 2; i < sources_.size(); ++i) {
         WriteFile(temp_.path() / "src" / sources_[i].first, sources_[i].second);

@@ -729,14 +729,20 @@ TEST_F(ZipWriterTest, ALargeEntryAloneIsTheSameOnOneThreadOrMany) {
     EXPECT_TRUE(walked[0].plain == sources_.at("実技用/big.txt"));
 }
 
-// A large answer saved anew (by rename) while its pieces are in flight on
-// several threads is read again from the start, and one that changes on
-// every reading is reported, never archived as a mix of two versions.
-TEST_F(ZipWriterTest, ALargeFileChangedWhileItIsReadIsReadAgain) {
+// An answer saved anew (by rename) while it is read is read again from the
+// start, and one that changes on every reading is reported, never archived
+// as a mix of two versions: a large one while its pieces are in flight on
+// several threads, and a small one, which is read whole with one call.
+TEST_F(ZipWriterTest, AFileChangedWhileItIsReadIsReadAgain) {
     std::filesystem::create_directories(Native("system"));
-    const std::string first = testing::TextBytes(5'000'000);
-    const std::string second = "saved again\r\n" + first;
-    for (const bool changesEveryTime : {false, true}) {
+    for (const auto& [sizeBytes, changesEveryTime] :
+         {std::pair<std::size_t, bool>{5'000'000, false},
+          {5'000'000, true},
+          {3'000, false},
+          {3'000, true}}) {
+        SCOPED_TRACE(sizeBytes);
+        const std::string first = testing::TextBytes(sizeBytes);
+        const std::string second = "saved again\r\n" + first;
         WriteFile(Native("実技用/big.txt"), first);
         std::filesystem::remove(ArchivePath());
         SeededRandomSource random(5);
@@ -749,7 +755,7 @@ TEST_F(ZipWriterTest, ALargeFileChangedWhileItIsReadIsReadAgain) {
         std::uint64_t sinceSave = 0;
         writer.SetSourceBytesRead([&](std::uint64_t bytes) {
             sinceSave += bytes;
-            if (sinceSave < 3'000'000 || (saves > 0 && !changesEveryTime)) return;
+            if (sinceSave < sizeBytes * 3 / 5 || (saves > 0 && !changesEveryTime)) return;
             WriteFile(Native("実技用/big.new"), saves % 2 == 0 ? second : first);
             std::filesystem::rename(Native("実技用/big.new"), Native("実技用/big.txt"));
             ++saves;
