@@ -83,7 +83,6 @@ std::uint32_t PowerOfXForBytes(std::uint64_t sizeBytes) {
     return power;
 }
 
-
 // The register (inverted CRC) after `data`, from `state`, by the tables.
 std::uint32_t TableState(std::uint32_t state, const std::uint8_t* data, std::size_t sizeBytes) {
     while (sizeBytes >= 8) {
@@ -125,8 +124,8 @@ __m128i LoadPiece(const std::uint8_t* data) {
 
 // The register after `data` (a multiple of 16 bytes, at least 64) from `state`.
 __attribute__((target("pclmul"))) std::uint32_t FoldedState(std::uint32_t state,
-                                                             const std::uint8_t* data,
-                                                             std::size_t sizeBytes) {
+                                                            const std::uint8_t* data,
+                                                            std::size_t sizeBytes) {
     // x^(512+64) and x^512, then x^(128+64) and x^128, modulo the
     // polynomial, bit-reflected and shifted as the products need them.
     const __m128i byFour = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
