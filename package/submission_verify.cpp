@@ -58,6 +58,13 @@ constexpr std::size_t kWindowSpanBytes = std::size_t{128} * 1024;
 // A data descriptor without its signature is read as 16 bytes all the same.
 constexpr std::size_t kDescriptorReadBytes = 16;
 constexpr std::size_t kWindowBytes = kWindowSpanBytes + kDescriptorReadBytes;
+// Larger entries are read by a thread up to this many at once, a chunk of
+// each in turn, their chunks decrypted together: four take about as long as
+// the largest of them alone would (the practical folder's read-back in half
+// the CPU at the same wall time). Each holds a chunk and an inflate state.
+// An entry that is the only large one is read alone, with its own reading
+// thread when it is larger than kReadAheadAboveBytes.
+constexpr std::size_t kAloneLanes = 4;
 
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -234,8 +241,7 @@ struct Window {
     std::uint8_t* At(std::uint64_t at) const { return bytes + (at - offset); }
 };
 
-// Consecutive entries read through one window; with no window, one entry
-// read by its own calls (a large one, or one out of the usual order).
+// Consecutive entries read through one window.
 struct Batch {
     std::size_t first = 0;
     std::size_t count = 0;
@@ -258,23 +264,27 @@ class Workspace {
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
     ~Workspace() {
-        if (inflating_) inflateEnd(&stream_);
+        for (std::size_t lane = 0; lane < kAloneLanes; ++lane) {
+            if (inflating_[lane]) inflateEnd(&streams_[lane]);
+        }
     }
 
-    // zlib's inflate set for a new raw Deflate stream.
-    z_stream& Inflater(std::string_view name) {
-        if (!inflating_) {
-            stream_ = {};
-            if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) Fail(name, "zlib を初期化できません。");
-            inflating_ = true;
-        } else if (inflateReset(&stream_) != Z_OK) {
+    // zlib's inflate of lane `lane`, set for a new raw Deflate stream.
+    z_stream& Inflater(std::size_t lane, std::string_view name) {
+        z_stream& stream = streams_[lane];
+        if (!inflating_[lane]) {
+            stream = {};
+            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail(name, "zlib を初期化できません。");
+            inflating_[lane] = true;
+        } else if (inflateReset(&stream) != Z_OK) {
             Fail(name, "zlib を初期化できません。");
         }
-        return stream_;
+        return stream;
     }
 
     std::span<std::uint8_t> Output() { return Buffer(out_, kChunkBytes); }
     std::span<std::uint8_t> WindowBuffer() { return Buffer(window_, kWindowBytes); }
+    std::span<std::uint8_t> Chunk(std::size_t lane) { return Buffer(chunks_[lane], kChunkBytes); }
 
     std::vector<Located> located;
     std::vector<ZipDecipher> deciphers;
@@ -288,10 +298,76 @@ class Workspace {
         return {buffer.get(), sizeBytes};
     }
 
-    z_stream stream_{};
-    bool inflating_ = false;
+    std::array<z_stream, kAloneLanes> streams_{};
+    std::array<bool, kAloneLanes> inflating_{};
     std::unique_ptr<std::uint8_t[]> out_;
     std::unique_ptr<std::uint8_t[]> window_;
+    std::array<std::unique_ptr<std::uint8_t[]>, kAloneLanes> chunks_;
+};
+
+// The decoding of one entry's decrypted data, fed a chunk at a time: its
+// inflation by zlib (none when stored), then its size and CRC-32 against
+// the record's.
+class DataCheck {
+  public:
+    DataCheck(const CentralRecord& record, std::string_view name, Workspace& space,
+              std::size_t lane, const DecodedBytesHandler& decoded)
+        : record_(record),
+          name_(name),
+          out_(space.Output()),
+          decoded_(decoded),
+          stream_(record.method == kMethodDeflated ? &space.Inflater(lane, name) : nullptr) {}
+
+    // Takes the next chunk, `last` when no more follow, and then checks the
+    // whole. Raises an Error as soon as the data is known to be wrong.
+    void Feed(std::span<std::uint8_t> chunk, bool last) {
+        if (stream_ == nullptr) {
+            Count(chunk.data(), chunk.size());
+        } else {
+            Inflate(chunk);
+            // Data left after the end of the stream, or a stream that needs more.
+            if (ended_ ? !last : last) Fail(name_, "圧縮データを最後まで展開できません。");
+        }
+        if (!last) return;
+        if (outBytes_ != record_.uncompressedSizeBytes) Fail(name_, "展開した大きさが合いません。");
+        if (static_cast<std::uint32_t>(crc_) != record_.crc32) Fail(name_, "CRC-32 が合いません。");
+    }
+
+  private:
+    void Count(const std::uint8_t* bytes, std::size_t sizeBytes) {
+        crc_ = crc32_z(crc_, bytes, sizeBytes);
+        outBytes_ += sizeBytes;
+        if (decoded_ && sizeBytes > 0) decoded_(sizeBytes);
+    }
+
+    void Inflate(std::span<std::uint8_t> chunk) {
+        stream_->next_in = chunk.data();
+        stream_->avail_in = static_cast<uInt>(chunk.size());
+        for (;;) {
+            stream_->next_out = out_.data();
+            stream_->avail_out = static_cast<uInt>(out_.size());
+            const int status = inflate(stream_, Z_NO_FLUSH);
+            Count(out_.data(), out_.size() - stream_->avail_out);
+            if (status == Z_STREAM_END) {
+                ended_ = true;
+                if (stream_->avail_in != 0) Fail(name_, "圧縮データを最後まで展開できません。");
+                return;
+            }
+            // Z_BUF_ERROR: no progress is possible without more input.
+            if (status == Z_BUF_ERROR) return;
+            if (status != Z_OK) Fail(name_, "圧縮データを最後まで展開できません。");
+            if (stream_->avail_in == 0 && stream_->avail_out != 0) return;
+        }
+    }
+
+    const CentralRecord& record_;
+    const std::string_view name_;
+    const std::span<std::uint8_t> out_;
+    const DecodedBytesHandler& decoded_;
+    z_stream* const stream_;
+    uLong crc_ = crc32(0L, Z_NULL, 0);
+    std::uint64_t outBytes_ = 0;
+    bool ended_ = false;
 };
 
 class ArchiveReader {
@@ -330,7 +406,7 @@ class ArchiveReader {
         std::atomic<std::uint64_t> unreportedBytes{0};
         const std::size_t threads =
             std::min(static_cast<std::size_t>(zip::OrderedEntryWriter::DefaultThreadCount()),
-                     batches.size());
+                     batches.size() + alone_.size());
         const DecodedBytesHandler countBytes = [&](std::uint64_t bytes) {
             unreportedBytes.fetch_add(bytes, std::memory_order_relaxed);
         };
@@ -338,8 +414,22 @@ class ArchiveReader {
         const DecodedBytesHandler& decoded = !decoded_     ? noCount
                                              : threads > 1 ? countBytes
                                                            : decoded_;
+        // The entries read alone go first, the largest first: together with
+        // the ones of a size close to theirs.
+        std::atomic<std::size_t> nextAlone{0};
+        std::stable_sort(alone_.begin(), alone_.end(), [&](std::size_t a, std::size_t b) {
+            return records_[a].compressedSizeBytes > records_[b].compressedSizeBytes;
+        });
+        const std::size_t lanes = std::clamp<std::size_t>(alone_.size(), 1, kAloneLanes);
         const auto work = [&] {
             Workspace space;
+            if (lanes > 1) {
+                ReadAloneTogether(nextAlone, lanes, space, decoded);
+            } else {
+                for (std::size_t j = nextAlone++; j < alone_.size(); j = nextAlone++) {
+                    ReadAlone(alone_[j], space, decoded);
+                }
+            }
             for (std::size_t b = next++; b < batches.size(); b = next++) {
                 ReadBatch(batches[b], space, decoded);
             }
@@ -393,9 +483,10 @@ class ArchiveReader {
     }
 
     // Runs of consecutive entries whose stretches follow one another and
-    // fit a window together; any other entry is read alone. Only how the
+    // fit a window together; any other entry (a large one, or one out of
+    // the usual order) is read alone and listed in alone_. Only how the
     // bytes are fetched depends on this, never what is checked.
-    std::vector<Batch> PlanBatches() const {
+    std::vector<Batch> PlanBatches() {
         std::vector<Batch> batches;
         for (std::size_t i = 0; i < records_.size();) {
             const std::uint64_t start = records_[i].localHeaderOffset;
@@ -409,7 +500,7 @@ class ArchiveReader {
             const std::uint64_t windowEnd =
                 end > i ? std::min(StretchEnd(end - 1) + kDescriptorReadBytes, sizeBytes_) : 0;
             if (windowEnd <= start) {
-                batches.push_back({i, 1, 0, 0});
+                alone_.push_back(i);
                 ++i;
                 continue;
             }
@@ -417,6 +508,16 @@ class ArchiveReader {
             i = end;
         }
         return batches;
+    }
+
+    // Entry `index` read by its own calls.
+    void ReadAlone(std::size_t index, Workspace& space, const DecodedBytesHandler& decoded) {
+        try {
+            const Located located = Locate(records_[index], Window{});
+            ends_[index] = Decode(records_[index], located, Window{}, space, decoded);
+        } catch (...) {
+            errors_[index] = std::current_exception();
+        }
     }
 
     // The entries of `batch`: their local headers checked, the data of those
@@ -610,26 +711,33 @@ class ArchiveReader {
         return located;
     }
 
-    // Decrypts (unless done in the window), inflates and checks the data of
-    // an entry that Locate passed, then its data descriptor if it has one;
-    // returns the offset just past the descriptor (or the data). Reads from
-    // `window` where it can: it holds the entry's data decrypted, or is empty.
-    std::uint64_t Decode(const CentralRecord& record, const Located& located, const Window& window,
-                         Workspace& space, const DecodedBytesHandler& decoded) {
+    // Where an entry's data stands once its encryption header passed.
+    struct OpenedData {
+        std::uint64_t offset = 0;  // past the encryption header
+        std::uint64_t sizeBytes = 0;
+        std::uint8_t* inMemory = nullptr;     // decrypted in the window, or null
+        std::optional<ZipDecipher> decipher;  // for the rest, when encrypted and not in memory
+    };
+
+    // Checks the password's check byte of an entry that Locate passed, and
+    // its method. Reads from `window` where it can: it holds the entry's data
+    // decrypted, or is empty.
+    OpenedData OpenData(const CentralRecord& record, const Located& located, const Window& window) {
         const std::string_view name = NameOf(record);
-        std::uint64_t offset = located.dataOffset;
-        std::uint64_t remaining = record.compressedSizeBytes;
-        std::uint8_t* inMemory = window.Holds(offset, remaining) ? window.At(offset) : nullptr;
-        std::optional<ZipDecipher> decipher;
+        OpenedData data;
+        data.offset = located.dataOffset;
+        data.sizeBytes = record.compressedSizeBytes;
+        data.inMemory =
+            window.Holds(data.offset, data.sizeBytes) ? window.At(data.offset) : nullptr;
         if ((record.flags & kFlagEncrypted) != 0) {
             std::array<std::uint8_t, kEncryptionHeaderBytes> header{};
-            if (inMemory != nullptr) {
-                std::memcpy(header.data(), inMemory, header.size());
-                inMemory += header.size();
+            if (data.inMemory != nullptr) {
+                std::memcpy(header.data(), data.inMemory, header.size());
+                data.inMemory += header.size();
             } else {
-                decipher.emplace(initialKeys_);
-                ReadAt(offset, header.data(), header.size(), name);
-                decipher->Decrypt(header.data(), header.size());
+                data.decipher.emplace(initialKeys_);
+                ReadAt(data.offset, header.data(), header.size(), name);
+                data.decipher->Decrypt(header.data(), header.size());
             }
             // With a data descriptor the check byte is the high byte of the
             // time; otherwise that of the CRC (application note 6.1.6).
@@ -639,84 +747,138 @@ class ArchiveReader {
             if (header[kEncryptionHeaderBytes - 1] != check) {
                 Fail(name, "パスワードの確認バイトが合いません。");
             }
-            offset += kEncryptionHeaderBytes;
-            remaining -= kEncryptionHeaderBytes;
+            data.offset += kEncryptionHeaderBytes;
+            data.sizeBytes -= kEncryptionHeaderBytes;
         }
         if (record.method != kMethodStored && record.method != kMethodDeflated) {
             Fail(name, "知らない圧縮方式です。");
         }
-        if (inMemory != nullptr) {
-            WholeData data(inMemory, static_cast<std::size_t>(remaining));
-            CheckData(record, data, space, decoded);
+        return data;
+    }
+
+    // Decrypts (unless done in the window), inflates and checks the data of
+    // an entry that Locate passed, then its data descriptor if it has one;
+    // returns the offset just past the descriptor (or the data).
+    std::uint64_t Decode(const CentralRecord& record, const Located& located, const Window& window,
+                         Workspace& space, const DecodedBytesHandler& decoded) {
+        const std::string_view name = NameOf(record);
+        OpenedData data = OpenData(record, located, window);
+        DataCheck check(record, name, space, 0, decoded);
+        if (data.inMemory != nullptr) {
+            check.Feed({data.inMemory, static_cast<std::size_t>(data.sizeBytes)}, true);
         } else {
             const DataChunks::ReadAt read = [&](std::uint64_t at, std::uint8_t* buffer,
                                                 std::size_t sizeBytes) {
                 ReadAt(at, buffer, sizeBytes, name);
             };
-            DataChunks data(read, offset, remaining, decipher ? &*decipher : nullptr);
-            CheckData(record, data, space, decoded);
-        }
-
-        std::uint64_t end = offset + remaining;
-        if ((record.flags & kFlagDataDescriptor) != 0) {
-            std::array<std::uint8_t, 16> tail{};
-            const std::size_t available = static_cast<std::size_t>(
-                std::min<std::uint64_t>(tail.size(), directoryOffset_ - end));
-            ReadAt(end, tail.data(), available, name, window);
-            // The signature of the descriptor is optional (application note 4.3.9.3).
-            const std::size_t skip =
-                (available >= 16 && Le32(tail.data()) == kDataDescriptorSignature) ? 4 : 0;
-            if (available < skip + 12 || Le32(&tail[skip]) != record.crc32 ||
-                Le32(&tail[skip + 4]) != record.compressedSizeBytes ||
-                Le32(&tail[skip + 8]) != record.uncompressedSizeBytes) {
-                Fail(name, "データ記述子が中央ディレクトリと合いません。");
+            DataChunks chunks(read, data.offset, data.sizeBytes,
+                              data.decipher ? &*data.decipher : nullptr);
+            for (;;) {
+                const std::span<std::uint8_t> chunk = chunks.Next();
+                const bool last = chunks.AllHandedOut();
+                check.Feed(chunk, last);
+                if (last) break;
             }
-            end += skip + 12;
         }
-        return end;
+        return CheckDescriptor(record, data.offset + data.sizeBytes, window);
     }
 
-    // Inflates (or takes as stored) the decrypted data handed out by
-    // `chunks`, and compares its size and CRC-32 with the record's.
-    template <typename Chunks>
-    void CheckData(const CentralRecord& record, Chunks& chunks, Workspace& space,
-                   const DecodedBytesHandler& decoded) {
-        const std::string_view name = NameOf(record);
-        uLong crc = crc32(0L, Z_NULL, 0);
-        std::uint64_t outBytes = 0;
-        if (record.method == kMethodStored) {
-            for (std::span<std::uint8_t> chunk = chunks.Next(); !chunk.empty();
-                 chunk = chunks.Next()) {
-                crc = crc32_z(crc, chunk.data(), chunk.size());
-                outBytes += chunk.size();
-                if (decoded) decoded(chunk.size());
-            }
-        } else {
-            z_stream& stream = space.Inflater(name);
-            const std::span<std::uint8_t> out = space.Output();
-            int status = Z_OK;
-            for (;;) {
-                if (stream.avail_in == 0) {
-                    const std::span<std::uint8_t> chunk = chunks.Next();
-                    stream.next_in = chunk.data();
-                    stream.avail_in = static_cast<uInt>(chunk.size());
+    // Entries read alone, up to `lanes` of them by this thread at once, a
+    // chunk of each in turn: their chunks are decrypted together, which
+    // takes a fraction of the time of one after the other. Each thread
+    // takes the next entry from `next` as one of its own is done.
+    void ReadAloneTogether(std::atomic<std::size_t>& next, std::size_t lanes, Workspace& space,
+                           const DecodedBytesHandler& decoded) {
+        struct Lane {
+            std::size_t index = 0;
+            OpenedData data;
+            std::optional<DataCheck> check;
+            std::size_t chunkBytes = 0;
+        };
+        std::array<Lane, kAloneLanes> lane{};
+        std::array<bool, kAloneLanes> live{};
+        bool more = true;
+        for (;;) {
+            for (std::size_t l = 0; l < lanes && more; ++l) {
+                while (!live[l] && more) {
+                    const std::size_t j = next++;
+                    if (j >= alone_.size()) {
+                        more = false;
+                        break;
+                    }
+                    const std::size_t i = alone_[j];
+                    try {
+                        const Located located = Locate(records_[i], Window{});
+                        lane[l].index = i;
+                        lane[l].data = OpenData(records_[i], located, Window{});
+                        lane[l].check.emplace(records_[i], NameOf(records_[i]), space, l, decoded);
+                        live[l] = true;
+                    } catch (...) {
+                        errors_[i] = std::current_exception();
+                    }
                 }
-                stream.next_out = out.data();
-                stream.avail_out = static_cast<uInt>(out.size());
-                status = inflate(&stream, Z_NO_FLUSH);
-                const std::size_t produced = out.size() - stream.avail_out;
-                crc = crc32_z(crc, out.data(), produced);
-                outBytes += produced;
-                if (decoded && produced > 0) decoded(produced);
-                // Z_BUF_ERROR: no progress is possible, the input ended early.
-                if (status != Z_OK) break;
             }
-            const bool complete =
-                status == Z_STREAM_END && stream.avail_in == 0 && chunks.AllHandedOut();
-            if (!complete) Fail(name, "圧縮データを最後まで展開できません。");
+            space.runs.clear();
+            bool any = false;
+            for (std::size_t l = 0; l < lanes; ++l) {
+                if (!live[l]) continue;
+                Lane& in = lane[l];
+                in.chunkBytes = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(kChunkBytes, in.data.sizeBytes));
+                try {
+                    ReadAt(in.data.offset, space.Chunk(l).data(), in.chunkBytes,
+                           NameOf(records_[in.index]));
+                    if (in.data.decipher) {
+                        space.runs.push_back(
+                            {&*in.data.decipher, space.Chunk(l).data(), in.chunkBytes});
+                    }
+                    any = true;
+                } catch (...) {
+                    errors_[in.index] = std::current_exception();
+                    live[l] = false;
+                }
+            }
+            if (!any && !more) return;
+            DecryptTogether(space.runs);
+            for (std::size_t l = 0; l < lanes; ++l) {
+                if (!live[l]) continue;
+                Lane& in = lane[l];
+                try {
+                    in.data.offset += in.chunkBytes;
+                    in.data.sizeBytes -= in.chunkBytes;
+                    const bool last = in.data.sizeBytes == 0;
+                    in.check->Feed({space.Chunk(l).data(), in.chunkBytes}, last);
+                    if (last) {
+                        ends_[in.index] =
+                            CheckDescriptor(records_[in.index], in.data.offset, Window{});
+                        live[l] = false;
+                    }
+                } catch (...) {
+                    errors_[in.index] = std::current_exception();
+                    live[l] = false;
+                }
+            }
         }
-        if (outBytes != record.uncompressedSizeBytes) Fail(name, "展開した大きさが合いません。");
-        if (static_cast<std::uint32_t>(crc) != record.crc32) Fail(name, "CRC-32 が合いません。");
+    }
+
+    // Checks the data descriptor after an entry's data, which ends at `end`,
+    // if the entry has one; returns the offset just past it (or `end`).
+    std::uint64_t CheckDescriptor(const CentralRecord& record, std::uint64_t end,
+                                  const Window& window) {
+        if ((record.flags & kFlagDataDescriptor) == 0) return end;
+        std::array<std::uint8_t, 16> tail{};
+        const std::size_t available =
+            static_cast<std::size_t>(std::min<std::uint64_t>(tail.size(), directoryOffset_ - end));
+        ReadAt(end, tail.data(), available, NameOf(record), window);
+        // The signature of the descriptor is optional (application note 4.3.9.3).
+        const std::size_t skip =
+            (available >= 16 && Le32(tail.data()) == kDataDescriptorSignature) ? 4 : 0;
+        if (available < skip + 12 || Le32(&tail[skip]) != record.crc32 ||
+            Le32(&tail[skip + 4]) != record.compressedSizeBytes ||
+            Le32(&tail[skip + 8]) != record.uncompressedSizeBytes) {
+            Fail(NameOf(record), "データ記述子が中央ディレクトリと合いません。");
+        }
+        return end + skip + 12;
     }
 
     FileHandle& file_;
@@ -724,6 +886,7 @@ class ArchiveReader {
     std::uint32_t directoryOffset_ = 0;
     std::vector<std::uint8_t> directory_;  // the central directory, read once
     std::vector<CentralRecord> records_;
+    std::vector<std::size_t> alone_;  // the entries read through no window
     // Per entry, written by the one thread that reads its batch.
     std::vector<std::uint64_t> ends_;
     std::vector<std::exception_ptr> errors_;

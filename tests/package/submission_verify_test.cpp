@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -235,48 +236,81 @@ TEST_F(SubmissionVerifyTest, AReadFaultIsReportedBeforeAMismatchAndAMismatchName
     EXPECT_NE(fault.find("random.bin"), std::string::npos) << fault;
 }
 
-// Small entries are read many at a time and decrypted together: across
-// several such reads, whoever wrote the archive, each reads back with its
-// CRC, and a fault in one in the middle names that one.
-TEST_F(SubmissionVerifyTest, ManySmallEntriesReadBackAndAFaultNamesItsEntry) {
-    std::vector<std::pair<Text, std::string>> many;
-    for (std::size_t i = 0; i < 400; ++i) {
-        const std::size_t sizeBytes = (i * 397) % 2500;
-        many.emplace_back("m" + std::to_string(i) + ".txt",
-                          i % 3 == 0 ? RandomBytes(sizeBytes, static_cast<std::uint32_t>(i))
-                                     : TextBytes(sizeBytes).substr(0, sizeBytes));
-        WriteFile(temp_.path() / "src" / many.back().first, many.back().second);
-    }
-    sources_ = many;
-    const std::string zipCommand = "cd " + Quote((temp_.path() / "src").string()) +
-                                   " && zip -q -e -P " + Quote(kPassword) + " " +
-                                   Quote(ArchiveFile().string()) + " m*.txt";
-    for (const bool ours : {true, false}) {
-        SCOPED_TRACE(ours ? "ours" : "Info-ZIP zip");
-        std::filesystem::remove(ArchiveFile());
-        if (ours) {
-            Write(kPassword);
-        } else {
-            const testing::CommandResult made = testing::Run(zipCommand);
-            ASSERT_EQ(made.exitCode, 0) << made.output;
-        }
-        const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), kPassword);
-        ASSERT_EQ(entries.size(), many.size());
-        std::map<Text, std::uint32_t> crcs;
-        for (const ReadBackEntry& entry : entries) crcs[entry.storedName] = entry.crc32;
-        for (const auto& [name, bytes] : many) EXPECT_EQ(crcs[name], CrcOf(bytes)) << name;
+std::string Letters(std::size_t sizeBytes, std::uint32_t seed) {
+    std::string letters = RandomBytes(sizeBytes, seed);
+    for (char& c : letters) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 15));
+    return letters;  // deflates to a little over half
+}
 
-        std::string bytes = ReadFile(ArchiveFile());
-        const std::size_t name = bytes.find("m201.txt");
-        const std::size_t extraBytes = Get32(bytes, name - 4) >> 16;
-        bytes[name + 8 + extraBytes + 12 + 3] ^= 0x04;
-        WriteFile(ArchiveFile(), bytes);
-        try {
-            ReadBackArchive(Archive(), kPassword);
-            ADD_FAILURE() << "damage in m201.txt passed";
-        } catch (const Error& error) {
-            EXPECT_NE(error.text().find("m201.txt"), std::string::npos)
-                << Utf8ForDisplay(error.text());
+// Small entries are read many at a time and decrypted together; entries too
+// large for that, when there are more of them than threads, are read a few
+// at a time by a thread, a chunk of each in turn. Either way, whoever wrote
+// the archive, each reads back with its CRC, and a fault in one in the
+// middle names that one.
+TEST_F(SubmissionVerifyTest, EntriesReadTogetherReadBackAndAFaultNamesItsEntry) {
+    struct Shape {
+        const char* what;
+        std::size_t count;
+        std::function<std::string(std::size_t)> contents;
+        const char* damaged;
+        std::size_t damageAt;  // in its data, past the encryption header
+    } const shapes[] = {
+        {"400 small entries", 400,
+         [](std::size_t i) {
+             const std::size_t sizeBytes = (i * 397) % 2500;
+             return i % 3 == 0 ? RandomBytes(sizeBytes, static_cast<std::uint32_t>(i))
+                               : TextBytes(sizeBytes).substr(0, sizeBytes);
+         },
+         "m201.txt", 3},
+        {"24 larger entries, stored and deflated", 24,
+         [](std::size_t i) {
+             const std::size_t sizeBytes = 250'000 + (i * 53'731) % 350'000;
+             return i % 2 == 0 ? RandomBytes(sizeBytes, static_cast<std::uint32_t>(i))
+                               : Letters(sizeBytes, static_cast<std::uint32_t>(i));
+         },
+         "m13.txt", 100'000},
+    };
+    const std::filesystem::path src = temp_.path() / "src";
+    const std::string zipCommand = "cd " + Quote(src.string()) + " && zip -q -e -P " +
+                                   Quote(kPassword) + " " + Quote(ArchiveFile().string()) +
+                                   " m*.txt";
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        for (const auto& [name, bytes] : sources_) std::filesystem::remove(src / name);
+        sources_.clear();
+        for (std::size_t i = 0; i < shape.count; ++i) {
+            sources_.emplace_back("m" + std::to_string(i) + ".txt", shape.contents(i));
+            WriteFile(src / sources_.back().first, sources_.back().second);
+        }
+        for (const bool ours : {true, false}) {
+            SCOPED_TRACE(ours ? "ours" : "Info-ZIP zip");
+            std::filesystem::remove(ArchiveFile());
+            if (ours) {
+                Write(kPassword);
+            } else {
+                const testing::CommandResult made = testing::Run(zipCommand);
+                ASSERT_EQ(made.exitCode, 0) << made.output;
+            }
+            const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), kPassword);
+            ASSERT_EQ(entries.size(), sources_.size());
+            std::map<Text, std::uint32_t> crcs;
+            for (const ReadBackEntry& entry : entries) crcs[entry.storedName] = entry.crc32;
+            for (const auto& [name, bytes] : sources_) {
+                EXPECT_EQ(crcs[name], CrcOf(bytes)) << name;
+            }
+
+            std::string bytes = ReadFile(ArchiveFile());
+            const std::size_t name = bytes.find(shape.damaged);
+            const std::size_t extraBytes = Get32(bytes, name - 4) >> 16;
+            bytes[name + std::strlen(shape.damaged) + extraBytes + 12 + shape.damageAt] ^= 0x04;
+            WriteFile(ArchiveFile(), bytes);
+            try {
+                ReadBackArchive(Archive(), kPassword);
+                ADD_FAILURE() << "damage in " << shape.damaged << " passed";
+            } catch (const Error& error) {
+                EXPECT_NE(error.text().find(shape.damaged), std::string::npos)
+                    << Utf8ForDisplay(error.text());
+            }
         }
     }
 }
@@ -285,9 +319,7 @@ TEST_F(SubmissionVerifyTest, ManySmallEntriesReadBackAndAFaultNamesItsEntry) {
 // of their own: they read back whole, and a fault deep inside one fails the
 // check, the inflation stopping while the reading thread is ahead of it.
 TEST_F(SubmissionVerifyTest, LargeEntriesReadBackAndTheirDamageIsFound) {
-    std::string letters = RandomBytes(2'600'000, 3);
-    for (char& c : letters) c = static_cast<char>('a' + (static_cast<unsigned char>(c) & 15));
-    sources_.emplace_back("letters.txt", letters);                  // deflated, about 1.4 MB
+    sources_.emplace_back("letters.txt", Letters(2'600'000, 3));    // deflated, about 1.4 MB
     sources_.emplace_back("noise.bin", RandomBytes(1'500'000, 5));  // stored
     for (std::size_t i = sources_.size() - 2; i < sources_.size(); ++i) {
         WriteFile(temp_.path() / "src" / sources_[i].first, sources_[i].second);
