@@ -34,18 +34,13 @@ KitLog::KitLog(const ProgramFolder& folder, const Text& subFolder, const Text& f
     }
 }
 
-bool KitLog::IsInsideKit(const FileHandle& log, const FileHandle::Info& info) {
-    if (insideKnown_ && info.device == insideDevice_ && info.inode == insideInode_) return true;
+bool KitLog::IsInsideKit(const FileHandle& log) {
     if (!kitPlace_) {
         const auto kit = NativePath(folder_.path);
         if (kit) kitPlace_ = FileHandle::FolderPlace(*kit);
         if (!kitPlace_) return false;
     }
-    if (log.LiesInsidePlace(*kitPlace_) != true) return false;
-    insideKnown_ = true;
-    insideDevice_ = info.device;
-    insideInode_ = info.inode;
-    return true;
+    return log.LiesInsidePlace(*kitPlace_) == true;
 }
 
 void KitLog::Append(const Text& text) {
@@ -65,9 +60,7 @@ void KitLog::Append(const Text& text) {
             log = FileHandle::OpenNative(path, FileHandle::Mode::kCreateNewAppend);
             if (log.IsOpen()) {
                 created = true;
-                const auto info = log.Stat();
-                if (!info) return;
-                opened = *info;
+                opened.sizeBytes = 0;
             } else if (errno == EEXIST) {
                 log = FileHandle::OpenNative(path, FileHandle::Mode::kAppend, opened);
             }
@@ -75,7 +68,7 @@ void KitLog::Append(const Text& text) {
         if (!log.IsOpen()) return;
         // A log reached through a link out of the kit folder is not the
         // kit's log: nothing goes there, and a file made there goes again.
-        if (!IsInsideKit(log, opened)) {
+        if (!IsInsideKit(log)) {
             if (created) ::unlink(path.c_str());
             return;
         }

@@ -1,7 +1,6 @@
 // The kit's log: one time-stamped line appended per call.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,10 +21,9 @@ void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFol
                const Text& fileName = "log.txt", const Clock& clock = SystemClock());
 
 // The same log for a run of lines from one caller (the walk of the practical
-// folder logs a line for every file): each line is opened, written and
-// closed on its own as with AppendLog, but the log's name and the place of
-// the kit folder are looked up once, and a log once found inside the kit is
-// known again by its identity instead of by its place.
+// folder logs a line for every file): each line is opened, checked to lie
+// inside the kit, written and closed on its own as with AppendLog, but the
+// log's name and the place of the kit folder are looked up once.
 class KitLog {
   public:
     KitLog(const ProgramFolder& folder, const Text& subFolder = {},
@@ -33,16 +31,12 @@ class KitLog {
     void Append(const Text& text);
 
   private:
-    bool IsInsideKit(const FileHandle& log, const FileHandle::Info& info);
+    bool IsInsideKit(const FileHandle& log);
 
     const ProgramFolder& folder_;
     const Clock& clock_;
     std::optional<std::string> nativePath_;
     std::optional<std::string> kitPlace_;  // the kit folder, links followed, once found
-    // The log file last found inside the kit (device, inode).
-    bool insideKnown_ = false;
-    std::uint64_t insideDevice_ = 0;
-    std::uint64_t insideInode_ = 0;
 };
 
 }  // namespace teishutsu

@@ -111,9 +111,9 @@ TEST_F(AppLogTest, WritersRacingOnAMissingLogPutTheHeaderFirstOnce) {
     }
 }
 
-// A run of lines through one KitLog: each still reaches the log as it is
-// now, a log removed in between is made again with its header, and a log
-// replaced by a link out of the kit gets nothing.
+// A run of lines through one KitLog: each reaches the log as it is then. A
+// log removed in between is made again with its header, and the same log
+// moved out of the kit, a link left at its name, gets nothing more.
 TEST_F(AppLogTest, AKitLogWritesEachLineToTheLogAsItIsThen) {
     KitLog log(folder_, {}, "log.txt", clock_);
     log.Append("a");
@@ -127,11 +127,10 @@ TEST_F(AppLogTest, AKitLogWritesEachLineToTheLogAsItIsThen) {
     EXPECT_EQ(Get(log_), header + stamp + "c\r\n");
 
     const fs::path outside = root_.parent_path() / (root_.filename().string() + "-outside.txt");
-    std::ofstream(outside, std::ios::binary) << "kept\r\n";
-    fs::remove(log_);
+    fs::rename(log_, outside);
     fs::create_symlink(outside, log_);
     log.Append("d");
-    EXPECT_EQ(Get(outside), "kept\r\n");
+    EXPECT_EQ(Get(outside), header + stamp + "c\r\n");
     fs::remove(outside);
     fs::remove(log_);
     std::ofstream(log_, std::ios::binary) << "";
