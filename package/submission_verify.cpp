@@ -421,10 +421,12 @@ class ArchiveReader {
             return records_[a].compressedSizeBytes > records_[b].compressedSizeBytes;
         });
         const std::size_t lanes = std::clamp<std::size_t>(alone_.size(), 1, kAloneLanes);
+        const std::uint64_t budgetBytes =
+            alone_.empty() ? 0 : 2 * std::uint64_t{records_[alone_.front()].compressedSizeBytes};
         const auto work = [&] {
             Workspace space;
             if (lanes > 1) {
-                ReadAloneTogether(nextAlone, lanes, space, decoded);
+                ReadAloneTogether(nextAlone, lanes, budgetBytes, space, decoded);
             } else {
                 for (std::size_t j = nextAlone++; j < alone_.size(); j = nextAlone++) {
                     ReadAlone(alone_[j], space, decoded);
@@ -649,7 +651,7 @@ class ArchiveReader {
             entry.nameAt = static_cast<std::uint32_t>(at + kCentralRecordBytes);
             entry.nameBytes = static_cast<std::uint16_t>(nameBytes);
             at += kCentralRecordBytes + variableBytes;
-            records.push_back(std::move(entry));
+            records.push_back(entry);
         }
         if (at != directory.size()) Fail({}, "中央ディレクトリの大きさが合いません。");
         return records;
@@ -786,8 +788,12 @@ class ArchiveReader {
     // Entries read alone, up to `lanes` of them by this thread at once, a
     // chunk of each in turn: their chunks are decrypted together, which
     // takes a fraction of the time of one after the other. Each thread
-    // takes the next entry from `next` as one of its own is done.
-    void ReadAloneTogether(std::atomic<std::size_t>& next, std::size_t lanes, Workspace& space,
+    // takes the next entry from `next` (the largest first) while what its
+    // lanes have left stays within `budgetBytes`, and at least one: four
+    // lanes holding twice the largest entry's bytes end about when that
+    // entry alone would, and the other threads share the rest.
+    void ReadAloneTogether(std::atomic<std::size_t>& next, std::size_t lanes,
+                           std::uint64_t budgetBytes, Workspace& space,
                            const DecodedBytesHandler& decoded) {
         struct Lane {
             std::size_t index = 0;
@@ -799,11 +805,31 @@ class ArchiveReader {
         std::array<bool, kAloneLanes> live{};
         bool more = true;
         for (;;) {
-            for (std::size_t l = 0; l < lanes && more; ++l) {
+            std::uint64_t pendingBytes = 0;
+            bool anyLive = false;
+            for (std::size_t l = 0; l < lanes; ++l) {
+                if (live[l]) pendingBytes += lane[l].data.sizeBytes;
+                anyLive = anyLive || live[l];
+            }
+            bool full = false;
+            for (std::size_t l = 0; l < lanes && more && !full; ++l) {
                 while (!live[l] && more) {
-                    const std::size_t j = next++;
+                    std::size_t j = next.load();
+                    bool claimed = false;
+                    while (j < alone_.size()) {
+                        const std::uint64_t sizeBytes = records_[alone_[j]].compressedSizeBytes;
+                        if (anyLive && pendingBytes + sizeBytes > budgetBytes) break;
+                        if (next.compare_exchange_weak(j, j + 1)) {
+                            claimed = true;
+                            break;
+                        }
+                    }
                     if (j >= alone_.size()) {
                         more = false;
+                        break;
+                    }
+                    if (!claimed) {
+                        full = true;
                         break;
                     }
                     const std::size_t i = alone_[j];
@@ -813,6 +839,8 @@ class ArchiveReader {
                         lane[l].data = OpenData(records_[i], located, Window{});
                         lane[l].check.emplace(records_[i], NameOf(records_[i]), space, l, decoded);
                         live[l] = true;
+                        anyLive = true;
+                        pendingBytes += lane[l].data.sizeBytes;
                     } catch (...) {
                         errors_[i] = std::current_exception();
                     }

@@ -52,7 +52,8 @@ struct Lane {
 // rather than looped over, so that each one's keys stay in registers; and
 // they are locals, which the stores through the data pointers cannot alias.
 template <std::size_t... Lanes>
-void Advance(Lane* lanes, std::size_t steps, const Step& step, std::index_sequence<Lanes...>) {
+void Advance(Lane* lanes, std::size_t steps, const Step& step,
+             [[maybe_unused]] std::index_sequence<Lanes...> laneIndices) {
     std::array<ZipDecipher::Keys, sizeof...(Lanes)> keys = {lanes[Lanes].keys...};
     const std::array<std::uint8_t*, sizeof...(Lanes)> data = {lanes[Lanes].data...};
     for (std::size_t i = 0; i < steps; ++i) {
@@ -64,7 +65,7 @@ void Advance(Lane* lanes, std::size_t steps, const Step& step, std::index_sequen
 
 template <std::size_t... Counts>
 void AdvanceAny(std::size_t count, Lane* lanes, std::size_t steps, const Step& step,
-                std::index_sequence<Counts...>) {
+                [[maybe_unused]] std::index_sequence<Counts...> counts) {
     ((count == Counts + 1 ? Advance(lanes, steps, step, std::make_index_sequence<Counts + 1>())
                           : void()),
      ...);

@@ -122,10 +122,12 @@ TEST(ZipDecryption, StreamsDecryptedTogetherAreTheStreamsDecryptedAlone) {
         ASSERT_EQ(entries.size(), sizes.size());
 
         std::vector<std::string> together;
+        together.reserve(entries.size());
+        for (const RawEntry& entry : entries) together.push_back(entry.data);
+        // Each run has a decipher of its own, kept where the runs point.
         std::vector<ZipDecipher> togetherKeys;
         togetherKeys.reserve(2 * entries.size());
         std::vector<DecryptRun> runs;
-        for (const RawEntry& entry : entries) together.push_back(entry.data);
         for (std::string& data : together) {
             togetherKeys.emplace_back(kPassword);
             runs.push_back({&togetherKeys.back(), nullptr, 0});
