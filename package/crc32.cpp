@@ -1,7 +1,19 @@
 // CRC-32 with the reflected polynomial 0xEDB88320, eight bytes per step
 // ("slicing by 8"): table k holds the CRC of a byte followed by k zero bytes,
 // so eight lookups fold eight input bytes at once without a data dependency
-// between them. About 1.5 GB/s on one core, small next to the encoder.
+// between them. About 1.5 GB/s on one core.
+//
+// Where the processor multiplies without carries (x86-64 with PCLMULQDQ,
+// asked at run time), runs of 64 bytes and more are folded instead, at
+// several times that speed: the CRC is the remainder of the message
+// polynomial, and a 128-bit piece followed by n more bits leaves the same
+// remainder as its two halves multiplied by x^(n+64) and x^n modulo the
+// polynomial, which is two carry-less products with fixed constants. Four
+// pieces are folded 64 bytes ahead at a time, then into one, which the
+// table finishes as 16 bytes read from a register of zero. The constants are
+// those powers of x for the reflected polynomial (the Intel white paper "Fast
+// CRC Computation for Generic Polynomials Using PCLMULQDQ", 2009); the
+// result is the same bits as the table's.
 //
 // Joining two CRCs rests on the CRC being linear over GF(2): the register
 // after A then B is A's register times x^(8 |B|) plus B's own, modulo the
@@ -11,6 +23,11 @@
 #include <array>
 
 #include "package/deflate_encoder.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TEISHUTSU_CRC_FOLDING 1
+#endif
 
 namespace teishutsu {
 namespace {
@@ -66,6 +83,77 @@ std::uint32_t PowerOfXForBytes(std::uint64_t sizeBytes) {
     return power;
 }
 
+// The register (inverted CRC) after `data`, from `state`, by the tables.
+std::uint32_t TableState(std::uint32_t state, const std::uint8_t* data, std::size_t sizeBytes) {
+    while (sizeBytes >= 8) {
+        const std::uint32_t low = LoadLe32(data) ^ state;
+        const std::uint32_t high = LoadLe32(data + 4);
+        state = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^
+                kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^
+                kTables[2][(high >> 8) & 0xFF] ^ kTables[1][(high >> 16) & 0xFF] ^
+                kTables[0][high >> 24];
+        data += 8;
+        sizeBytes -= 8;
+    }
+    while (sizeBytes-- > 0) state = (state >> 8) ^ kTables[0][(state ^ *data++) & 0xFF];
+    return state;
+}
+
+#ifdef TEISHUTSU_CRC_FOLDING
+constexpr std::size_t kFoldingMinBytes = 64;
+
+bool FoldingAvailable() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") != 0;
+    }();
+    return available;
+}
+
+// `piece` carried 128 bits further, plus `next`: the low half times the
+// constant in the low half of `constants`, the high half times the other.
+__attribute__((target("pclmul"))) __m128i Fold(__m128i piece, __m128i constants, __m128i next) {
+    const __m128i low = _mm_clmulepi64_si128(piece, constants, 0x00);
+    const __m128i high = _mm_clmulepi64_si128(piece, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(low, high), next);
+}
+
+__m128i LoadPiece(const std::uint8_t* data) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+}
+
+// The register after `data` (a multiple of 16 bytes, at least 64) from `state`.
+__attribute__((target("pclmul"))) std::uint32_t FoldedState(std::uint32_t state,
+                                                            const std::uint8_t* data,
+                                                            std::size_t sizeBytes) {
+    // x^(512+64) and x^512, then x^(128+64) and x^128, modulo the
+    // polynomial, bit-reflected and shifted as the products need them.
+    const __m128i byFour = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
+    const __m128i byOne = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
+    __m128i piece0 = _mm_xor_si128(LoadPiece(data), _mm_cvtsi32_si128(static_cast<int>(state)));
+    __m128i piece1 = LoadPiece(data + 16);
+    __m128i piece2 = LoadPiece(data + 32);
+    __m128i piece3 = LoadPiece(data + 48);
+    data += 64;
+    sizeBytes -= 64;
+    for (; sizeBytes >= 64; data += 64, sizeBytes -= 64) {
+        piece0 = Fold(piece0, byFour, LoadPiece(data));
+        piece1 = Fold(piece1, byFour, LoadPiece(data + 16));
+        piece2 = Fold(piece2, byFour, LoadPiece(data + 32));
+        piece3 = Fold(piece3, byFour, LoadPiece(data + 48));
+    }
+    piece0 = Fold(piece0, byOne, piece1);
+    piece0 = Fold(piece0, byOne, piece2);
+    piece0 = Fold(piece0, byOne, piece3);
+    for (; sizeBytes >= 16; data += 16, sizeBytes -= 16) {
+        piece0 = Fold(piece0, byOne, LoadPiece(data));
+    }
+    alignas(16) std::array<std::uint8_t, 16> rest;
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest.data()), piece0);
+    return TableState(0, rest.data(), rest.size());
+}
+#endif
+
 }  // namespace
 
 std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t sizeBBytes) {
@@ -73,19 +161,16 @@ std::uint32_t Crc32Combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t
 }
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t sizeBytes) {
-    crc = ~crc;
-    while (sizeBytes >= 8) {
-        const std::uint32_t low = LoadLe32(data) ^ crc;
-        const std::uint32_t high = LoadLe32(data + 4);
-        crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^
-              kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^
-              kTables[2][(high >> 8) & 0xFF] ^ kTables[1][(high >> 16) & 0xFF] ^
-              kTables[0][high >> 24];
-        data += 8;
-        sizeBytes -= 8;
+    std::uint32_t state = ~crc;
+#ifdef TEISHUTSU_CRC_FOLDING
+    if (sizeBytes >= kFoldingMinBytes && FoldingAvailable()) {
+        const std::size_t foldedBytes = sizeBytes & ~std::size_t{15};
+        state = FoldedState(state, data, foldedBytes);
+        data += foldedBytes;
+        sizeBytes -= foldedBytes;
     }
-    while (sizeBytes-- > 0) crc = (crc >> 8) ^ kTables[0][(crc ^ *data++) & 0xFF];
-    return ~crc;
+#endif
+    return ~TableState(state, data, sizeBytes);
 }
 
 }  // namespace teishutsu

@@ -19,14 +19,15 @@ TEST(Crc32Test, KnownAnswers) {
     EXPECT_EQ(Crc32(0x12345678, nullptr, 0), 0x12345678U);
 }
 
-// Every length up to a few words and every alignment, whole and continued.
+// Every length up to a few words and every alignment, whole and continued;
+// from 64 bytes on also through the folding (four pieces, one, the tail).
 TEST(Crc32Test, EqualsZlibWholeAndInPieces) {
     std::mt19937 random(1);
     std::vector<std::uint8_t> bytes(5000);
     for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
-    for (std::size_t offset = 0; offset < 8; ++offset) {
-        for (const std::size_t size :
-             {0U, 1U, 7U, 8U, 9U, 15U, 16U, 17U, 63U, 64U, 65U, 1000U, 4992U}) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (const std::size_t size : {0U, 1U, 7U, 8U, 9U, 15U, 16U, 17U, 63U, 64U, 65U, 79U, 80U,
+                                       127U, 128U, 143U, 1000U, 4111U, 4984U}) {
             const std::uint8_t* data = bytes.data() + offset;
             const auto expected =
                 static_cast<std::uint32_t>(crc32(0, data, static_cast<uInt>(size)));
