@@ -43,10 +43,37 @@ bool KitLog::IsInsideKit(const FileHandle& log) {
     return log.LiesInsidePlace(*kitPlace_) == true;
 }
 
+// The log opened below the kit folder when the system can resolve its name
+// so: a file found that way lies inside the kit, with no further question.
+// A name it refuses (a link out of the kit, or an absolute one back into it)
+// and a system without that resolution open it by its name instead, and the
+// file's place is then asked. `inside` tells which of the two it was.
+FileHandle KitLog::Open(FileHandle::Mode mode, FileHandle::Info& opened, bool& inside) {
+    if (!beneathTried_) {
+        beneathTried_ = true;
+        const auto kit = NativePath(folder_.path);
+        if (kit && !kit->empty() && kit->back() == '/' && nativePath_->starts_with(*kit)) {
+            kitFolder_ = FileHandle::OpenFolder(*kit);
+            pathBelowKit_ = nativePath_->substr(kit->size());
+        }
+    }
+    if (kitFolder_.IsOpen()) {
+        FileHandle file = FileHandle::OpenBeneath(kitFolder_, pathBelowKit_, mode, opened);
+        const int error = errno;
+        if (file.IsOpen() || (error != EXDEV && error != ENOSYS && error != EPERM)) {
+            inside = file.IsOpen();
+            errno = error;
+            return file;
+        }
+        if (error == ENOSYS) kitFolder_.Close();
+    }
+    inside = false;
+    return FileHandle::OpenNative(*nativePath_, mode, opened);
+}
+
 void KitLog::Append(const Text& text) {
     if (!nativePath_) return;
     try {
-        const std::string& path = *nativePath_;
         // Exclusive creation never follows a link at the name, and opening an
         // existing log refuses anything but a regular file without waiting on
         // it (a FIFO there once held the program before its first window); an
@@ -54,22 +81,23 @@ void KitLog::Append(const Text& text) {
         // exists for all but the first line, so it is opened for appending
         // first: one lookup of its name per line, not two.
         bool created = false;
+        bool inside = false;
         FileHandle::Info opened;
-        FileHandle log = FileHandle::OpenNative(path, FileHandle::Mode::kAppend, opened);
+        FileHandle log = Open(FileHandle::Mode::kAppend, opened, inside);
         if (!log.IsOpen() && errno == ENOENT) {
-            log = FileHandle::OpenNative(path, FileHandle::Mode::kCreateNewAppend);
+            log = Open(FileHandle::Mode::kCreateNewAppend, opened, inside);
             if (log.IsOpen()) {
                 created = true;
                 opened.sizeBytes = 0;
             } else if (errno == EEXIST) {
-                log = FileHandle::OpenNative(path, FileHandle::Mode::kAppend, opened);
+                log = Open(FileHandle::Mode::kAppend, opened, inside);
             }
         }
         if (!log.IsOpen()) return;
         // A log reached through a link out of the kit folder is not the
         // kit's log: nothing goes there, and a file made there goes again.
-        if (!IsInsideKit(log)) {
-            if (created) ::unlink(path.c_str());
+        if (!inside && !IsInsideKit(log)) {
+            if (created) ::unlink(nativePath_->c_str());
             return;
         }
         Text bytes = EntryLine(clock_.Now(), text);

@@ -23,7 +23,9 @@ void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFol
 // The same log for a run of lines from one caller (the walk of the practical
 // folder logs a line for every file): each line is opened, checked to lie
 // inside the kit, written and closed on its own as with AppendLog, but the
-// log's name and the place of the kit folder are looked up once.
+// log's name is looked up once, and the kit folder is held open for the
+// run so that the system can open the log below it, which answers the
+// question of where the file lies without asking for its place each time.
 class KitLog {
   public:
     KitLog(const ProgramFolder& folder, const Text& subFolder = {},
@@ -31,11 +33,15 @@ class KitLog {
     void Append(const Text& text);
 
   private:
+    FileHandle Open(FileHandle::Mode mode, FileHandle::Info& opened, bool& inside);
     bool IsInsideKit(const FileHandle& log);
 
     const ProgramFolder& folder_;
     const Clock& clock_;
     std::optional<std::string> nativePath_;
+    bool beneathTried_ = false;
+    FileHandle kitFolder_;                 // open while the log can be opened below it
+    std::string pathBelowKit_;             // the log's native path from the kit folder on
     std::optional<std::string> kitPlace_;  // the kit folder, links followed, once found
 };
 

@@ -1,8 +1,10 @@
 #include "platform/file_handle.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,36 +69,74 @@ FileHandle::Info InfoOf(const struct stat& status) {
 
 }  // namespace
 
-FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode, Info& opened) {
-    // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; it
-    // is cleared once the file is known to be a regular one.
-    const bool creates = mode == Mode::kCreateNew || mode == Mode::kCreateNewAppend;
+namespace {
+
+// The flags of an open in `mode`. O_NONBLOCK keeps the open of a FIFO
+// without a writer from waiting; it is cleared once the file is known to be
+// a regular one.
+int OpenFlags(FileHandle::Mode mode) {
+    using Mode = FileHandle::Mode;
     int flags = O_CLOEXEC | O_NOCTTY;
-    if (!creates) flags |= O_NONBLOCK;
     switch (mode) {
         case Mode::kRead:
-            flags |= O_RDONLY;
+            flags |= O_RDONLY | O_NONBLOCK;
             break;
         case Mode::kReadWrite:
-            flags |= O_RDWR;
+            flags |= O_RDWR | O_NONBLOCK;
             break;
         case Mode::kCreateNew:
             flags |= O_RDWR | O_CREAT | O_EXCL;
             break;
         case Mode::kAppend:
-            flags |= O_WRONLY | O_APPEND;
+            flags |= O_WRONLY | O_APPEND | O_NONBLOCK;
             break;
         case Mode::kCreateNewAppend:
             flags |= O_WRONLY | O_APPEND | O_CREAT | O_EXCL;
             break;
     }
+    return flags;
+}
+
+bool Creates(FileHandle::Mode mode) {
+    return mode == FileHandle::Mode::kCreateNew || mode == FileHandle::Mode::kCreateNewAppend;
+}
+
+}  // namespace
+
+FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode, Info& opened) {
+    const int flags = OpenFlags(mode);
     int descriptor = -1;
     do {
         descriptor = ::open(nativePath.c_str(), flags, 0666);
     } while (descriptor < 0 && errno == EINTR);
+    return Opened(descriptor, mode, flags, opened);
+}
+
+FileHandle FileHandle::OpenBeneath(const FileHandle& folder, const std::string& relativePath,
+                                   Mode mode, Info& opened) {
+    const int flags = OpenFlags(mode);
+    open_how how{};
+    how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
+    how.mode = Creates(mode) ? 0666U : 0U;
+    how.resolve = static_cast<__u64>(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+    int descriptor = -1;
+    do {
+        descriptor = static_cast<int>(
+            ::syscall(SYS_openat2, folder.descriptor_, relativePath.c_str(), &how, sizeof how));
+    } while (descriptor < 0 && errno == EINTR);
+    return Opened(descriptor, mode, flags, opened);
+}
+
+FileHandle FileHandle::OpenFolder(const std::string& nativeFolder) {
+    const int descriptor =
+        ::open(nativeFolder.empty() ? "." : nativeFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return descriptor < 0 ? FileHandle() : FileHandle(descriptor);
+}
+
+FileHandle FileHandle::Opened(int descriptor, Mode mode, int flags, Info& opened) {
     if (descriptor < 0) return {};
     FileHandle file(descriptor);
-    if (creates) return file;
+    if (Creates(mode)) return file;
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) return {};
     if (!S_ISREG(status.st_mode)) {

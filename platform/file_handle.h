@@ -64,6 +64,15 @@ class FileHandle {
     // Stat would give it) for kRead, kReadWrite and kAppend: the open
     // examines the file anyway, and a caller that needs it saves a call.
     static FileHandle OpenNative(const std::string& nativePath, Mode mode, Info& opened);
+    // The same for `relativePath` below an open folder, resolved by the
+    // system so that the file found lies below that folder: neither ".."
+    // nor a link may lead out of it. Refused with EXDEV for a name that
+    // would (an absolute link among them, even one back inside), and with
+    // ENOSYS where the system cannot resolve so; OpenNative then decides.
+    static FileHandle OpenBeneath(const FileHandle& folder, const std::string& relativePath,
+                                  Mode mode, Info& opened);
+    // A native folder held open for OpenBeneath; not open on failure.
+    static FileHandle OpenFolder(const std::string& nativeFolder);
 
     // The errno of Open for a name that is not a regular file.
     static constexpr int kNotRegularFile = EINVAL;
@@ -116,6 +125,8 @@ class FileHandle {
 
   private:
     explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
+    // The handle of a descriptor just opened in `mode` with `flags`.
+    static FileHandle Opened(int descriptor, Mode mode, int flags, Info& opened);
     int descriptor_ = -1;
 };
 

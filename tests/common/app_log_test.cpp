@@ -136,6 +136,28 @@ TEST_F(AppLogTest, AKitLogWritesEachLineToTheLogAsItIsThen) {
     std::ofstream(log_, std::ios::binary) << "";
 }
 
+// A link that stays inside the kit still leads to the log, whether the
+// system resolves it below the kit folder (a relative one) or the file's
+// place is asked (an absolute one, which that resolution refuses).
+TEST_F(AppLogTest, ALinkWithinTheKitLeadsToTheLog) {
+    const fs::path target = root_ / "logs" / "kept.txt";
+    fs::create_directories(target.parent_path());
+    for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute);
+        std::ofstream(target, std::ios::binary) << "kept\r\n";
+        fs::remove(log_);
+        fs::create_symlink(absolute ? target : fs::path("../logs/kept.txt"), log_);
+        KitLog log(folder_, {}, "log.txt", clock_);
+        log.Append("a");
+        AppendLog(folder_, "b", {}, "log.txt", clock_);
+        EXPECT_EQ(Get(target),
+                  "kept\r\n2024/03/05\t09:07:02.045\ta\r\n"
+                  "2024/03/05\t09:07:02.045\tb\r\n");
+    }
+    fs::remove(log_);
+    std::ofstream(log_, std::ios::binary) << "";
+}
+
 TEST_F(AppLogTest, FailuresAreSilentAndCreateNothing) {
     fs::remove_all(root_ / "system");
     AppendLog(folder_, "x", {}, "log.txt", clock_);
