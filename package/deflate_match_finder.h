@@ -47,6 +47,7 @@
 // are the heads rebased, once per 4 GiB.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -133,9 +134,7 @@ class MatchFinder {
         __builtin_prefetch(&heads3_[Hash3(bytes + 1)], 1);
         __builtin_prefetch(&heads4_[Hash4(bytes + 1)], 1);
         three = position;
-        const std::uint32_t nearBytes = position - found.chain;
-        links_[position & kSlotMask] =
-            static_cast<std::uint16_t>(nearBytes <= kWindowBytes ? nearBytes : kNoLink);
+        links_[position & kSlotMask] = LinkTo(position - found.chain);
         head = position;
         return found;
     }
@@ -152,9 +151,7 @@ class MatchFinder {
             const std::uint32_t position = positionBase_ + index;
             heads3_[Hash3(window + index)] = position;
             std::uint32_t& head = heads4_[Hash4(window + index)];
-            const std::uint32_t nearBytes = position - head;
-            links_[position & kSlotMask] =
-                static_cast<std::uint16_t>(nearBytes <= kWindowBytes ? nearBytes : kNoLink);
+            links_[position & kSlotMask] = LinkTo(position - head);
             head = position;
         }
         __builtin_prefetch(&heads3_[Hash3(window + to)], 1);
@@ -227,6 +224,14 @@ class MatchFinder {
     }
 
   private:
+    // The link of a position whose previous one lies `distanceBytes` back.
+    // Any link beyond the window ends a walk, so a far one is cut to the
+    // largest rather than tested: whether the previous head is still in
+    // reach is a coin toss on text, and a branch on it is mispredicted.
+    static std::uint16_t LinkTo(std::uint32_t distanceBytes) {
+        return static_cast<std::uint16_t>(std::min(distanceBytes, kNoLink));
+    }
+
     // Once positions come near 2^32: moves them back, keeping distances.
     void RebaseIfNeeded();
 

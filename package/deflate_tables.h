@@ -108,7 +108,9 @@ constexpr int LengthSymbolIndex(std::uint32_t lengthCode) {
 // Distance symbol 0-29 of a distance of 1 to 32768.
 constexpr int DistanceSymbol(std::uint32_t distanceBytes) {
     const std::uint32_t code = distanceBytes - 1;
-    return code < 256 ? kDistanceSymbolTable[code] : kDistanceSymbolTable[256 + (code >> 7)];
+    // One load from a chosen index, which compiles without a branch.
+    const std::uint32_t slot = code < 256 ? code : 256 + (code >> 7);
+    return kDistanceSymbolTable[slot];
 }
 
 // Code lengths of the fixed literal/length code; every fixed distance code has 5 bits.

@@ -59,11 +59,10 @@ constexpr std::size_t kWindowSpanBytes = std::size_t{128} * 1024;
 constexpr std::size_t kDescriptorReadBytes = 16;
 constexpr std::size_t kWindowBytes = kWindowSpanBytes + kDescriptorReadBytes;
 // Larger entries are read by a thread up to this many at once, a chunk of
-// each in turn, their chunks decrypted together: four take about as long as
-// the largest of them alone would (the practical folder's read-back in half
-// the CPU at the same wall time). Each holds a chunk and an inflate state.
-// An entry that is the only large one is read alone, with its own reading
-// thread when it is larger than kReadAheadAboveBytes.
+// each in turn, their chunks decrypted together (the practical folder's
+// decryption in half the CPU at the same wall time). Each holds a chunk and
+// an inflate state. An entry that is the only large one is read alone, with
+// its own reading thread when it is larger than kReadAheadAboveBytes.
 constexpr std::size_t kAloneLanes = 4;
 
 std::uint16_t Le16(const std::uint8_t* p) {
@@ -204,25 +203,6 @@ struct CentralRecord {
     // would otherwise each hold a copy of their own.
     std::uint32_t nameAt = 0;
     std::uint16_t nameBytes = 0;
-};
-
-// Whatever holds the same interface as DataChunks, for an entry whose data
-// is already in memory and decrypted.
-class WholeData {
-  public:
-    WholeData(std::uint8_t* data, std::size_t sizeBytes)
-        : data_(data, sizeBytes), handedOut_(sizeBytes == 0) {}
-
-    std::span<std::uint8_t> Next() {
-        if (handedOut_) return {};
-        handedOut_ = true;
-        return data_;
-    }
-    bool AllHandedOut() const { return handedOut_; }
-
-  private:
-    std::span<std::uint8_t> data_;
-    bool handedOut_;
 };
 
 // A stretch of the archive read with one call. The entries that lie in it
