@@ -765,6 +765,26 @@ class ArchiveReader {
         return CheckDescriptor(record, data.offset + data.sizeBytes, window);
     }
 
+    enum class Claim { kTaken, kLeftToOthers, kNoneLeft };
+
+    // Takes the next entry read alone from `next` into `index`, unless the
+    // thread's lanes hold some already (`anyLive`, `pendingBytes` left) and
+    // it would take them past `budgetBytes`: it is left to another thread.
+    Claim ClaimAlone(std::atomic<std::size_t>& next, bool anyLive, std::uint64_t pendingBytes,
+                     std::uint64_t budgetBytes, std::size_t& index) const {
+        std::size_t j = next.load();
+        while (j < alone_.size()) {
+            if (anyLive && pendingBytes + records_[alone_[j]].compressedSizeBytes > budgetBytes) {
+                return Claim::kLeftToOthers;
+            }
+            if (next.compare_exchange_weak(j, j + 1)) {
+                index = alone_[j];
+                return Claim::kTaken;
+            }
+        }
+        return Claim::kNoneLeft;
+    }
+
     // Entries read alone, up to `lanes` of them by this thread at once, a
     // chunk of each in turn: their chunks are decrypted together, which
     // takes a fraction of the time of one after the other. Each thread
@@ -793,26 +813,12 @@ class ArchiveReader {
             }
             bool full = false;
             for (std::size_t l = 0; l < lanes && more && !full; ++l) {
-                while (!live[l] && more) {
-                    std::size_t j = next.load();
-                    bool claimed = false;
-                    while (j < alone_.size()) {
-                        const std::uint64_t sizeBytes = records_[alone_[j]].compressedSizeBytes;
-                        if (anyLive && pendingBytes + sizeBytes > budgetBytes) break;
-                        if (next.compare_exchange_weak(j, j + 1)) {
-                            claimed = true;
-                            break;
-                        }
-                    }
-                    if (j >= alone_.size()) {
-                        more = false;
-                        break;
-                    }
-                    if (!claimed) {
-                        full = true;
-                        break;
-                    }
-                    const std::size_t i = alone_[j];
+                while (!live[l]) {
+                    std::size_t i = 0;
+                    const Claim claim = ClaimAlone(next, anyLive, pendingBytes, budgetBytes, i);
+                    more = claim != Claim::kNoneLeft;
+                    full = claim == Claim::kLeftToOthers;
+                    if (claim != Claim::kTaken) break;
                     try {
                         const Located located = Locate(records_[i], Window{});
                         lane[l].index = i;
