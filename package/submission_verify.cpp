@@ -419,19 +419,26 @@ class ArchiveReader {
         if (threads <= 1) {
             work();
         } else {
-            std::atomic<std::size_t> running{threads};
+            std::mutex mutex;
+            std::condition_variable finished;
+            std::size_t running = threads;  // under mutex
             std::vector<std::thread> pool;
             for (std::size_t t = 0; t < threads; ++t) {
                 pool.emplace_back([&] {
                     work();
-                    --running;
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (--running == 0) finished.notify_one();
                 });
             }
-            // The progress handler hears from this thread only.
-            while (running > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The progress handler hears from this thread only, every 20 ms
+            // and once the last thread is done (not a wait of up to 20 ms
+            // after it).
+            for (std::unique_lock<std::mutex> lock(mutex); !finished.wait_for(
+                     lock, std::chrono::milliseconds(20), [&] { return running == 0; });) {
+                lock.unlock();
                 const std::uint64_t bytes = unreportedBytes.exchange(0);
                 if (bytes > 0 && decoded_) decoded_(bytes);
+                lock.lock();
             }
             for (std::thread& thread : pool) thread.join();
             const std::uint64_t bytes = unreportedBytes.exchange(0);
