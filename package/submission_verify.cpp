@@ -419,19 +419,26 @@ class ArchiveReader {
         if (threads <= 1) {
             work();
         } else {
-            std::atomic<std::size_t> running{threads};
+            std::mutex mutex;
+            std::condition_variable finished;
+            std::size_t running = threads;  // under mutex
             std::vector<std::thread> pool;
             for (std::size_t t = 0; t < threads; ++t) {
                 pool.emplace_back([&] {
                     work();
-                    --running;
+                    const std::lock_guard<std::mutex> lock(mutex);
+                    if (--running == 0) finished.notify_one();
                 });
             }
-            // The progress handler hears from this thread only.
-            while (running > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // The progress handler hears from this thread only, every 20 ms
+            // and once the last thread is done (not a wait of up to 20 ms
+            // after it).
+            for (std::unique_lock<std::mutex> lock(mutex); !finished.wait_for(
+                     lock, std::chrono::milliseconds(20), [&] { return running == 0; });) {
+                lock.unlock();
                 const std::uint64_t bytes = unreportedBytes.exchange(0);
                 if (bytes > 0 && decoded_) decoded_(bytes);
+                lock.lock();
             }
             for (std::thread& thread : pool) thread.join();
             const std::uint64_t bytes = unreportedBytes.exchange(0);
@@ -765,6 +772,26 @@ class ArchiveReader {
         return CheckDescriptor(record, data.offset + data.sizeBytes, window);
     }
 
+    enum class Claim { kTaken, kLeftToOthers, kNoneLeft };
+
+    // Takes the next entry read alone from `next` into `index`, unless the
+    // thread's lanes hold some already (`anyLive`, `pendingBytes` left) and
+    // it would take them past `budgetBytes`: it is left to another thread.
+    Claim ClaimAlone(std::atomic<std::size_t>& next, bool anyLive, std::uint64_t pendingBytes,
+                     std::uint64_t budgetBytes, std::size_t& index) const {
+        std::size_t j = next.load();
+        while (j < alone_.size()) {
+            if (anyLive && pendingBytes + records_[alone_[j]].compressedSizeBytes > budgetBytes) {
+                return Claim::kLeftToOthers;
+            }
+            if (next.compare_exchange_weak(j, j + 1)) {
+                index = alone_[j];
+                return Claim::kTaken;
+            }
+        }
+        return Claim::kNoneLeft;
+    }
+
     // Entries read alone, up to `lanes` of them by this thread at once, a
     // chunk of each in turn: their chunks are decrypted together, which
     // takes a fraction of the time of one after the other. Each thread
@@ -793,26 +820,12 @@ class ArchiveReader {
             }
             bool full = false;
             for (std::size_t l = 0; l < lanes && more && !full; ++l) {
-                while (!live[l] && more) {
-                    std::size_t j = next.load();
-                    bool claimed = false;
-                    while (j < alone_.size()) {
-                        const std::uint64_t sizeBytes = records_[alone_[j]].compressedSizeBytes;
-                        if (anyLive && pendingBytes + sizeBytes > budgetBytes) break;
-                        if (next.compare_exchange_weak(j, j + 1)) {
-                            claimed = true;
-                            break;
-                        }
-                    }
-                    if (j >= alone_.size()) {
-                        more = false;
-                        break;
-                    }
-                    if (!claimed) {
-                        full = true;
-                        break;
-                    }
-                    const std::size_t i = alone_[j];
+                while (!live[l]) {
+                    std::size_t i = 0;
+                    const Claim claim = ClaimAlone(next, anyLive, pendingBytes, budgetBytes, i);
+                    more = claim != Claim::kNoneLeft;
+                    full = claim == Claim::kLeftToOthers;
+                    if (claim != Claim::kTaken) break;
                     try {
                         const Located located = Locate(records_[i], Window{});
                         lane[l].index = i;

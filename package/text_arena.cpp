@@ -53,9 +53,14 @@ FolderPathArena::Ref FolderPathArena::Add(std::string_view path, char separator)
 
 std::string FolderPathArena::Path(Ref ref) const {
     std::string path;
+    AssignPath(ref, path);
+    return path;
+}
+
+void FolderPathArena::AssignPath(Ref ref, std::string& path) const {
+    path.clear();
     if (ref.folder != 0) path = texts_.View(folders_[ref.folder]);
     path += texts_.View(ref.leaf);
-    return path;
 }
 
 void FolderPathArena::Clear() {

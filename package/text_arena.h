@@ -53,6 +53,8 @@ class FolderPathArena {
     // The folder part runs to the last `separator`, which it includes.
     Ref Add(std::string_view path, char separator);
     std::string Path(Ref ref) const;
+    // The same into `path`, whose storage is reused.
+    void AssignPath(Ref ref, std::string& path) const;
     std::string_view Leaf(Ref ref) const { return texts_.View(ref.leaf); }
     void Clear();
 

@@ -519,7 +519,9 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     std::mutex failuresMutex;
     const auto produce = [&](std::size_t k, zip::EntrySink& sink) {
         if (entries_.Fields(order[k]).action != ZipEntryAction::kAdd) return;
-        ZipEntry entry = entries_.At(order[k]);
+        // Each thread keeps its entry's strings from one file to the next.
+        thread_local ZipEntry entry;
+        entries_.CopyTo(order[k], entry);
         const std::uint8_t* preset = encrypted ? presets[k].data() : nullptr;
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
         EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);

@@ -30,17 +30,28 @@ void ZipEntryTable::Add(const ZipEntry& entry, std::uint32_t nameHash) {
 }
 
 ZipEntry ZipEntryTable::At(std::size_t index) const {
-    const Row& row = rows_[index];
     ZipEntry entry;
+    CopyTo(index, entry);
+    return entry;
+}
+
+void ZipEntryTable::CopyTo(std::size_t index, ZipEntry& entry) const {
+    const Row& row = rows_[index];
     static_cast<ZipEntryFields&>(entry) = row.fields;
-    entry.storedName = texts_.View(row.storedName);
-    entry.sourcePath = SourcePath(index);
-    entry.nativeSourcePath = NativeSourcePath(index);
+    entry.storedName.assign(texts_.View(row.storedName));
+    if (row.sourceFolder == kOwnSourceText) {
+        entry.sourcePath.assign(texts_.View(row.sourcePath));
+    } else {
+        entry.sourcePath.assign(sourceFolders_[row.sourceFolder]);
+        entry.sourcePath.append(texts_.View(row.storedName));
+    }
+    nativePaths_.AssignPath(row.nativeSourcePath, entry.nativeSourcePath);
+    entry.extraField.clear();
+    entry.comment.clear();
     if (row.extras != kNoExtras) {
         entry.extraField = extras_[row.extras].first;
         entry.comment = extras_[row.extras].second;
     }
-    return entry;
 }
 
 Text ZipEntryTable::SourcePath(std::size_t index) const {

@@ -27,6 +27,9 @@ class ZipEntryTable {
     void Add(const ZipEntry& entry, std::uint32_t nameHash);
     // The whole entry, its texts copied out.
     ZipEntry At(std::size_t index) const;
+    // The same into `entry`, whose strings keep their storage: for a thread
+    // that takes entries one after another.
+    void CopyTo(std::size_t index, ZipEntry& entry) const;
 
     // Entries are never added or removed while these are in use, so threads
     // may work on different entries at once.
