@@ -190,7 +190,9 @@ class Encoder {
         std::uint32_t limit =
             pendingBytes != 0 && pendingBytes >= goodBytes_ ? chainLimit_ / 4 : chainLimit_;
         if (fruitlessSearches_ >= quietAfter_) limit = std::min(limit, quietLimit_);
-        Match match = finder_.Find(index, chain, beatBytes, maxBytes, limit, niceBytes_);
+        Match match = limit == 1
+                          ? finder_.FindQuiet(index, chain, beatBytes, maxBytes, niceBytes_)
+                          : finder_.Find(index, chain, beatBytes, maxBytes, limit, niceBytes_);
         if (match.lengthBytes == deflate::kMinMatchBytes &&
             match.distanceBytes > kTooFarForShortMatch) {
             match = {};

@@ -228,7 +228,59 @@ class MatchFinder {
         return best;
     }
 
+    // Find with a chain limit of one, the search on data without repeats
+    // (DeflateSettings::quietChainLimit), with the same result. There
+    // whether a head is still in the window is a coin toss, and branching on
+    // it was a third of the mispredicted branches on such data: an old head
+    // is swapped for the scan position (a safe load) by a mask, and one
+    // branch per head asks whether anything at all differs, which there is
+    // nearly always so. Find keeps its branches: where matches are found the
+    // heads are mostly in the window, and the tests it skips cost more.
+    Match FindQuiet(std::uint32_t index, Candidates start, std::uint32_t beatBytes,
+                    std::uint32_t maxBytes, std::uint32_t niceBytes) const {
+        Match best;
+        if (maxBytes <= beatBytes) return best;
+        const std::uint32_t position = positionBase_ + index;
+        const std::uint32_t lowest = position - kWindowBytes;
+        const std::uint8_t* const scan = window_.data() + index;
+        const std::uint8_t* const window = window_.data();
+        const std::uint32_t base = positionBase_;
+        std::uint32_t bestBytes = beatBytes;
+        const std::uint32_t scanStart = Load32(scan);
+
+        const std::uint32_t threeOld = start.nearestThree < lowest ? 1U : 0U;
+        const std::uint8_t* const three =
+            window + (Select(threeOld == 0, start.nearestThree, position) - base);
+        const std::uint32_t threeDiffers = ((Load32(three) ^ scanStart) & kFirstThreeBytes) |
+                                           threeOld | (bestBytes >= kMinMatchBytes ? 1U : 0U);
+        if (threeDiffers == 0) {
+            bestBytes = 3 + CommonBytes(scan + 3, three + 3, maxBytes - 3);
+            best = {bestBytes, position - start.nearestThree};
+            if (bestBytes >= niceBytes || bestBytes >= maxBytes) return best;
+        }
+        if (maxBytes < 4) return best;
+
+        const std::uint32_t chainOld = start.chain < lowest ? 1U : 0U;
+        const std::uint32_t endOffset = bestBytes >= 3 ? bestBytes - 3 : 0;
+        const std::uint32_t endMask = bestBytes >= 3 ? ~std::uint32_t{0} : kFirstThreeBytes;
+        const std::uint32_t scanEnd = Load32(scan + endOffset) & endMask;
+        const std::uint8_t* const first =
+            window + (Select(chainOld == 0, start.chain, position) - base);
+        const std::uint32_t firstDiffers = ((Load32(first + endOffset) & endMask) ^ scanEnd) |
+                                           (Load32(first) ^ scanStart) | chainOld;
+        if (firstDiffers != 0) return best;
+        const std::uint32_t lengthBytes = 4 + CommonBytes(scan + 4, first + 4, maxBytes - 4);
+        if (lengthBytes > bestBytes) best = {lengthBytes, position - start.chain};
+        return best;
+    }
+
   private:
+    // `whenTrue` or `whenFalse` by a mask rather than a jump.
+    static std::uint32_t Select(bool condition, std::uint32_t whenTrue, std::uint32_t whenFalse) {
+        const std::uint32_t mask = std::uint32_t{0} - static_cast<std::uint32_t>(condition);
+        return (whenTrue & mask) | (whenFalse & ~mask);
+    }
+
     // The link of a position whose previous one lies `distanceBytes` back.
     // Any link beyond the window ends a walk, so a far one is cut to the
     // largest rather than tested: whether the previous head is still in

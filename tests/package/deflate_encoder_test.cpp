@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -19,6 +20,8 @@
 #include "common/error.h"
 #include "package/deflate_block_writer.h"
 #include "package/deflate_huffman.h"
+#include "package/deflate_match_finder.h"
+#include "package/memory_streams.h"
 
 namespace teishutsu {
 namespace {
@@ -440,6 +443,44 @@ TEST(DeflateEncoderTest, SparseSearchBehindStoredBlocksLosesNothingThatCounts) {
     EXPECT_NE(sparse, full) << "the sparse search was never used";
     EXPECT_LE(sparse.size(), full.size() + 64);
     EXPECT_LT(sparse.size(), random.size() + tail.size() + text.size() / 3);
+}
+
+// The search without branches on the heads (a chain limit of one) finds
+// what the walk finds with that limit, at every position of a stream whose
+// heads are never set, set by the stream before, near and far.
+TEST(DeflateMatchFinderTest, QuietSearchFindsWhatAOneCandidateWalkFinds) {
+    Bytes mixed = RandomBytes(20000, 31);
+    const Bytes text = TextLike(20000, 32);
+    mixed.insert(mixed.end(), text.begin(), text.end());
+    mixed.insert(mixed.end(), mixed.begin() + 1000, mixed.begin() + 9000);
+    mixed.resize(mixed.size() + 3000, 0);
+    const Bytes tail = RandomBytes(8000, 33);
+    mixed.insert(mixed.end(), tail.begin(), tail.end());
+
+    auto finder = std::make_unique<deflate::MatchFinder>();
+    int differences = 0;
+    int matches = 0;
+    for (const Bytes* stream : std::array<const Bytes*, 3>{&tail, &mixed, &mixed}) {
+        finder->Restart();
+        MemorySource source(stream->data(), stream->size());
+        finder->Fill(source);
+        ASSERT_EQ(finder->EndIndex(), stream->size());
+        for (std::uint32_t index = 0; index + 3 <= finder->EndIndex(); ++index) {
+            const deflate::Candidates start = finder->Insert(index);
+            const std::uint32_t maxBytes = std::min(finder->EndIndex() - index, 258U);
+            for (const std::uint32_t beatBytes : {2U, 3U, 6U}) {
+                const deflate::Match walked =
+                    finder->Find(index, start, beatBytes, maxBytes, 1, 258);
+                const deflate::Match quiet =
+                    finder->FindQuiet(index, start, beatBytes, maxBytes, 258);
+                differences += walked.lengthBytes != quiet.lengthBytes ||
+                               walked.distanceBytes != quiet.distanceBytes;
+                matches += walked.lengthBytes != 0;
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(matches, 10000) << "too few matches to show anything";
 }
 
 // ---- block structure ------------------------------------------------------
