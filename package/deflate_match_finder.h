@@ -188,11 +188,14 @@ class MatchFinder {
         // A candidate can beat the best so far only if it agrees up to the
         // byte after it: the first test compares the four bytes that end
         // there (three when there is no match yet), and the first two.
-        std::uint32_t endOffset = 0;
+        // The window seen from the end test's offset, so that a step costs
+        // one index and two loads from it.
+        const std::uint8_t* windowAtEnd = window;
         std::uint32_t endMask = kFirstThreeBytes;
         std::uint32_t scanEnd = 0;
         const auto aimAtBest = [&] {
-            endOffset = bestBytes >= 3 ? bestBytes - 3 : 0;
+            const std::uint32_t endOffset = bestBytes >= 3 ? bestBytes - 3 : 0;
+            windowAtEnd = window + endOffset;
             endMask = bestBytes >= 3 ? ~std::uint32_t{0} : kFirstThreeBytes;
             scanEnd = Load32(scan + endOffset) & endMask;
         };
@@ -201,8 +204,10 @@ class MatchFinder {
 
         // True when the walk is over after this candidate.
         const auto examine = [&](std::uint32_t at) {
-            const std::uint8_t* const match = window + (at - base);
-            if ((Load32(match + endOffset) & endMask) == scanEnd && Load32(match) == scanStart) {
+            const std::uint32_t atIndex = at - base;
+            const std::uint8_t* const match = window + atIndex;
+            if ((Load32(windowAtEnd + atIndex) & endMask) == scanEnd &&
+                Load32(match) == scanStart) {
                 const std::uint32_t lengthBytes =
                     4 + CommonBytes(scan + 4, match + 4, maxBytes - 4);
                 if (lengthBytes > bestBytes) {
