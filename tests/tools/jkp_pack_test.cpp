@@ -581,16 +581,35 @@ void Stop(pid_t pid) {
 TEST_F(JkpPackTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
     // It saves as office programs do, into a new file that then takes the
     // answer's name, so the file is never held open for the checks to see.
-    // Each version is large enough that reading it outlasts writing the
-    // next: random bytes compress fast, and a read between two renames
-    // would see one version only.
+    // One process writes each version from memory and renames it in, a
+    // version every few milliseconds, while reading and compressing one
+    // (256 KiB of text) takes many times that: no read falls between two
+    // renames, even on a loaded machine. The versions differ in size, since
+    // a new file may get the number of a freed one and the same coarse
+    // last-write time.
     const fs::path answer = Kit() / "実技用" / "data.csv";
     const fs::path part = temp_.path() / "data.csv.part";
-    WriteFile(answer, testing::TextBytes(1 << 20));
-    const pid_t writer =
-        StartShell("while :; do head -c 1048576 /dev/urandom > " + Quote(part.string()) +
-                   "; mv -f " + Quote(part.string()) + " " + Quote(answer.string()) + "; done");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    constexpr std::uintmax_t kFirstBytes = 1U << 18;
+    WriteFile(answer, testing::TextBytes(kFirstBytes));
+    const pid_t writer = StartShell(
+        "exec python3 -c 'import os, sys, time\n"
+        "answer, part = sys.argv[1], sys.argv[2]\n"
+        "text = open(answer, \"rb\").read()\n"
+        "n = 0\n"
+        "while True:\n"
+        "    n += 1\n"
+        "    with open(part, \"wb\") as f:\n"
+        "        f.write(text[: len(text) - n % 1000])\n"
+        "    os.replace(part, answer)\n"
+        "    time.sleep(0.002)\n' " +
+        Quote(answer.string()) + " " + Quote(part.string()));
+    // The build starts once the writer is under way, however long the
+    // interpreter takes to start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fs::file_size(answer) == kFirstBytes && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(fs::file_size(answer), kFirstBytes) << "the writer never replaced the answer";
     const ToolRun run = Pack();
     Stop(writer);
     ExpectFailed(run, "・実技用/data.csv：作成中にファイルが書き換えられ続けました");
