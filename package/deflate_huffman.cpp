@@ -20,8 +20,9 @@
 // collector's problem that a Kraft sum of exactly 1 amounts to).
 //
 // Both steps take the symbols sorted by count and then by symbol, so the
-// code depends on the counts alone. Work: a sort of at most 288 keys, O(n)
-// for Huffman, O(n x maxBits) for package-merge.
+// code depends on the counts alone. Work: a sort of at most 288 keys (a
+// radix pass per byte of the largest count), O(n) for Huffman, O(n x maxBits)
+// for package-merge.
 #include "package/deflate_huffman.h"
 
 #include <algorithm>
@@ -51,6 +52,32 @@ std::uint32_t ReverseBits(std::uint32_t value, int bits) {
 }
 
 constexpr int kMaxItems = 2 * kMaxHuffmanSymbols;
+
+// Sorts keys of the form count << 16 | symbol that arrive in symbol order.
+// Each radix pass is stable, so sorting by the count bytes alone leaves
+// equal counts in symbol order: the order a full comparison sort gives, in
+// a pass or two over the keys, as a small block's counts fit in a byte.
+void SortKeysInSymbolOrder(std::uint64_t* keys, int n) {
+    if (n <= 16) {
+        std::sort(keys, keys + n);
+        return;
+    }
+    std::uint64_t largest = 0;
+    for (int index = 0; index < n; ++index) largest = std::max(largest, keys[index]);
+    std::array<std::uint64_t, kMaxHuffmanSymbols> spare;
+    std::uint64_t* from = keys;
+    std::uint64_t* to = spare.data();
+    for (int shift = 16; shift < 48 && (largest >> shift) != 0; shift += 8) {
+        std::array<int, 257> start{};
+        for (int index = 0; index < n; ++index) ++start[((from[index] >> shift) & 0xFFU) + 1];
+        for (std::size_t digit = 1; digit < start.size(); ++digit) start[digit] += start[digit - 1];
+        for (int index = 0; index < n; ++index) {
+            to[start[(from[index] >> shift) & 0xFFU]++] = from[index];
+        }
+        std::swap(from, to);
+    }
+    if (from != keys) std::copy(from, from + n, keys);
+}
 constexpr int kMaxLevels = 16;
 
 // Huffman code lengths for weights sorted in ascending order, in place: on
@@ -180,7 +207,7 @@ void BuildCodeLengths(const std::uint32_t* counts, int symbolCount, int maxBits,
         lengthsBits[first == 0 ? 1 : 0] = 1;
         return;
     }
-    std::sort(keys.begin(), keys.begin() + usedCount);
+    SortKeysInSymbolOrder(keys.data(), usedCount);
 
     std::array<std::uint32_t, kMaxHuffmanSymbols> weights;
     for (int index = 0; index < usedCount; ++index) {
