@@ -77,19 +77,32 @@ class FileSource final : public ByteSource {
     const std::function<void(std::uint64_t)>& bytesRead_;
 };
 
+// Passes bytes on up to a limit. Beyond it, a stream read from the file
+// throws LongerThanSource, so that the rest of the file is not deflated for
+// nothing; a source held in memory is deflated to its end anyway (its last
+// block is what comes out longer), so the sink only drops the rest and says
+// so, sparing the unwinding for every small file that is stored.
 class CountingSink final : public ByteSink {
   public:
-    CountingSink(ByteSink& target, std::uint64_t limitBytes)
-        : target_(target), limitBytes_(limitBytes) {}
+    CountingSink(ByteSink& target, std::uint64_t limitBytes, bool throwWhenLonger)
+        : target_(target), limitBytes_(limitBytes), throwWhenLonger_(throwWhenLonger) {}
     void Write(const std::uint8_t* data, std::size_t sizeBytes) override {
-        if (countBytes_ + sizeBytes > limitBytes_) throw LongerThanSource{};
+        if (longer_) return;
+        if (countBytes_ + sizeBytes > limitBytes_) {
+            if (throwWhenLonger_) throw LongerThanSource{};
+            longer_ = true;
+            return;
+        }
         target_.Write(data, sizeBytes);
         countBytes_ += sizeBytes;
     }
+    bool longer() const { return longer_; }
 
   private:
     ByteSink& target_;
     std::uint64_t limitBytes_;
+    bool throwWhenLonger_;
+    bool longer_ = false;
     std::uint64_t countBytes_ = 0;
 };
 
@@ -137,6 +150,7 @@ constexpr std::uint64_t kReadWholeUpToBytes = std::uint64_t{64} * 1024;
 struct EncodedData {
     std::uint32_t crc32 = 0;
     std::uint64_t inSizeBytes = 0;
+    bool longerThanLimit = false;
 };
 
 // Threads for the entries, and for the pieces of one large entry.
@@ -745,7 +759,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     }
 
     const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
-        CountingSink counter(image, limitBytes);
+        CountingSink counter(image, limitBytes, !inMemory);
         std::optional<EncryptStream> cipher;
         ByteSink* sink = &counter;
         if (encrypted) {
@@ -762,6 +776,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
                 const DeflateResult deflated = DeflateStream(input, *sink);
                 result.crc32 = deflated.crc32;
                 result.inSizeBytes = deflated.inSizeBytes;
+                result.longerThanLimit = counter.longer();
             } else {
                 result.inSizeBytes = whole.size();
                 if (!whole.empty()) {
@@ -799,6 +814,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         const bool best = method == CompressionMethodToUse::smBestMethod;
         try {
             data = encode(true, best ? sizeBytes : UINT64_MAX);
+            deflated = !data.longerThanLimit;
         } catch (const LongerThanSource&) {
             deflated = false;
         }
