@@ -581,35 +581,40 @@ void Stop(pid_t pid) {
 TEST_F(JkpPackTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
     // It saves as office programs do, into a new file that then takes the
     // answer's name, so the file is never held open for the checks to see.
-    // One process writes each version from memory and renames it in, a
-    // version every few milliseconds, while reading and compressing one
-    // (256 KiB of text) takes many times that: no read falls between two
-    // renames, even on a loaded machine. The versions differ in size, since
-    // a new file may get the number of a freed one and the same coarse
-    // last-write time.
+    // The versions are made beforehand, each of its own size, and one
+    // process links them in turn under the answer's name about every
+    // millisecond: renaming writes no data, so a machine busy with its disk
+    // does not hold the writer back, and reading and compressing a version
+    // takes many times that, so no read falls between two renames. The
+    // name comes back to a version only after all the others.
     const fs::path answer = Kit() / "実技用" / "data.csv";
-    const fs::path part = temp_.path() / "data.csv.part";
-    constexpr std::uintmax_t kFirstBytes = 1U << 18;
-    WriteFile(answer, testing::TextBytes(kFirstBytes));
+    const fs::path versions = temp_.path() / "versions";
+    fs::create_directories(versions);
+    constexpr std::size_t kVersions = 200;
+    constexpr std::size_t kVersionBytes = std::size_t{128} << 10;
+    const auto text = testing::TextBytes(kVersionBytes);
+    for (std::size_t version = 0; version < kVersions; ++version) {
+        WriteFile(versions / std::to_string(version), text.substr(0, text.size() - version));
+    }
+    WriteFile(answer, text);
     const pid_t writer = StartShell(
-        "exec python3 -c 'import os, sys, time\n"
-        "answer, part = sys.argv[1], sys.argv[2]\n"
-        "text = open(answer, \"rb\").read()\n"
-        "n = 0\n"
-        "while True:\n"
-        "    n += 1\n"
-        "    with open(part, \"wb\") as f:\n"
-        "        f.write(text[: len(text) - n % 1000])\n"
+        "exec python3 -c 'import itertools, os, sys, time\n"
+        "answer, versions = sys.argv[1], sys.argv[2]\n"
+        "part = os.path.join(versions, \"part\")\n"
+        "for n in itertools.cycle(range(" +
+        std::to_string(kVersions) +
+        ")):\n"
+        "    os.link(os.path.join(versions, str(n)), part)\n"
         "    os.replace(part, answer)\n"
-        "    time.sleep(0.002)\n' " +
-        Quote(answer.string()) + " " + Quote(part.string()));
+        "    time.sleep(0.001)\n' " +
+        Quote(answer.string()) + " " + Quote(versions.string()));
     // The build starts once the writer is under way, however long the
     // interpreter takes to start.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fs::file_size(answer) == kFirstBytes && std::chrono::steady_clock::now() < deadline) {
+    while (fs::file_size(answer) == kVersionBytes && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_NE(fs::file_size(answer), kFirstBytes) << "the writer never replaced the answer";
+    ASSERT_NE(fs::file_size(answer), kVersionBytes) << "the writer never replaced the answer";
     const ToolRun run = Pack();
     Stop(writer);
     ExpectFailed(run, "・実技用/data.csv：作成中にファイルが書き換えられ続けました");
