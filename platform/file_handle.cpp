@@ -67,10 +67,6 @@ FileHandle::Info InfoOf(const struct stat& status) {
     return info;
 }
 
-}  // namespace
-
-namespace {
-
 // The flags of an open in `mode`. O_NONBLOCK keeps the open of a FIFO
 // without a writer from waiting; it is cleared once the file is known to be
 // a regular one.
@@ -308,11 +304,9 @@ std::optional<std::string> KernelNameOf(int descriptor) {
 std::optional<std::string> FileHandle::FolderPlace(const std::string& nativeFolder) {
     // One lookup of its name, where resolving it link by link would look up
     // every folder on its path.
-    const int folderDescriptor =
-        ::open(nativeFolder.empty() ? "." : nativeFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderDescriptor < 0) return std::nullopt;
-    auto root = KernelNameOf(folderDescriptor);
-    ::close(folderDescriptor);
+    const FileHandle folder = OpenFolder(nativeFolder);
+    if (!folder.IsOpen()) return std::nullopt;
+    auto root = KernelNameOf(folder.descriptor_);
     if (root && root->back() != '/') *root += '/';
     return root;
 }
