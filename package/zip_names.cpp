@@ -192,8 +192,13 @@ Text JoinPath(std::string_view folder, std::string_view name) {
 }
 
 Text ExpandPath(std::string_view path, std::string_view currentFolder) {
-    const Text full = IsAbsolutePath(path) ? Text(path) : JoinPath(currentFolder, path);
-    std::string_view view(full);
+    // Every entry's path comes through here: only what must be built is.
+    Text joined;
+    std::string_view view = path;
+    if (!IsAbsolutePath(path)) {
+        joined = JoinPath(currentFolder, path);
+        view = joined;
+    }
 
     // The root stays as written: "\\server\share\", "C:\", "C:" or "\".
     std::size_t rootEnd = 0;
@@ -207,10 +212,11 @@ Text ExpandPath(std::string_view path, std::string_view currentFolder) {
     } else if (IsSeparator(view, 0)) {
         rootEnd = 1;
     }
-    Text root(view.substr(0, rootEnd));
+    const std::string_view root = view.substr(0, rootEnd);
     const std::string_view rest = view.substr(rootEnd);
 
     std::vector<std::string_view> parts;
+    parts.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\\')) + 1);
     std::size_t partStart = 0;
     const bool trailingSeparator = !rest.empty() && IsSeparator(rest, rest.size() - 1);
     for (std::size_t i = 0; i <= rest.size();) {
@@ -233,7 +239,9 @@ Text ExpandPath(std::string_view path, std::string_view currentFolder) {
             i += CharacterWidthAt(rest, i);
         }
     }
-    Text result = root;
+    Text result;
+    result.reserve(view.size());
+    result += root;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k > 0) result += '\\';
         result += parts[k];

@@ -53,6 +53,9 @@ std::size_t LocalHeaderSizeBytes(const ZipEntry& entry) {
 }
 
 void AppendLocalHeader(std::vector<std::uint8_t>& out, const ZipEntry& entry) {
+    // One allocation for the record rather than one per doubling of it:
+    // every entry writes its header, twice.
+    out.reserve(out.size() + LocalHeaderSizeBytes(entry));
     Put32(out, kLocalHeaderSignature);
     Put16(out, entry.versionNeeded);
     Put16(out, entry.flags);
