@@ -20,6 +20,7 @@
 
 #include "common/error.h"
 #include "package/ordered_entry_writer.h"
+#include "package/whole_inflater.h"
 #include "package/zip_decryption.h"
 #include "platform/file_handle.h"
 
@@ -64,6 +65,12 @@ constexpr std::size_t kWindowBytes = kWindowSpanBytes + kDescriptorReadBytes;
 // an inflate state. An entry that is the only large one is read alone, with
 // its own reading thread when it is larger than kReadAheadAboveBytes.
 constexpr std::size_t kAloneLanes = 4;
+// An entry held whole in a window is decoded in one call into a buffer of
+// its stated size when that is at most this: eight reading threads then
+// hold at most 4 MiB for it, and only when entries that large are met. The
+// few that decode to more (a window's 128 KiB of Deflate can hold a
+// thousand times that) go to zlib's streaming inflate.
+constexpr std::size_t kWholeOutputBytes = std::size_t{512} * 1024;
 
 std::uint16_t Le16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -79,6 +86,11 @@ std::uint32_t Le32(const std::uint8_t* p) {
     if (!storedName.empty()) text += Sjis("（") + Text(storedName) + Sjis("）");
     throw Error(text + Sjis("：") + Sjis(utf8What));
 }
+
+// What is wrong with an entry's data, whichever inflate found it.
+constexpr const char* kNotInflatedToItsEnd = "圧縮データを最後まで展開できません。";
+constexpr const char* kDecodedSizeDiffers = "展開した大きさが合いません。";
+constexpr const char* kCrcDiffers = "CRC-32 が合いません。";
 
 // An entry's data, read from the file and decrypted, one chunk at a time.
 //
@@ -262,6 +274,12 @@ class Workspace {
         return stream;
     }
 
+    // libdeflate's inflate of whole entries.
+    WholeInflater& Whole() {
+        if (!whole_) whole_ = std::make_unique<WholeInflater>(kWholeOutputBytes);
+        return *whole_;
+    }
+
     std::span<std::uint8_t> Output() { return Buffer(out_, kChunkBytes); }
     std::span<std::uint8_t> WindowBuffer() { return Buffer(window_, kWindowBytes); }
     std::span<std::uint8_t> Chunk(std::size_t lane) { return Buffer(chunks_[lane], kChunkBytes); }
@@ -280,14 +298,15 @@ class Workspace {
 
     std::array<z_stream, kAloneLanes> streams_{};
     std::array<bool, kAloneLanes> inflating_{};
+    std::unique_ptr<WholeInflater> whole_;
     std::unique_ptr<std::uint8_t[]> out_;
     std::unique_ptr<std::uint8_t[]> window_;
     std::array<std::unique_ptr<std::uint8_t[]>, kAloneLanes> chunks_;
 };
 
 // The decoding of one entry's decrypted data, fed a chunk at a time: its
-// inflation by zlib (none when stored), then its size and CRC-32 against
-// the record's.
+// inflation by zlib's streaming inflate (none when stored), then its size
+// and CRC-32 against the record's.
 class DataCheck {
   public:
     DataCheck(const CentralRecord& record, std::string_view name, Workspace& space,
@@ -306,16 +325,16 @@ class DataCheck {
         } else {
             Inflate(chunk);
             // Data left after the end of the stream, or a stream that needs more.
-            if (ended_ ? !last : last) Fail(name_, "圧縮データを最後まで展開できません。");
+            if (ended_ ? !last : last) Fail(name_, kNotInflatedToItsEnd);
         }
         if (!last) return;
-        if (outBytes_ != record_.uncompressedSizeBytes) Fail(name_, "展開した大きさが合いません。");
-        if (static_cast<std::uint32_t>(crc_) != record_.crc32) Fail(name_, "CRC-32 が合いません。");
+        if (outBytes_ != record_.uncompressedSizeBytes) Fail(name_, kDecodedSizeDiffers);
+        if (crc_ != record_.crc32) Fail(name_, kCrcDiffers);
     }
 
   private:
     void Count(const std::uint8_t* bytes, std::size_t sizeBytes) {
-        crc_ = crc32_z(crc_, bytes, sizeBytes);
+        crc_ = ReadBackCrc32(crc_, {bytes, sizeBytes});
         outBytes_ += sizeBytes;
         if (decoded_ && sizeBytes > 0) decoded_(sizeBytes);
     }
@@ -330,12 +349,12 @@ class DataCheck {
             Count(out_.data(), out_.size() - stream_->avail_out);
             if (status == Z_STREAM_END) {
                 ended_ = true;
-                if (stream_->avail_in != 0) Fail(name_, "圧縮データを最後まで展開できません。");
+                if (stream_->avail_in != 0) Fail(name_, kNotInflatedToItsEnd);
                 return;
             }
             // Z_BUF_ERROR: no progress is possible without more input.
             if (status == Z_BUF_ERROR) return;
-            if (status != Z_OK) Fail(name_, "圧縮データを最後まで展開できません。");
+            if (status != Z_OK) Fail(name_, kNotInflatedToItsEnd);
             if (stream_->avail_in == 0 && stream_->avail_out != 0) return;
         }
     }
@@ -345,10 +364,39 @@ class DataCheck {
     const std::span<std::uint8_t> out_;
     const DecodedBytesHandler& decoded_;
     z_stream* const stream_;
-    uLong crc_ = crc32(0L, Z_NULL, 0);
+    std::uint32_t crc_ = 0;
     std::uint64_t outBytes_ = 0;
     bool ended_ = false;
 };
+
+// The same for an entry's data held whole in memory, decrypted: stored data
+// is only counted; deflated data is inflated by libdeflate in one call, or,
+// when it says it decodes to more than a whole-entry buffer holds, fed to
+// zlib's inflate in one piece.
+void CheckWhole(const CentralRecord& record, std::string_view name, std::span<std::uint8_t> bytes,
+                Workspace& space, const DecodedBytesHandler& decoded) {
+    if (record.method == kMethodDeflated && record.uncompressedSizeBytes > kWholeOutputBytes) {
+        DataCheck(record, name, space, 0, decoded).Feed(bytes, true);
+        return;
+    }
+    std::span<const std::uint8_t> out = bytes;
+    if (record.method == kMethodDeflated) {
+        WholeInflater& inflater = space.Whole();
+        switch (inflater.Inflate(bytes, record.uncompressedSizeBytes)) {
+            case WholeInflater::Outcome::kInflated:
+                break;
+            case WholeInflater::Outcome::kBadData:
+            case WholeInflater::Outcome::kInputLeft:
+                Fail(name, kNotInflatedToItsEnd);
+            case WholeInflater::Outcome::kOutputSizeDiffers:
+                Fail(name, kDecodedSizeDiffers);
+        }
+        out = inflater.Output();
+    }
+    if (decoded && !out.empty()) decoded(out.size());
+    if (out.size() != record.uncompressedSizeBytes) Fail(name, kDecodedSizeDiffers);
+    if (ReadBackCrc32(0, out) != record.crc32) Fail(name, kCrcDiffers);
+}
 
 class ArchiveReader {
   public:
@@ -752,10 +800,11 @@ class ArchiveReader {
                          Workspace& space, const DecodedBytesHandler& decoded) {
         const std::string_view name = NameOf(record);
         OpenedData data = OpenData(record, located, window);
-        DataCheck check(record, name, space, 0, decoded);
         if (data.inMemory != nullptr) {
-            check.Feed({data.inMemory, static_cast<std::size_t>(data.sizeBytes)}, true);
+            CheckWhole(record, name, {data.inMemory, static_cast<std::size_t>(data.sizeBytes)},
+                       space, decoded);
         } else {
+            DataCheck check(record, name, space, 0, decoded);
             const DataChunks::ReadAt read = [&](std::uint64_t at, std::uint8_t* buffer,
                                                 std::size_t sizeBytes) {
                 ReadAt(at, buffer, sizeBytes, name);

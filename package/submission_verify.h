@@ -1,11 +1,14 @@
 // Reading a finished submission file back before it is handed over: every
 // entry found through the central directory, its local header checked
-// against its record, its data decrypted with the password and inflated by
-// zlib, and its CRC-32 and size compared with what the writer recorded.
+// against its record, its data decrypted with the password and inflated
+// (by libdeflate when held whole in memory, by zlib's streaming inflate when
+// read in chunks), and its CRC-32 and size compared with what the writer
+// recorded.
 //
 // The reader shares no code with the writer (its own record parsing, its own
-// cipher on zlib's CRC table, zlib's inflate), so a fault in the writer, the
-// encoder or the encryption shows up here instead of at the receiving side.
+// cipher on zlib's CRC table, libdeflate's and zlib's inflate, libdeflate's
+// CRC-32), so a fault in the writer, the encoder or the encryption shows up
+// here instead of at the receiving side.
 #pragma once
 
 #include <cstdint>

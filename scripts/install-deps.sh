@@ -10,7 +10,7 @@ set -euo pipefail
 build=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   qt6-base-dev libgl-dev
-  libjpeg62-turbo-dev zlib1g-dev
+  libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   libxcb1-dev libxcb-icccm4-dev libxcb-ewmh-dev libx11-dev libx11-xcb-dev
   libfontconfig-dev
 )

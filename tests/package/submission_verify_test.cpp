@@ -315,6 +315,113 @@ TEST_F(SubmissionVerifyTest, EntriesReadTogetherReadBackAndAFaultNamesItsEntry) 
     }
 }
 
+std::string Le(std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string RawDeflate(const std::string& bytes) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A deflated entry as an archive says it is, whatever its data.
+struct RawEntry {
+    std::string name;
+    std::string data;
+    std::uint32_t crc32 = 0;
+    std::uint32_t uncompressedSizeBytes = 0;
+};
+
+// An unencrypted archive of `entries`, its records written here so that
+// they can say what no writer would.
+std::string ArchiveOf(const std::vector<RawEntry>& entries) {
+    std::string local;
+    std::string central;
+    for (const RawEntry& e : entries) {
+        const std::string common =
+            Le(20, 2) + Le(0, 2) + Le(8, 2) + Le(0x6000, 2) + Le(0x5A21, 2) + Le(e.crc32, 4) +
+            Le(static_cast<std::uint32_t>(e.data.size()), 4) + Le(e.uncompressedSizeBytes, 4) +
+            Le(static_cast<std::uint32_t>(e.name.size()), 2) + Le(0, 2);
+        central += Le(0x02014B50, 4) + Le(20, 2) + common + Le(0, 2) + Le(0, 2) + Le(0, 2) +
+                   Le(0, 4) + Le(static_cast<std::uint32_t>(local.size()), 4) + e.name;
+        local += Le(0x04034B50, 4) + common + e.name + e.data;
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    return local + central + Le(0x06054B50, 4) + Le(0, 4) + Le(count, 2) + Le(count, 2) +
+           Le(static_cast<std::uint32_t>(central.size()), 4) +
+           Le(static_cast<std::uint32_t>(local.size()), 4) + Le(0, 2);
+}
+
+// Whether an entry's data is held whole in memory and inflated in one call,
+// held whole yet decoding to more than is inflated so, or read in chunks,
+// its deflated data is checked alike: a stream that is damaged, cut short or
+// followed by more bytes, a CRC or a stated size that differs, each fails
+// and names the entry, between two that read well.
+TEST_F(SubmissionVerifyTest, DeflatedDataIsCheckedToItsEndAndAgainstItsRecord) {
+    struct Shape {
+        const char* what;
+        std::string contents;
+    } const shapes[] = {
+        {"a small entry", TextBytes(20'000)},
+        {"zeros held whole that decode to 3 MiB", std::string(std::size_t{3} << 20, '\0')},
+        {"an entry read in chunks", Letters(400'000, 9)},
+    };
+    struct Fault {
+        const char* what;
+        std::function<void(RawEntry&)> damage;
+        const char* utf8Message;  // "" when it reads well
+    } const faults[] = {
+        {"nothing", [](RawEntry&) {}, ""},
+        {"a reserved block type", [](RawEntry& e) { e.data[0] = 0x07; },
+         "圧縮データを最後まで展開できません"},
+        {"a stream cut short", [](RawEntry& e) { e.data.resize(e.data.size() - 8); },
+         "圧縮データを最後まで展開できません"},
+        {"bytes after the stream", [](RawEntry& e) { e.data += "tail"; },
+         "圧縮データを最後まで展開できません"},
+        {"another CRC", [](RawEntry& e) { e.crc32 ^= 0x100; }, "CRC-32 が合いません"},
+        {"a larger size", [](RawEntry& e) { e.uncompressedSizeBytes += 1; },
+         "展開した大きさが合いません"},
+        {"a smaller size", [](RawEntry& e) { e.uncompressedSizeBytes -= 1; },
+         "展開した大きさが合いません"},
+    };
+    const auto entryOf = [](const char* name, const std::string& contents) {
+        return RawEntry{name, RawDeflate(contents), CrcOf(contents),
+                        static_cast<std::uint32_t>(contents.size())};
+    };
+    for (const Shape& shape : shapes) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + fault.what);
+            RawEntry damaged = entryOf("b.dat", shape.contents);
+            fault.damage(damaged);
+            WriteFile(ArchiveFile(), ArchiveOf({entryOf("a.txt", TextBytes(3000)), damaged,
+                                                entryOf("c.txt", TextBytes(4000))}));
+            try {
+                const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), "");
+                EXPECT_EQ(*fault.utf8Message, '\0') << "passed";
+                ASSERT_EQ(entries.size(), 3U);
+                EXPECT_EQ(entries[1].crc32, CrcOf(shape.contents));
+            } catch (const Error& error) {
+                EXPECT_NE(error.text().find(Sjis(fault.utf8Message)), std::string::npos)
+                    << Utf8ForDisplay(error.text());
+                EXPECT_NE(*fault.utf8Message, '\0') << Utf8ForDisplay(error.text());
+                EXPECT_NE(error.text().find("b.dat"), std::string::npos)
+                    << Utf8ForDisplay(error.text());
+            }
+        }
+    }
+}
+
 // Large entries are read and decrypted ahead of their inflation on a thread
 // of their own: they read back whole, and a fault deep inside one fails the
 // check, the inflation stopping while the reading thread is ahead of it.
