@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/descriptor_io.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
@@ -68,8 +69,10 @@ FileHandle::Info InfoOf(const struct stat& status) {
 }
 
 // The flags of an open in `mode`. O_NONBLOCK keeps the open of a FIFO
-// without a writer from waiting; it is cleared once the file is known to be
-// a regular one.
+// without a writer from waiting. It stays once the file is known to be a
+// regular one, where Linux's own file systems ignore it; reads and writes
+// clear it should another file system answer EAGAIN (platform/descriptor_io.h).
+// That saves a call for every file opened.
 int OpenFlags(FileHandle::Mode mode) {
     using Mode = FileHandle::Mode;
     int flags = O_CLOEXEC | O_NOCTTY;
@@ -105,7 +108,7 @@ FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode, Info
     do {
         descriptor = ::open(nativePath.c_str(), flags, 0666);
     } while (descriptor < 0 && errno == EINTR);
-    return Opened(descriptor, mode, flags, opened);
+    return Opened(descriptor, mode, opened);
 }
 
 FileHandle FileHandle::OpenBeneath(const FileHandle& folder, const std::string& relativePath,
@@ -120,7 +123,7 @@ FileHandle FileHandle::OpenBeneath(const FileHandle& folder, const std::string& 
         descriptor = static_cast<int>(
             ::syscall(SYS_openat2, folder.descriptor_, relativePath.c_str(), &how, sizeof how));
     } while (descriptor < 0 && errno == EINTR);
-    return Opened(descriptor, mode, flags, opened);
+    return Opened(descriptor, mode, opened);
 }
 
 FileHandle FileHandle::OpenFolder(const std::string& nativeFolder) {
@@ -129,7 +132,7 @@ FileHandle FileHandle::OpenFolder(const std::string& nativeFolder) {
     return descriptor < 0 ? FileHandle() : FileHandle(descriptor);
 }
 
-FileHandle FileHandle::Opened(int descriptor, Mode mode, int flags, Info& opened) {
+FileHandle FileHandle::Opened(int descriptor, Mode mode, Info& opened) {
     if (descriptor < 0) return {};
     FileHandle file(descriptor);
     if (Creates(mode)) return file;
@@ -140,8 +143,6 @@ FileHandle FileHandle::Opened(int descriptor, Mode mode, int flags, Info& opened
         return {};
     }
     opened = InfoOf(status);
-    // The status flags are the ones just given: no need to ask for them.
-    if (::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
     return file;
 }
 
@@ -171,34 +172,11 @@ FileHandle FileHandle::CreateTemporary(const Text& folder, const std::string& pr
 // The handle is const-free on purpose: these change the file behind it.
 // NOLINTBEGIN(readability-make-member-function-const)
 std::optional<std::size_t> FileHandle::Read(void* buffer, std::size_t capacityBytes) {
-    for (;;) {
-        const ssize_t count = ::read(descriptor_, buffer, capacityBytes);
-        if (count >= 0) return static_cast<std::size_t>(count);
-        if (errno != EINTR) return std::nullopt;
-    }
+    return descriptor_io::Read(descriptor_, buffer, capacityBytes);
 }
 
 bool FileHandle::ReadExactAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (sizeBytes > 0) {
-        if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
-            errno = EOVERFLOW;
-            return false;
-        }
-        const ssize_t count = ::pread(descriptor_, bytes, sizeBytes, static_cast<off_t>(offset));
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (count == 0) {
-            errno = EIO;  // the file is shorter than its records claim
-            return false;
-        }
-        bytes += count;
-        offset += static_cast<std::uint64_t>(count);
-        sizeBytes -= static_cast<std::size_t>(count);
-    }
-    return true;
+    return descriptor_io::ReadExactAt(descriptor_, offset, buffer, sizeBytes);
 }
 
 std::optional<std::size_t> FileHandle::ReadFull(void* buffer, std::size_t sizeBytes) {
@@ -214,36 +192,11 @@ std::optional<std::size_t> FileHandle::ReadFull(void* buffer, std::size_t sizeBy
 }
 
 bool FileHandle::WriteAllAt(std::uint64_t offset, const void* data, std::size_t sizeBytes) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (sizeBytes > 0) {
-        if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
-            errno = EOVERFLOW;
-            return false;
-        }
-        const ssize_t count = ::pwrite(descriptor_, bytes, sizeBytes, static_cast<off_t>(offset));
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += count;
-        offset += static_cast<std::uint64_t>(count);
-        sizeBytes -= static_cast<std::size_t>(count);
-    }
-    return true;
+    return descriptor_io::WriteAllAt(descriptor_, offset, data, sizeBytes);
 }
 
 bool FileHandle::WriteAll(const void* data, std::size_t sizeBytes) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (sizeBytes > 0) {
-        const ssize_t count = ::write(descriptor_, bytes, sizeBytes);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += count;
-        sizeBytes -= static_cast<std::size_t>(count);
-    }
-    return true;
+    return descriptor_io::WriteAll(descriptor_, data, sizeBytes);
 }
 
 bool FileHandle::Seek(std::uint64_t offset) {

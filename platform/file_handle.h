@@ -88,7 +88,8 @@ class FileHandle {
     void Close();
 
     // Up to `capacityBytes` bytes from the current position; 0 at the end,
-    // nothing on failure. Interrupted calls are retried.
+    // nothing on failure. Interrupted calls are retried, and so are calls
+    // that would have waited (platform/descriptor_io.h).
     std::optional<std::size_t> Read(void* buffer, std::size_t capacityBytes);
     // Exactly `sizeBytes` bytes at `offset`, or false (a short file included).
     bool ReadExactAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes);
@@ -125,8 +126,8 @@ class FileHandle {
 
   private:
     explicit FileHandle(int descriptor) : descriptor_(descriptor) {}
-    // The handle of a descriptor just opened in `mode` with `flags`.
-    static FileHandle Opened(int descriptor, Mode mode, int flags, Info& opened);
+    // The handle of a descriptor just opened in `mode`.
+    static FileHandle Opened(int descriptor, Mode mode, Info& opened);
     int descriptor_ = -1;
 };
 

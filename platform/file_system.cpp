@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/cp932.h"
+#include "platform/entry_xattr.h"
 
 namespace teishutsu {
 
@@ -206,6 +207,17 @@ auto ByName(const std::string& native) {
     };
 }
 
+// Reads an extended attribute of the entry `name` of the open folder
+// `folderFd` (links followed), whose path is `base` + `name`: by its name in
+// the folder where the system can, else by the whole path.
+auto InFolder(int folderFd, const std::string& base, const std::string& name, bool isLink) {
+    return [folderFd, &base, &name, isLink](const char* key, char* value, std::size_t capacity) {
+        const ssize_t length = ReadEntryXattr(folderFd, name.c_str(), isLink, key, value, capacity);
+        if (length >= 0 || errno != ENOSYS) return length;
+        return ::getxattr((base + name).c_str(), key, value, capacity);
+    };
+}
+
 // Dot files, and the owner files "~$NAME" that Office (under Wine too) keeps
 // beside an open document and marks hidden on Windows.
 bool IsHiddenName(const std::string& name) {
@@ -294,8 +306,7 @@ DirectoryListing ReadDirectory(const std::string& nativeFolder) {
         }
         entry.device = static_cast<std::uint64_t>(info.st_dev);
         entry.inode = static_cast<std::uint64_t>(info.st_ino);
-        const std::string path = base + name;
-        entry.attributes = AttributesOf(ByName(path), name, info);
+        entry.attributes = AttributesOf(InFolder(folderFd, base, name, entry.isLink), name, info);
         listing.entries.push_back(std::move(entry));
     }
     return listing;

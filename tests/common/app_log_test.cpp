@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "common/messages.h"
 #include "platform/file_system.h"
+#include "platform/refused_syscall.h"
 
 namespace teishutsu {
 namespace {
@@ -196,6 +198,39 @@ TEST_F(AppLogTest, FullDiskNeverEmptiesTheLog) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Get(log_).substr(0, old.size()), old);
+}
+
+// Where the system cannot open the log below the kit folder (before Linux
+// 5.6, or a sandbox that refuses the call), the log is opened by its name
+// and its place asked: the lines still arrive, and a link out of the kit
+// still takes none.
+TEST_F(AppLogTest, WithoutOpeningBelowTheKitTheLogStillTakesOnlyKitLines) {
+    const fs::path outside = root_.parent_path() / (root_.filename().string() + "-outside.txt");
+    for (const int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(refusal);
+        fs::remove(log_);
+        std::ofstream(outside, std::ios::binary) << "kept\r\n";
+        EXPECT_EXIT(
+            {
+                if (!RefuseSystemCall(SYS_openat2, refusal)) std::_Exit(2);
+                KitLog log(folder_, {}, "log.txt", clock_);
+                log.Append("a");
+                log.Append("b");
+                const std::string stamp = "2024/03/05\t09:07:02.045\t";
+                std::string expected = log_lines::Header();
+                expected += "\r\n\r\n" + stamp + "a\r\n";
+                expected += stamp + "b\r\n";
+                const bool written = Get(log_) == expected;
+                fs::remove(log_);
+                fs::create_symlink(outside, log_);
+                log.Append("c");
+                std::_Exit(written && Get(outside) == "kept\r\n" ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    fs::remove(outside);
+    fs::remove(log_);
+    std::ofstream(log_, std::ios::binary) << "";
 }
 
 // A FIFO at the log's name once held the program before its first window,

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 
 #include "common/kit_path.h"
 #include "platform/cp932.h"
+#include "platform/refused_syscall.h"
 
 namespace teishutsu {
 namespace {
@@ -114,6 +116,42 @@ TEST_F(FileSystemTest, ReadDirectoryReportsEveryKindOfEntry) {
                          {"pipe", {EntryKind::kSpecial, false}},
                          {"~$owner.xlsx", {EntryKind::kFile, false}}}));
     EXPECT_EQ(ReadDirectory((root_ / "missing").string()).systemError, ENOENT);
+}
+
+// Samba's attribute word is read by each entry's name within the folder
+// listed; a kernel or a sandbox without that call has it read by the path,
+// with the same words.
+TEST_F(FileSystemTest, ListedAttributesAreTheSameWhereTheSystemCannotReadThemInTheFolder) {
+    Touch(root_ / "d" / "marked.txt");
+    Touch(root_ / "d" / "plain.txt");
+    fs::create_symlink("marked.txt", root_ / "d" / "link.txt");
+    const char word[] = "0x23";  // read-only, hidden, archive
+    if (::setxattr((root_ / "d" / "marked.txt").c_str(), "user.DOSATTRIB", word, sizeof word - 1,
+                   0) != 0) {
+        GTEST_SKIP() << "the file system keeps no user extended attributes";
+    }
+    const auto words = [this] {
+        std::map<std::string, std::uint32_t> byName;
+        for (const DirectoryEntry& entry : ReadDirectory((root_ / "d").string()).entries) {
+            byName[entry.nativeName] = entry.attributes;
+        }
+        return byName;
+    };
+    const std::map<std::string, std::uint32_t> expected{
+        {"link.txt", attr::kHidden | attr::kArchive},
+        {"marked.txt", attr::kHidden | attr::kArchive},
+        {"plain.txt", attr::kArchive}};
+    EXPECT_EQ(words(), expected);
+    constexpr long kGetXattrAt = 464;
+    for (const int refusal : {ENOSYS, EPERM}) {
+        SCOPED_TRACE(refusal);
+        EXPECT_EXIT(
+            {
+                if (!RefuseSystemCall(kGetXattrAt, refusal)) std::_Exit(2);
+                std::_Exit(words() == expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(DosTime, LocalTimeWithSecondsCutToEven) {
