@@ -367,7 +367,8 @@ std::string ArchiveOf(const std::vector<RawEntry>& entries) {
 // held whole yet decoding to more than is inflated so, or read in chunks,
 // its deflated data is checked alike: a stream that is damaged, cut short or
 // followed by more bytes, a CRC or a stated size that differs, each fails
-// and names the entry, between two that read well.
+// and names the entry, between two that read well; and a sound one is
+// counted whole for the progress display.
 TEST_F(SubmissionVerifyTest, DeflatedDataIsCheckedToItsEndAndAgainstItsRecord) {
     struct Shape {
         const char* what;
@@ -406,11 +407,15 @@ TEST_F(SubmissionVerifyTest, DeflatedDataIsCheckedToItsEndAndAgainstItsRecord) {
             fault.damage(damaged);
             WriteFile(ArchiveFile(), ArchiveOf({entryOf("a.txt", TextBytes(3000)), damaged,
                                                 entryOf("c.txt", TextBytes(4000))}));
+            std::uint64_t decodedBytes = 0;
             try {
-                const std::vector<ReadBackEntry> entries = ReadBackArchive(Archive(), "");
+                const std::vector<ReadBackEntry> entries = ReadBackArchive(
+                    Archive(), "", [&](std::uint64_t bytes) { decodedBytes += bytes; });
                 EXPECT_EQ(*fault.utf8Message, '\0') << "passed";
                 ASSERT_EQ(entries.size(), 3U);
                 EXPECT_EQ(entries[1].crc32, CrcOf(shape.contents));
+                // What a progress display is told adds up to the whole.
+                EXPECT_EQ(decodedBytes, 3000 + shape.contents.size() + 4000);
             } catch (const Error& error) {
                 EXPECT_NE(error.text().find(Sjis(fault.utf8Message)), std::string::npos)
                     << Utf8ForDisplay(error.text());

@@ -1,0 +1,72 @@
+// The read-back check alone (package/submission_verify.h) on a finished
+// archive: ReadBackArchive run ROUNDS times, each round's wall time and the
+// process's CPU time (user + system, the check's threads included), and the
+// medians. Compare builds by running them in turn on the same archive.
+//
+//   bench_read_back ARCHIVE PASSWORD [ROUNDS]     (default 9)
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "package/submission_verify.h"
+#include "platform/cp932.h"
+#include "platform/file_system.h"
+
+namespace {
+
+using namespace teishutsu;
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_read_back ARCHIVE PASSWORD [ROUNDS]\n");
+        return 2;
+    }
+    const std::optional<Text> archive = KitPathFromNative(argv[1]);
+    if (!archive) {
+        std::fprintf(stderr, "bench_read_back: not a usable path: %s\n", argv[1]);
+        return 2;
+    }
+    const Text password = argv[2];
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::size_t entries = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double cpuBefore = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            entries = ReadBackArchive(*archive, password).size();
+        } catch (const Error& error) {
+            std::fprintf(stderr, "bench_read_back: %s\n", Utf8ForDisplay(error.text()).c_str());
+            return 1;
+        }
+        wall.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(CpuSeconds() - cpuBefore);
+    }
+    std::printf("%zu entries, %d rounds: wall %.1f ms, CPU %.1f ms (medians)\n", entries, rounds,
+                Median(wall) * 1e3, Median(cpu) * 1e3);
+    return 0;
+}
