@@ -29,6 +29,30 @@ bool OffsetFits(std::uint64_t offset) {
     return false;
 }
 
+// All `sizeBytes` bytes at `offset` moved by `transfer` (pread or pwrite),
+// or false. A call that moves nothing found the end of the file: a file
+// shorter than its records claim (EIO), never a reason to ask forever.
+template <typename Byte, typename Transfer>
+bool AllAt(int descriptor, std::uint64_t offset, Byte* bytes, std::size_t sizeBytes,
+           Transfer transfer) {
+    while (sizeBytes > 0) {
+        if (!OffsetFits(offset)) return false;
+        const ssize_t count = transfer(descriptor, bytes, sizeBytes, static_cast<off_t>(offset));
+        if (count < 0) {
+            if (Retry(descriptor)) continue;
+            return false;
+        }
+        if (count == 0) {
+            errno = EIO;
+            return false;
+        }
+        bytes += count;
+        offset += static_cast<std::uint64_t>(count);
+        sizeBytes -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::size_t> Read(int descriptor, void* buffer, std::size_t capacityBytes) {
@@ -40,23 +64,7 @@ std::optional<std::size_t> Read(int descriptor, void* buffer, std::size_t capaci
 }
 
 bool ReadExactAt(int descriptor, std::uint64_t offset, void* buffer, std::size_t sizeBytes) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (sizeBytes > 0) {
-        if (!OffsetFits(offset)) return false;
-        const ssize_t count = ::pread(descriptor, bytes, sizeBytes, static_cast<off_t>(offset));
-        if (count < 0) {
-            if (Retry(descriptor)) continue;
-            return false;
-        }
-        if (count == 0) {
-            errno = EIO;  // the file is shorter than its records claim
-            return false;
-        }
-        bytes += count;
-        offset += static_cast<std::uint64_t>(count);
-        sizeBytes -= static_cast<std::size_t>(count);
-    }
-    return true;
+    return AllAt(descriptor, offset, static_cast<unsigned char*>(buffer), sizeBytes, ::pread);
 }
 
 bool WriteAll(int descriptor, const void* data, std::size_t sizeBytes) {
@@ -74,19 +82,7 @@ bool WriteAll(int descriptor, const void* data, std::size_t sizeBytes) {
 }
 
 bool WriteAllAt(int descriptor, std::uint64_t offset, const void* data, std::size_t sizeBytes) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (sizeBytes > 0) {
-        if (!OffsetFits(offset)) return false;
-        const ssize_t count = ::pwrite(descriptor, bytes, sizeBytes, static_cast<off_t>(offset));
-        if (count < 0) {
-            if (Retry(descriptor)) continue;
-            return false;
-        }
-        bytes += count;
-        offset += static_cast<std::uint64_t>(count);
-        sizeBytes -= static_cast<std::size_t>(count);
-    }
-    return true;
+    return AllAt(descriptor, offset, static_cast<const unsigned char*>(data), sizeBytes, ::pwrite);
 }
 
 }  // namespace teishutsu::descriptor_io

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,17 +133,43 @@ FileHandle FileHandle::OpenFolder(const std::string& nativeFolder) {
     return descriptor < 0 ? FileHandle() : FileHandle(descriptor);
 }
 
+namespace {
+
+// What the open learnt of a file opened for appending: its kind, size and
+// identity, not its times. Asking for a file's times makes the file system
+// stamp it anew at every following write (Linux's fine-grained time stamps,
+// 6.13 and later, on ext4 and others), which cost each line of a log about
+// 1.5 us of its 8. Nothing where the system has no statx; fstat then tells.
+std::optional<FileHandle::Info> AppendedFileInfo(int descriptor) {
+    constexpr unsigned kAsked = STATX_TYPE | STATX_SIZE | STATX_INO;
+    struct statx status {};
+    if (::statx(descriptor, "", AT_EMPTY_PATH, kAsked, &status) != 0 ||
+        (status.stx_mask & kAsked) != kAsked) {
+        return std::nullopt;
+    }
+    FileHandle::Info info;
+    info.isRegularFile = S_ISREG(status.stx_mode);
+    info.sizeBytes = status.stx_size;
+    info.device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    info.inode = status.stx_ino;
+    return info;
+}
+
+}  // namespace
+
 FileHandle FileHandle::Opened(int descriptor, Mode mode, Info& opened) {
     if (descriptor < 0) return {};
     FileHandle file(descriptor);
     if (Creates(mode)) return file;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return {};
-    if (!S_ISREG(status.st_mode)) {
+    std::optional<Info> info;
+    if (mode == Mode::kAppend) info = AppendedFileInfo(descriptor);
+    if (!info) info = file.Stat();
+    if (!info) return {};
+    if (!info->isRegularFile) {
         errno = kNotRegularFile;
         return {};
     }
-    opened = InfoOf(status);
+    opened = *info;
     return file;
 }
 

@@ -63,6 +63,7 @@ class FileHandle {
     // The same, with what the open learnt of the file put in `opened` (as
     // Stat would give it) for kRead, kReadWrite and kAppend: the open
     // examines the file anyway, and a caller that needs it saves a call.
+    // For kAppend the last-write time is not asked and stays 0.
     static FileHandle OpenNative(const std::string& nativePath, Mode mode, Info& opened);
     // The same for `relativePath` below an open folder, resolved by the
     // system so that the file found lies below that folder: neither ".."

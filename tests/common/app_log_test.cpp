@@ -1,5 +1,6 @@
 #include "common/app_log.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -200,19 +201,30 @@ TEST_F(AppLogTest, FullDiskNeverEmptiesTheLog) {
     EXPECT_EQ(Get(log_).substr(0, old.size()), old);
 }
 
-// Where the system cannot open the log below the kit folder (before Linux
-// 5.6, or a sandbox that refuses the call), the log is opened by its name
-// and its place asked: the lines still arrive, and a link out of the kit
-// still takes none.
-TEST_F(AppLogTest, WithoutOpeningBelowTheKitTheLogStillTakesOnlyKitLines) {
+// However the log is opened and examined (below the kit folder or by its
+// name and place, by statx or by fstat, as older kernels and sandboxes
+// leave it), the lines arrive, a link out of the kit takes none, and
+// neither does a FIFO that a reader holds open.
+TEST_F(AppLogTest, EveryWayOfOpeningTheLogTakesOnlyARegularFileInsideTheKit) {
+    struct Case {
+        const char* name;
+        long refusedCall;  // -1 for none
+        int refusal;
+    };
+    const Case cases[] = {{"every call there", -1, 0},
+                          {"no openat2", SYS_openat2, ENOSYS},
+                          {"openat2 refused", SYS_openat2, EPERM},
+                          {"no statx", SYS_statx, ENOSYS}};
     const fs::path outside = root_.parent_path() / (root_.filename().string() + "-outside.txt");
-    for (const int refusal : {ENOSYS, EPERM}) {
-        SCOPED_TRACE(refusal);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(log_);
         std::ofstream(outside, std::ios::binary) << "kept\r\n";
         EXPECT_EXIT(
             {
-                if (!RefuseSystemCall(SYS_openat2, refusal)) std::_Exit(2);
+                if (c.refusedCall >= 0 && !RefuseSystemCall(c.refusedCall, c.refusal)) {
+                    std::_Exit(1);
+                }
                 KitLog log(folder_, {}, "log.txt", clock_);
                 log.Append("a");
                 log.Append("b");
@@ -220,11 +232,20 @@ TEST_F(AppLogTest, WithoutOpeningBelowTheKitTheLogStillTakesOnlyKitLines) {
                 std::string expected = log_lines::Header();
                 expected += "\r\n\r\n" + stamp + "a\r\n";
                 expected += stamp + "b\r\n";
-                const bool written = Get(log_) == expected;
+                if (Get(log_) != expected) std::_Exit(2);
+
                 fs::remove(log_);
                 fs::create_symlink(outside, log_);
                 log.Append("c");
-                std::_Exit(written && Get(outside) == "kept\r\n" ? 0 : 1);
+                if (Get(outside) != "kept\r\n") std::_Exit(3);
+
+                fs::remove(log_);
+                if (::mkfifo(log_.c_str(), 0644) != 0) std::_Exit(4);
+                const int reader = ::open(log_.c_str(), O_RDONLY | O_NONBLOCK);
+                log.Append("d");
+                char byte = 0;
+                if (reader < 0 || ::read(reader, &byte, 1) > 0) std::_Exit(5);
+                std::_Exit(0);
             },
             ::testing::ExitedWithCode(0), "");
     }
