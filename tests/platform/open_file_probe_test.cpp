@@ -50,7 +50,7 @@ class OpenFileProbeTest : public ::testing::TestWithParam<SystemOpenFileProbe::M
 
     FileHold Probe() const { return SystemOpenFileProbe(GetParam()).ProbeOne(kitFile_); }
 
-    std::vector<FileHold> Holds(const std::vector<std::string>& nativePaths) const {
+    static std::vector<FileHold> Holds(const std::vector<std::string>& nativePaths) {
         std::vector<FileHold> holds;
         for (const ProbedFile& file : SystemOpenFileProbe(GetParam()).Examine(nativePaths)) {
             holds.push_back(file.hold);
