@@ -80,7 +80,11 @@ class TreeWalk {
             const DirectoryEntry& entry = listing.entries[i];
             TreeItem item;
             item.nativePath = nativeFolder + entry.nativeName;
-            item.relativePath = kitRelative + DisplayFormsOf(entry.nativeName).cp932;
+            // The listing converted the name already; only a name without a
+            // CP932 form needs its "?" stand-ins.
+            item.relativePath =
+                kitRelative +
+                (entry.hasKitName ? entry.name : DisplayFormsOf(entry.nativeName).cp932);
             item.nativeRelativePath = nativeRelative + entry.nativeName;
             item.attributes = entry.attributes;
             item.sizeBytes = entry.sizeBytes;

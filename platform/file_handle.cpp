@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -101,29 +102,50 @@ bool Creates(FileHandle::Mode mode) {
     return mode == FileHandle::Mode::kCreateNew || mode == FileHandle::Mode::kCreateNewAppend;
 }
 
+// Whether the system refused an open that leaves the last-access time alone.
+std::atomic<bool> keepAccessTimeRefused{false};
+
+// The descriptor `open(flags)` gives, interrupted calls made again. A file
+// opened to be read keeps its last-access time (O_NOATIME): answer files
+// were mostly written just before, so reading them would have the file
+// system stamp and journal each one anew, about 1.5 us a file on ext4. Only
+// the file's owner may ask so; once refused, the process asks no more and
+// each file costs the one open it did before.
+template <typename OpenCall>
+int OpenDescriptor(int flags, OpenCall open) {
+    const bool keepAccessTime =
+        (flags & O_ACCMODE) == O_RDONLY && !keepAccessTimeRefused.load(std::memory_order_relaxed);
+    int descriptor = -1;
+    do {
+        descriptor = open(keepAccessTime ? flags | O_NOATIME : flags);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0 && keepAccessTime && errno == EPERM) {
+        keepAccessTimeRefused.store(true, std::memory_order_relaxed);
+        do {
+            descriptor = open(flags);
+        } while (descriptor < 0 && errno == EINTR);
+    }
+    return descriptor;
+}
+
 }  // namespace
 
 FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode, Info& opened) {
-    const int flags = OpenFlags(mode);
-    int descriptor = -1;
-    do {
-        descriptor = ::open(nativePath.c_str(), flags, 0666);
-    } while (descriptor < 0 && errno == EINTR);
+    const int descriptor = OpenDescriptor(
+        OpenFlags(mode), [&](int flags) { return ::open(nativePath.c_str(), flags, 0666); });
     return Opened(descriptor, mode, opened);
 }
 
 FileHandle FileHandle::OpenBeneath(const FileHandle& folder, const std::string& relativePath,
                                    Mode mode, Info& opened) {
-    const int flags = OpenFlags(mode);
-    open_how how{};
-    how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
-    how.mode = Creates(mode) ? 0666U : 0U;
-    how.resolve = static_cast<__u64>(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
-    int descriptor = -1;
-    do {
-        descriptor = static_cast<int>(
+    const int descriptor = OpenDescriptor(OpenFlags(mode), [&](int flags) {
+        open_how how{};
+        how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
+        how.mode = Creates(mode) ? 0666U : 0U;
+        how.resolve = static_cast<__u64>(RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS);
+        return static_cast<int>(
             ::syscall(SYS_openat2, folder.descriptor_, relativePath.c_str(), &how, sizeof how));
-    } while (descriptor < 0 && errno == EINTR);
+    });
     return Opened(descriptor, mode, opened);
 }
 

@@ -182,11 +182,12 @@ int OpenForProbe(int folderFd, const std::string& name) {
 
 enum class LeaseAnswer { kFree, kHeld, kRefused };
 
+// The lease a free file gives goes with `fd`, which the caller closes at
+// once: closing the only descriptor of an open file removes its lease, so
+// no call of its own is spent on that (one a file; a survey probes every
+// answer file).
 LeaseAnswer TryWriteLease(int fd) {
-    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        return LeaseAnswer::kFree;
-    }
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseAnswer::kFree;
     // EAGAIN: another descriptor of the file is open. EACCES (not the owner,
     // no CAP_LEASE), EINVAL (no lease support, leases-enable off) and the
     // rest say nothing about the file.

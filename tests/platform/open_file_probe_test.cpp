@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,7 +50,7 @@ class OpenFileProbeTest : public ::testing::TestWithParam<SystemOpenFileProbe::M
 
     FileHold Probe() const { return SystemOpenFileProbe(GetParam()).ProbeOne(kitFile_); }
 
-    std::vector<FileHold> Holds(const std::vector<std::string>& nativePaths) const {
+    static std::vector<FileHold> Holds(const std::vector<std::string>& nativePaths) {
         std::vector<FileHold> holds;
         for (const ProbedFile& file : SystemOpenFileProbe(GetParam()).Examine(nativePaths)) {
             holds.push_back(file.hold);
@@ -65,8 +67,12 @@ TEST_P(OpenFileProbeTest, AFileNobodyHoldsIsFreeAndTheProbeKeepsNoDescriptor) {
     EXPECT_EQ(Probe(), FileHold::kFree);
     EXPECT_FALSE(HeldBySelf(file_));
     // A second probe right after the first would fail if the first had left
-    // a descriptor or a lease behind.
+    // a descriptor or a lease behind, and so would an open for writing that
+    // may not wait for a lease to be broken.
     EXPECT_EQ(Probe(), FileHold::kFree);
+    const int writer = ::open(file_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(writer, 0) << std::strerror(errno);
+    if (writer >= 0) ::close(writer);
 }
 
 TEST_P(OpenFileProbeTest, AReaderOrWriterInAnotherProcessHoldsTheFileUntilItEnds) {
