@@ -582,16 +582,19 @@ TEST_F(JkpPackTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
     // It saves as office programs do, into a new file that then takes the
     // answer's name, so the file is never held open for the checks to see.
     // The versions are made beforehand, each of its own size, and one
-    // process links them in turn under the answer's name about every
-    // millisecond: renaming writes no data, so a machine busy with its disk
-    // does not hold the writer back, and reading and compressing a version
-    // takes many times that, so no read falls between two renames. The
-    // name comes back to a version only after all the others.
+    // process links them in turn under the answer's name about every two
+    // milliseconds: renaming writes no data, so a machine busy with its disk
+    // does not hold the writer back. Reading and compressing a version of
+    // 1 MiB takes some five renames' time, so a read falls between two
+    // renames only if the writer is kept from running that long (with
+    // 128 KiB it once did, on a machine busy with a whole test run). The
+    // name comes back to a version only after all the others, some 200 ms
+    // later, far longer than a read.
     const fs::path answer = Kit() / "実技用" / "data.csv";
     const fs::path versions = temp_.path() / "versions";
     fs::create_directories(versions);
-    constexpr std::size_t kVersions = 200;
-    constexpr std::size_t kVersionBytes = std::size_t{128} << 10;
+    constexpr std::size_t kVersions = 100;
+    constexpr std::size_t kVersionBytes = std::size_t{1} << 20;
     const auto text = testing::TextBytes(kVersionBytes);
     for (std::size_t version = 0; version < kVersions; ++version) {
         WriteFile(versions / std::to_string(version), text.substr(0, text.size() - version));
@@ -606,7 +609,7 @@ TEST_F(JkpPackTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
         ")):\n"
         "    os.link(os.path.join(versions, str(n)), part)\n"
         "    os.replace(part, answer)\n"
-        "    time.sleep(0.001)\n' " +
+        "    time.sleep(0.002)\n' " +
         Quote(answer.string()) + " " + Quote(versions.string()));
     // The build starts once the writer is under way, however long the
     // interpreter takes to start.
