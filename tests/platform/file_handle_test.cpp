@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "package/zip_test_support.h"
 
 namespace teishutsu {
 namespace {
@@ -18,16 +19,9 @@ namespace fs = std::filesystem;
 
 class FileHandleTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "teishutsu-handle-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     // A file written just now and last read long ago, as an answer file is.
     fs::path FreshFile(const std::string& name, const std::string& content) const {
-        fs::path path = root_ / name;
+        fs::path path = temp_.path() / name;
         std::ofstream(path, std::ios::binary) << content;
         const timespec times[2] = {{1, 0}, {0, UTIME_NOW}};
         ::utimensat(AT_FDCWD, path.c_str(), times, 0);
@@ -47,7 +41,7 @@ class FileHandleTest : public ::testing::Test {
         return count ? bytes.substr(0, *count) : "(not read)";
     }
 
-    fs::path root_;
+    testing::TempFolder temp_;
 };
 
 // Reading answer files for the archive leaves their last-access times.
@@ -69,7 +63,7 @@ TEST_F(FileHandleTest, AFileReadKeepsItsAccessTime) {
 TEST_F(FileHandleTest, AFileOfAnotherOwnerIsReadAllTheSame) {
     std::string path = "/etc/passwd";
     if (::geteuid() == 0) {
-        fs::permissions(root_, fs::perms(0755));
+        fs::permissions(temp_.path(), fs::perms(0755));
         path = FreshFile("owned-by-root.txt", "root's").string();
     }
     std::ifstream in(path, std::ios::binary);
