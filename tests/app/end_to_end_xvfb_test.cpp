@@ -434,14 +434,17 @@ TEST_F(EndToEnd, AnOpenAnswerFileStopsTheBuildUntilItIsClosed) {
     ExpectSubmission(Entries(false, practical), practical);
 }
 
-// A build that takes a while (24 MB of table text: over a second here even
-// with its pieces deflated on eight threads) shows the progress window over
-// the hidden screens, and the file it makes is the same as a quick one.
+// A build that takes a while (40 MB of table text: about two seconds here
+// even with its pieces deflated on eight threads) shows the progress window
+// over the hidden screens, and the file it makes is the same as a quick one.
+// With 24 MB the build took about a second, so the window, shown after half
+// a second, was up for little more than one look for it (a few xdotool
+// runs) takes on a busy machine.
 TEST_F(EndToEnd, ALongBuildShowsItsProgress) {
     {
         std::ofstream table(kit_ / "実技用" / "大きな表.csv", std::ios::binary);
         std::uint32_t state = 1;
-        for (std::size_t written = 0; written < 24'000'000;) {
+        for (std::size_t written = 0; written < 40'000'000;) {
             state = state * 1103515245U + 12345U;
             const std::string line = "row," + std::to_string(state % 100000) + ",item" +
                                      std::to_string((state >> 8) % 3000) + ",note\r\n";
