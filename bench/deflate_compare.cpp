@@ -26,11 +26,14 @@
 #define HAVE_LIBDEFLATE 1
 #endif
 
+#include "bench/bench_timing.h"
 #include "package/deflate_encoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using teishutsu::bench::CpuSeconds;
+using teishutsu::bench::Median;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Corpus {
@@ -118,18 +121,6 @@ std::vector<Corpus> LoadCorpus(const fs::path& root) {
         classes.push_back(std::move(corpus));
     }
     return classes;
-}
-
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace

@@ -15,30 +15,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "package/deflate_encoder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using teishutsu::bench::CpuSeconds;
+using teishutsu::bench::Median;
 using Bytes = std::vector<std::uint8_t>;
-
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::size_t DeflateOurs(const Bytes& in) {
     return teishutsu::DeflateBytes(in.data(), in.size(), teishutsu::kNormalDeflate).size();

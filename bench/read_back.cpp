@@ -4,8 +4,6 @@
 // medians. Compare builds by running them in turn on the same archive.
 //
 //   bench_read_back ARCHIVE PASSWORD [ROUNDS]     (default 9)
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "common/error.h"
 #include "package/submission_verify.h"
 #include "platform/cp932.h"
@@ -21,20 +20,8 @@
 namespace {
 
 using namespace teishutsu;
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::CpuSeconds;
+using bench::Median;
 
 }  // namespace
 
