@@ -5,6 +5,7 @@
 // finder's, the processes the real /proc search's.
 #include <QProcess>
 #include <QStandardPaths>
+#include <chrono>
 
 #include "common/ini_file.h"
 #include "common/messages.h"
@@ -71,7 +72,24 @@ class OfficeCheckOnX : public ::testing::Test {
                              testing_office::kFirstWindowMs);
     }
 
-    // Asks the module's windows to close, as their close button would.
+    // Asks the module's windows to close, as their close button would, and
+    // asks again every few seconds until they are gone: a request that
+    // comes while LibreOffice is busy starting another module can be lost
+    // (Calc once stayed up for a minute after one request in a full run).
+    bool CloseAndWaitUntilGone(const std::string& className) const {
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(testing_office::kFirstWindowMs);
+        do {
+            CloseWindowsOf(className);
+            if (test::WaitFor([&] { return !windows_.HasShownWindowOfClass({className}); },
+                              kCloseRetryMs)) {
+                return true;
+            }
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    static constexpr int kCloseRetryMs = 3000;
+
     void CloseWindowsOf(const std::string& className) const {
         QProcess search;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -124,8 +142,7 @@ TEST_F(OfficeCheckOnX, RealLibreOfficeStopsTheHandOverWhileItsWindowIsUp) {
     EXPECT_EQ(word.result, 0);
 
     // Calc quits, Writer stays: the suite runs on, but not as Excel.
-    CloseWindowsOf("libreoffice-calc");
-    ASSERT_TRUE(WaitForWindow("libreoffice-calc", false)) << "Calc did not close";
+    ASSERT_TRUE(CloseAndWaitUntilGone("libreoffice-calc")) << "Calc did not close";
     Exam("Excel.Application", "XLMAIN");
     const Press after = PressSubmit();
     EXPECT_TRUE(after.messages.empty());
