@@ -18,6 +18,7 @@
 namespace teishutsu {
 namespace {
 
+using testing::Get32;
 using testing::Quote;
 using testing::RandomBytes;
 using testing::ReadFile;
@@ -30,12 +31,6 @@ const std::string kPassword = "v3rify!Pw#";
 std::uint32_t CrcOf(const std::string& bytes) {
     return static_cast<std::uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
-std::uint32_t Get32(const std::string& b, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;) value = (value << 8) | static_cast<std::uint8_t>(b[at + i]);
-    return value;
 }
 
 class SubmissionVerifyTest : public ::testing::Test {

@@ -15,6 +15,8 @@
 namespace teishutsu {
 namespace {
 
+using testing::Get16;
+using testing::Get32;
 using testing::Quote;
 using testing::RandomBytes;
 using testing::ReadFile;
@@ -22,15 +24,6 @@ using testing::TempFolder;
 using testing::WriteFile;
 
 const std::string kPassword = "dEcrypt#7q";
-
-std::uint32_t Get16(const std::string& b, std::size_t at) {
-    return static_cast<std::uint8_t>(b[at]) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8);
-}
-
-std::uint32_t Get32(const std::string& b, std::size_t at) {
-    return Get16(b, at) | (Get16(b, at + 2) << 16);
-}
 
 // An entry's data as it lies in the archive, found through the central
 // directory (application note 4.3.12 and 4.3.16).

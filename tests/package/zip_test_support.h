@@ -62,6 +62,15 @@ inline std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Little-endian fields of an archive held as bytes.
+inline std::uint32_t Get16(const std::string& b, std::size_t at) {
+    return static_cast<std::uint8_t>(b[at]) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8);
+}
+inline std::uint32_t Get32(const std::string& b, std::size_t at) {
+    return Get16(b, at) | (Get16(b, at + 2) << 16);
+}
+
 inline std::string RandomBytes(std::size_t sizeBytes, std::uint32_t seed) {
     std::string bytes(sizeBytes, '\0');
     std::uint32_t state = seed;

@@ -24,6 +24,8 @@ namespace teishutsu {
 namespace {
 
 using testing::ExpectReadersAccept;
+using testing::Get16;
+using testing::Get32;
 using testing::ReadFile;
 using testing::ReadWithPython;
 using testing::ReferenceCipher;
@@ -32,14 +34,6 @@ using testing::WriteFile;
 using testing::fs::path;
 
 const std::string kPassword = "Wq7!rN2$kT9%";
-
-std::uint32_t Get16(const std::string& b, std::size_t at) {
-    return static_cast<std::uint8_t>(b[at]) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8);
-}
-std::uint32_t Get32(const std::string& b, std::size_t at) {
-    return Get16(b, at) | (Get16(b, at + 2) << 16);
-}
 
 std::uint32_t CrcOf(const std::string& bytes) {
     return static_cast<std::uint32_t>(
