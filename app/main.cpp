@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "answers/answer_services.h"
+#include "app/program_command_line.h"
 #include "app/program_folder.h"
 #include "common/app_log.h"
 #include "common/kit_folder.h"
@@ -79,11 +81,41 @@ bool ReportMissingDisplay() {
     return true;
 }
 
+// --help, --version and a wrong call are answered on the terminal and end
+// the process; nothing else has happened yet.
+std::optional<int> AnswerCommandLine(const ProgramCommandLine& line) {
+    switch (line.call) {
+        case ProgramCall::kRun:
+            return std::nullopt;
+        case ProgramCall::kHelp:
+            std::printf("usage: teishutsu %s\n\n%s", kProgramSynopsis, kProgramHelp);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case ProgramCall::kVersion:
+            std::printf("teishutsu %s\n", kVersion);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case ProgramCall::kWrongCall:
+            break;
+    }
+    std::fprintf(stderr, "teishutsu: %s\nusage: teishutsu %s\n(teishutsu --help for more)\n",
+                 line.problem.c_str(), kProgramSynopsis);
+    return 2;
+}
+
 }  // namespace
 }  // namespace teishutsu
 
 int main(int argc, char* argv[]) {
     using namespace teishutsu;
+
+    // Before the lock: a proctor asking for the version while an exam runs
+    // gets it, and a wrong call never starts one.
+    const ProgramCommandLine commandLine = ReadProgramCommandLine(argc, argv);
+    if (const std::optional<int> status = AnswerCommandLine(commandLine)) return *status;
+    // Qt opens the platform and display of its options rather than those of
+    // the environment: the display check, the lock's desktop session and the
+    // programs started from here follow the same ones.
+    if (commandLine.platform) ::setenv("QT_QPA_PLATFORM", commandLine.platform->c_str(), 1);
+    if (commandLine.display) ::setenv("DISPLAY", commandLine.display->c_str(), 1);
 
     // Before any window or log line: a second copy ends at once and silently.
     // The lock is held until the process ends.

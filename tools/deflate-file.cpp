@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
     // Past a file-size limit, a write should fail like a full disk and not
     // end the process before OUT is removed.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (const std::optional<int> status = teishutsu::tool::StandardOption(argc, argv, kUsage)) {
-        return *status;
-    }
-    if (argc != 3) return teishutsu::tool::WrongCall(kUsage);
-    return teishutsu::tool::RunReportingErrors(kUsage, [&] { return Run(argv[1], argv[2]); });
+    const teishutsu::tool::CommandLine line =
+        teishutsu::tool::ParseCommandLine(argc, argv, kUsage, /*argumentCount=*/2);
+    if (line.exitStatus) return *line.exitStatus;
+    return teishutsu::tool::RunReportingErrors(
+        kUsage, [&] { return Run(line.arguments[0], line.arguments[1]); });
 }

@@ -77,12 +77,13 @@ int PrintLog(const ProgramFolder& folder) {
 
 int main(int argc, char** argv) {
     using namespace teishutsu;
-    if (const std::optional<int> status = tool::StandardOption(argc, argv, kUsage)) return *status;
-    const bool log = argc == 3 && std::string_view(argv[1]) == "--log";
-    if (argc != 2 && !log) return tool::WrongCall(kUsage);
+    const tool::CommandLine line =
+        tool::ParseCommandLine(argc, argv, kUsage, /*argumentCount=*/1, {"--log"});
+    if (line.exitStatus) return *line.exitStatus;
+    const bool log = line.Has("--log");
     // A kit without its system folder is one of the findings, not a refusal.
     const std::optional<ProgramFolder> folder =
-        tool::KitFolderOrReport(kUsage, argv[argc - 1], /*requireSystemFolder=*/log);
+        tool::KitFolderOrReport(kUsage, line.arguments[0], /*requireSystemFolder=*/log);
     if (!folder) return tool::kFailure;
     return tool::RunReportingErrors(kUsage,
                                     [&] { return log ? PrintLog(*folder) : Check(*folder); });

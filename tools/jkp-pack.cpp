@@ -56,17 +56,20 @@ int Fail(const char* what, const char* value) {
 
 int main(int argc, char** argv) {
     using namespace teishutsu;
-    if (const std::optional<int> status = tool::StandardOption(argc, argv, kUsage)) return *status;
-    if (argc != 4) return tool::WrongCall(kUsage);
+    const tool::CommandLine line = tool::ParseCommandLine(argc, argv, kUsage, /*argumentCount=*/3);
+    if (line.exitStatus) return *line.exitStatus;
+    const char* const kitArgument = line.arguments[0];
+    const char* const venueArgument = line.arguments[1];
+    const char* const examineeArgument = line.arguments[2];
     PrepareProcessForBuilds();
     // The archive writer wants absolute paths; the kit is named as the
     // caller's shell sees it.
-    const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, argv[1]);
+    const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, kitArgument);
     if (!folder) return tool::kFailure;
-    const auto venueCode = Cp932FromUtf8(argv[2]);
-    if (!venueCode) return Fail("the venue code has no Shift_JIS form", argv[2]);
-    const auto examineeNumber = Cp932FromUtf8(argv[3]);
-    if (!examineeNumber) return Fail("the examinee number has no Shift_JIS form", argv[3]);
+    const auto venueCode = Cp932FromUtf8(venueArgument);
+    if (!venueCode) return Fail("the venue code has no Shift_JIS form", venueArgument);
+    const auto examineeNumber = Cp932FromUtf8(examineeArgument);
+    if (!examineeNumber) return Fail("the examinee number has no Shift_JIS form", examineeArgument);
 
     return tool::RunReportingErrors(kUsage, [&] {
         AppendLog(*folder, log_lines::TSMainBuildSubmission());

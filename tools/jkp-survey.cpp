@@ -127,9 +127,9 @@ std::string SurveyJson(const AnswerSurvey& survey) {
 
 int main(int argc, char** argv) {
     using namespace teishutsu;
-    if (const std::optional<int> status = tool::StandardOption(argc, argv, kUsage)) return *status;
-    if (argc != 2) return tool::WrongCall(kUsage);
-    const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, argv[1]);
+    const tool::CommandLine line = tool::ParseCommandLine(argc, argv, kUsage, /*argumentCount=*/1);
+    if (line.exitStatus) return *line.exitStatus;
+    const std::optional<ProgramFolder> folder = tool::KitFolderOrReport(kUsage, line.arguments[0]);
     if (!folder) return tool::kFailure;
     return tool::RunReportingErrors(kUsage, [&] {
         const SystemAnswerServices system;

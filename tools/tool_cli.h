@@ -1,18 +1,24 @@
 // The command-line conventions every headless tool keeps, so that a proctor
 // and a script can rely on them:
-//   --help     the usage on standard output, exit 0
-//   --version  "NAME VERSION" on standard output, exit 0
-//   a wrong call: the usage line on standard error, exit 2
+//   --help, -h  the usage on standard output, exit 0
+//   --version   "NAME VERSION" on standard output, exit 0
+//   a wrong call (an option the tool does not know, an argument missing or
+//   one too many): what is wrong and the usage line on standard error, exit 2
 //   a missing folder, or one that is not a kit's: the message, exit 1
 //   any error of the work: the message, exit 1
+// Options and arguments may come in any order; "--" ends the options, so
+// that a folder whose name begins with "-" can still be named.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error.h"
 #include "common/kit_folder.h"
@@ -31,27 +37,71 @@ struct Usage {
     const char* details;   // what it does, its output and exit status
 };
 
-// When an argument is --help or --version: prints what it asks for and gives
-// the exit status. Otherwise nothing, and the tool reads its arguments.
-inline std::optional<int> StandardOption(int argc, char** argv, const Usage& usage) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--help") {
-            std::printf("usage: %s %s\n\n%s", usage.name, usage.synopsis, usage.details);
-            return std::fflush(stdout) == 0 ? kSuccess : kFailure;
-        }
-        if (argument == "--version") {
-            std::printf("%s %s\n", usage.name, kVersion);
-            return std::fflush(stdout) == 0 ? kSuccess : kFailure;
-        }
-    }
-    return std::nullopt;
-}
-
 inline int WrongCall(const Usage& usage) {
     std::fprintf(stderr, "usage: %s %s\n(%s --help for more)\n", usage.name, usage.synopsis,
                  usage.name);
     return kWrongCall;
+}
+
+inline int WrongCall(const Usage& usage, const std::string& problem) {
+    std::fprintf(stderr, "%s: %s\n", usage.name, problem.c_str());
+    return WrongCall(usage);
+}
+
+struct CommandLine {
+    // Set when the call ends here: after --help or --version, or a wrong call.
+    std::optional<int> exitStatus;
+    std::vector<std::string_view> options;  // the tool's own options given
+    std::vector<const char*> arguments;
+
+    bool Has(std::string_view option) const {
+        for (const std::string_view given : options) {
+            if (given == option) return true;
+        }
+        return false;
+    }
+};
+
+// Reads the command line of a tool that takes the options `ownOptions`
+// (none of which takes a value) and exactly `argumentCount` arguments.
+// --help, -h and --version are answered here, in the order given: an unknown
+// option before --help is a wrong call, as it is for the GNU tools.
+inline CommandLine ParseCommandLine(int argc, char** argv, const Usage& usage,
+                                    std::size_t argumentCount,
+                                    std::initializer_list<std::string_view> ownOptions = {}) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view given = argv[i];
+        if (optionsEnded || given.empty() || given[0] != '-') {
+            line.arguments.push_back(argv[i]);
+            continue;
+        }
+        if (given == "--") {
+            optionsEnded = true;
+        } else if (given == "--help" || given == "-h") {
+            std::printf("usage: %s %s\n\n%s", usage.name, usage.synopsis, usage.details);
+            line.exitStatus = std::fflush(stdout) == 0 ? kSuccess : kFailure;
+            return line;
+        } else if (given == "--version") {
+            std::printf("%s %s\n", usage.name, kVersion);
+            line.exitStatus = std::fflush(stdout) == 0 ? kSuccess : kFailure;
+            return line;
+        } else if (std::find(ownOptions.begin(), ownOptions.end(), given) != ownOptions.end()) {
+            line.options.push_back(given);
+        } else {
+            // "-" too: none of the tools reads standard input.
+            line.exitStatus = WrongCall(usage, "unknown option: " + std::string(given));
+            return line;
+        }
+    }
+    if (line.arguments.size() < argumentCount) {
+        line.exitStatus = WrongCall(usage, "an argument is missing");
+    } else if (line.arguments.size() > argumentCount) {
+        line.exitStatus =
+            WrongCall(usage, "unexpected argument: " + std::string(line.arguments[argumentCount]));
+    }
+    return line;
 }
 
 // A text with CR LF line breaks (the kit's and the messages') with the

@@ -60,10 +60,12 @@ class ProgramRunner {
 
     // Starts the program with the given Qt platform ("offscreen", "xcb"; empty
     // leaves the choice to the program), with `environment` entries
-    // ("NAME=value") added; its standard output and error go to a file of its
-    // own, Output(n) for the n-th start from 0.
+    // ("NAME=value") added and `arguments` on its command line; its standard
+    // output and error go to a file of its own, Output(n) for the n-th start
+    // from 0.
     pid_t Start(const std::string& platform, const std::string& display = {},
-                const std::vector<std::string>& environment = {}) {
+                const std::vector<std::string>& environment = {},
+                const std::vector<std::string>& arguments = {}) {
         const std::string index = std::to_string(launches_++);
         const std::string out = (root_ / ("out" + index)).string();
         const pid_t pid = ::fork();
@@ -83,8 +85,12 @@ class ProgramRunner {
             }
             // Not the kit: the program must find its folder from its own file.
             if (::chdir("/") != 0) ::_exit(126);
-            const std::string program = (kit_ / "teishutsu").string();
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            std::string program = (kit_ / "teishutsu").string();
+            std::vector<std::string> argumentCopy = arguments;
+            std::vector<char*> argv = {program.data()};
+            for (std::string& argument : argumentCopy) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
             ::_exit(127);
         }
         started_.push_back(pid);

@@ -90,6 +90,18 @@ TEST(Program, StartedThroughALinkFromOutsideAKitItSaysSoAndDoesNotRun) {
     EXPECT_EQ(runner.StartLines(), 0);
 }
 
+// Qt's own options, as a launcher or a session manager may add them, still
+// start the exam: the program reads its command line before Qt does.
+TEST(Program, QtsOwnOptionsStartTheExam) {
+    ProgramRunner runner;
+    ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;
+    const pid_t program =
+        runner.Start("", {}, {}, {"-platform", "offscreen", "-style", "Fusion", "-reverse"});
+    EXPECT_TRUE(ProgramRunner::WaitUntil([&] { return runner.StartLines() == 1; }, 20s))
+        << runner.Output(0);
+    EXPECT_EQ(runner.WaitExit(program, 0ms), std::nullopt) << runner.Output(0);
+}
+
 TEST(Program, TheFirstLineOfARunNamesTheVersion) {
     ProgramRunner runner;
     ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;

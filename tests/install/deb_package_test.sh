@@ -31,7 +31,16 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 bin=$root/usr/bin
 version=$(dpkg-deb -f "$deb" Version)
-[ "$("$bin/jkp-pack" --version)" = "jkp-pack $version" ] || fail "jkp-pack --version"
+# The package has the release number; the commands add the commit they were
+# built from, and the installer says the version of the program it installs.
+described=$("$bin/jkp-pack" --version)
+release_and_commit="^jkp-pack ${version//./\\.}( \\(g[0-9a-f]+(-dirty)?\\))?\$"
+[[ $described =~ $release_and_commit ]] ||
+  fail "jkp-pack --version: $described against the package's $version"
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/libexec/teishutsu/teishutsu" --version)" = \
+  "teishutsu ${described#jkp-pack }" ] || fail "teishutsu --version"
+[ "$("$bin/teishutsu-install-kit" --version)" = "teishutsu-install-kit ${described#jkp-pack }" ] ||
+  fail "teishutsu-install-kit --version"
 # Whole outputs first: grep -q ends early, and a writer cut off fails the pipe.
 grep -q '^usage: jkp-check ' <<<"$("$bin/jkp-check" --help)" || fail "jkp-check --help"
 grep -q '^usage: teishutsu-install-kit ' <<<"$("$bin/teishutsu-install-kit" --help)" ||
