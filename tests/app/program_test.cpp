@@ -4,6 +4,7 @@
 #include "teishutsu/version.h"
 
 #include "platform/cp932.h"
+#include "tools/tool_process.h"
 
 namespace teishutsu::app_test {
 namespace {
@@ -88,6 +89,22 @@ TEST(Program, StartedThroughALinkFromOutsideAKitItSaysSoAndDoesNotRun) {
     runner.Kill(program);
     EXPECT_FALSE(fs::exists(elsewhere / "system"));
     EXPECT_EQ(runner.StartLines(), 0);
+}
+
+// `KIT/teishutsu --help` and `--version` used to start the exam.
+TEST(Program, AnswersHelpAndVersionFromItsKitWithoutADisplayAndWithoutStarting) {
+    ProgramRunner runner;
+    ASSERT_TRUE(runner.ready()) << "build the teishutsu target first: " << kProgram;
+    const std::string program = (runner.kit() / "teishutsu").string();
+    // No DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM.
+    const std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+    const tool_test::ToolResult version = tool_test::RunTool(program, {"--version"}, environment);
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("teishutsu ") + kVersion + "\n");
+    const tool_test::ToolResult help = tool_test::RunTool(program, {"--help"}, environment);
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("usage: teishutsu ", 0), 0U) << help.out;
+    EXPECT_FALSE(fs::exists(runner.kit() / "system" / "log.txt"));
 }
 
 // Qt's own options, as a launcher or a session manager may add them, still

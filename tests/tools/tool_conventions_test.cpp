@@ -198,11 +198,12 @@ TEST(ToolConventions, TheVersionIsTheReleaseWithTheCommitOfACheckout) {
 // Sets environment variables of this process for as long as it lives.
 class EnvironmentOverride {
   public:
-    EnvironmentOverride(const std::vector<std::pair<std::string, std::string>>& variables) {
+    explicit EnvironmentOverride(
+        const std::vector<std::pair<std::string, std::string>>& variables) {
         for (const auto& [name, value] : variables) {
             const char* before = std::getenv(name.c_str());
-            saved_.push_back(
-                {name, before != nullptr ? std::optional<std::string>(before) : std::nullopt});
+            saved_.emplace_back(
+                name, before != nullptr ? std::optional<std::string>(before) : std::nullopt);
             ::setenv(name.c_str(), value.c_str(), 1);
         }
     }
@@ -230,7 +231,8 @@ TEST(ToolConventions, TheProgramAnswersBeforeItsSingleInstanceGuard) {
     const std::vector<std::pair<std::string, std::string>> session = {
         {"XDG_RUNTIME_DIR", scratch}, {"XDG_SESSION_ID", "7"}, {"DISPLAY", ":4711"}};
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-    for (const auto& [name, value] : session) environment.push_back(name + "=" + value);
+    for (const auto& [name, value] : session)
+        environment.emplace_back(name).append("=").append(value);
     {
         const EnvironmentOverride sameSession(session);
         const InstanceLock exam = InstanceLock::TryAcquireDefault();
