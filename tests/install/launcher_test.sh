@@ -91,8 +91,10 @@ done
 # The settings file: new, or kept with its password, it ends owner-only.
 kit=$scratch/kits/plain
 [ "$(stat -c %a "$kit/teishutsu.ini")" = 600 ] || fail "new settings file is $(stat -c %a "$kit/teishutsu.ini")"
-# The one line the README and the installer give, on the template's CR LF.
-sed -i 's/^Password=[^\r]*/Password=Ab12cd/' "$kit/teishutsu.ini"
+# The one line the README gives, taken from it, on the template's CR LF.
+line=$(grep -m 1 -E "^ +sed -i 's/\^Password=" "$source/README.md") || fail "no password line in README.md"
+line=${line//PASSWORD/Ab12cd}
+(cd "$kit/.." && eval "${line//KIT\//plain/}") || fail "the README's password line failed: $line"
 grep -q $'^Password=Ab12cd\r$' "$kit/teishutsu.ini" || fail "the password line did not set the password"
 [ "$(grep -c $'\r$' "$kit/teishutsu.ini")" = "$(wc -l <"$kit/teishutsu.ini")" ] ||
   fail "the password line broke the CR LF line ends"
