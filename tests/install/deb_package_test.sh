@@ -23,15 +23,17 @@ deb=$(ls "$scratch"/out/teishutsu_*.deb)
 #     note in the binaries; it costs a few hundred bytes and nothing else;
 #   spare-manual-page: teishutsu(1) is the page of the program, which runs
 #     from a kit's folder and so is in no folder of PATH;
-#   hardening-no-fortify-functions, only in a build without optimisation
-#     (the dev preset's), where _FORTIFY_SOURCE has no effect; the release
-#     build, which scripts/package.sh packages, is hardened.
+#   hardening-no-fortify-functions and hardening-no-bindnow, only in a
+#     debug build (the dev preset's): _FORTIFY_SOURCE needs optimisation, and
+#     the debug builds are left as they are; the release build, which
+#     scripts/package.sh packages, is hardened, and the test command judges
+#     its package too.
 if command -v lintian >/dev/null; then
   allowed='binary-has-unneeded-section|spare-manual-page'
   build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
   case $build_type in
     Release | RelWithDebInfo | MinSizeRel) ;;
-    *) allowed+='|hardening-no-fortify-functions' ;;
+    *) allowed+='|hardening-no-fortify-functions|hardening-no-bindnow' ;;
   esac
   lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 || true
   if grep -E '^[EWIXO]: ' "$scratch/lintian" | grep -vE "^I: [^ ]+ ($allowed) " | grep -q .; then
