@@ -32,14 +32,56 @@ install(FILES packaging/teishutsu.desktop.in DESTINATION ${teishutsu_data_dir}
   RENAME teishutsu.desktop)
 install(FILES packaging/teishutsu.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES packaging/teishutsu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Who answers for the package: the maintainer field of the .deb and the
+# contact of its copyright file. A release sets the address it reads.
+set(TEISHUTSU_MAINTAINER "The teishutsu developers <teishutsu@example.org>"
+  CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+
+# Debian's documents: the copyright file, the changelog made from NEWS.md
+# (a native package's changelog.gz) and the manual pages, compressed with
+# gzip -9n so that the same sources give the same bytes. One page documents
+# every command; the others' pages lead to it.
+set(doc_build_dir ${PROJECT_BINARY_DIR}/packaging/doc)
+configure_file(packaging/copyright.in ${doc_build_dir}/copyright @ONLY)
+add_custom_command(OUTPUT ${doc_build_dir}/changelog.gz
+  COMMAND sh ${PROJECT_SOURCE_DIR}/packaging/news-to-changelog.sh
+          ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_VERSION} "${TEISHUTSU_MAINTAINER}"
+          > ${doc_build_dir}/changelog
+  COMMAND gzip -9nf ${doc_build_dir}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/packaging/news-to-changelog.sh
+  VERBATIM)
+set(man_pages ${doc_build_dir}/teishutsu.1.gz)
+add_custom_command(OUTPUT ${doc_build_dir}/teishutsu.1.gz
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/teishutsu.1 > ${doc_build_dir}/teishutsu.1.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/teishutsu.1
+  VERBATIM)
+foreach(command teishutsu-install-kit jkp-check jkp-pack jkp-survey)
+  file(CONFIGURE OUTPUT ${doc_build_dir}/${command}.1 CONTENT ".so man1/teishutsu.1\n")
+  add_custom_command(OUTPUT ${doc_build_dir}/${command}.1.gz
+    COMMAND gzip -9nc ${doc_build_dir}/${command}.1 > ${doc_build_dir}/${command}.1.gz
+    DEPENDS ${doc_build_dir}/${command}.1
+    VERBATIM)
+  list(APPEND man_pages ${doc_build_dir}/${command}.1.gz)
+endforeach()
+add_custom_target(package_documents ALL DEPENDS ${doc_build_dir}/changelog.gz ${man_pages})
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md ${doc_build_dir}/copyright ${doc_build_dir}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME teishutsu)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Submission-file creator of a computer-skills exam kit")
-set(CPACK_PACKAGE_CONTACT "teishutsu developers <teishutsu@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+At the end of a computer-skills exam, teishutsu registers the examinee,
+makes them confirm their answer files and writes the submission file, a
+password-protected ZIP archive with Shift_JIS names and the extension .jkp.
+The program runs from the exam kit's folder; teishutsu-install-kit puts it
+into a kit, jkp-check checks a kit before the exam, jkp-pack builds a
+submission file from a kit's answers and jkp-survey prints the answer-file
+survey of a kit.]=])
+set(CPACK_PACKAGE_CONTACT "${TEISHUTSU_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The shared libraries' packages come from dpkg-shlibdeps; what is loaded

@@ -35,3 +35,6 @@ function(teishutsu_folder_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   teishutsu_warnings(${name})
 endfunction()
+
+# The release build is hardened as Debian hardens its packages.
+include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)

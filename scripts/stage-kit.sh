@@ -19,17 +19,30 @@ if [ -n "$program" ] && [ ! -f "$program" ]; then
   exit 1
 fi
 
-# Only an earlier staging is replaced; any other folder with contents stays.
-if [ -e "$dest" ]; then
-  if [ -n "$(ls -A "$dest")" ] && [ ! -f "$dest/system/system.ini" ]; then
-    echo "stage-kit: $dest is not empty and holds no staged kit; not replacing it" >&2
+# Only an earlier staging of this script is replaced: a folder holding its
+# mark, or the run command's own folder. Anything else with contents may be
+# a real kit holding an examinee's answers, so it stays as it is.
+mark=.staged-demo-kit
+own_folder=$here/build/demo-kit
+if [ -L "$dest" ] || { [ -e "$dest" ] && [ ! -d "$dest" ]; }; then
+  echo "stage-kit: $dest is not a folder; not replacing it" >&2
+  exit 1
+fi
+if [ -d "$dest" ] && ! contents=$(ls -A -- "$dest"); then
+  echo "stage-kit: cannot list $dest; not replacing it" >&2
+  exit 1
+fi
+if [ -d "$dest" ] && [ -n "$contents" ]; then
+  if [ ! -f "$dest/$mark" ] && [ "$(realpath -m -- "$dest")" != "$(realpath -m -- "$own_folder")" ]; then
+    echo "stage-kit: $dest is not empty and is no staging of this script; not replacing it" >&2
     exit 1
   fi
-  rm -rf "$dest"
+  rm -rf -- "$dest"
 fi
 mkdir -p "$dest"
 cp -r "$here/kit/." "$dest/"
 rm -f "$dest/make-pictures.sh"
+echo "A demo kit staged by scripts/stage-kit.sh, which may replace this folder." >"$dest/$mark"
 
 started=$(date -d '1 hour ago' '+%Y/%m/%d %H:%M:%S')
 sed -i "s|^試験時間=.*|試験時間=$started|" "$dest/system/shiken.ini"

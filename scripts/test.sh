@@ -26,5 +26,11 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 echo "== all tests"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/dev --output-on-failure -j "$jobs"
 
+# The package exam PCs get is the release build's, hardened: lintian judges
+# that one too (the dev build's package is judged by ctest above).
+echo "== the release build's Debian package"
+scripts/build.sh release
+bash tests/install/deb_package_test.sh build/release .
+
 echo "== fuzz targets, a short bounded run each"
 scripts/fuzz.sh 20

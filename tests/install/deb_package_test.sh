@@ -17,6 +17,43 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cp
   { cat "$scratch/cpack.log" >&2; fail "cpack"; }
 deb=$(ls "$scratch"/out/teishutsu_*.deb)
 
+# Debian's own judge of a package. Every E: and W: tag fails; of the I:
+# tags only these may stay:
+#   binary-has-unneeded-section: CPack's strip leaves the compiler's .comment
+#     note in the binaries; it costs a few hundred bytes and nothing else;
+#   spare-manual-page: teishutsu(1) is the page of the program, which runs
+#     from a kit's folder and so is in no folder of PATH;
+#   hardening-no-fortify-functions and hardening-no-bindnow, only in a
+#     debug build (the dev preset's): _FORTIFY_SOURCE needs optimisation, and
+#     the debug builds are left as they are; the release build, which
+#     scripts/package.sh packages, is hardened, and the test command judges
+#     its package too.
+if command -v lintian >/dev/null; then
+  allowed='binary-has-unneeded-section|spare-manual-page'
+  build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
+  case $build_type in
+    Release | RelWithDebInfo | MinSizeRel) ;;
+    *) allowed+='|hardening-no-fortify-functions|hardening-no-bindnow' ;;
+  esac
+  lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 || true
+  if grep -E '^[EWIXO]: ' "$scratch/lintian" | grep -vE "^I: [^ ]+ ($allowed) " | grep -q .; then
+    cat "$scratch/lintian" >&2
+    fail "lintian"
+  fi
+  cat "$scratch/lintian"
+else
+  fail "lintian is not installed (scripts/install-deps.sh test)"
+fi
+
+# The documents Debian expects beside the commands.
+contents=$(dpkg-deb -c "$deb")
+for file in usr/share/doc/teishutsu/copyright usr/share/doc/teishutsu/changelog.gz \
+            usr/share/man/man1/teishutsu.1.gz usr/share/man/man1/teishutsu-install-kit.1.gz \
+            usr/share/man/man1/jkp-check.1.gz usr/share/man/man1/jkp-pack.1.gz \
+            usr/share/man/man1/jkp-survey.1.gz; do
+  grep -qE " \./$file\$" <<<"$contents" || fail "$file is not in the package"
+done
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for wanted in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-ipafont-mincho libjpeg62-turbo; do
@@ -31,6 +68,8 @@ root=$scratch/root
 dpkg -x "$deb" "$root"
 bin=$root/usr/bin
 version=$(dpkg-deb -f "$deb" Version)
+[ "$(zcat "$root/usr/share/doc/teishutsu/changelog.gz" | head -n 1)" = "teishutsu ($version) unstable; urgency=medium" ] ||
+  fail "the changelog does not begin with this version"
 # The package has the release number; the commands add the commit they were
 # built from, and the installer says the version of the program it installs.
 described=$("$bin/jkp-pack" --version)
@@ -47,7 +86,7 @@ grep -q '^usage: teishutsu-install-kit ' <<<"$("$bin/teishutsu-install-kit" --he
   fail "teishutsu-install-kit --help"
 [ -x "$root/usr/libexec/teishutsu/teishutsu" ] || fail "no program in libexec"
 for file in usr/share/teishutsu/teishutsu.ini usr/share/teishutsu/teishutsu.desktop \
-            usr/share/icons/hicolor/scalable/apps/teishutsu.svg usr/share/man/man1/teishutsu.1; do
+            usr/share/icons/hicolor/scalable/apps/teishutsu.svg; do
   [ -f "$root/$file" ] || fail "$file is missing"
 done
 grep -q $'^Password=\r$' "$root/usr/share/teishutsu/teishutsu.ini" || fail "the template holds a password"
@@ -68,8 +107,8 @@ ln -s "$root/usr/libexec/teishutsu/teishutsu" "$kit/teishutsu"  # an earlier, li
 [ -f "$kit/teishutsu" ] && [ ! -L "$kit/teishutsu" ] && [ -x "$kit/teishutsu" ] || fail "program not copied"
 cmp -s "$kit/teishutsu" "$root/usr/libexec/teishutsu/teishutsu" || fail "program differs"
 [ "$(stat -c %a "$kit/teishutsu.ini")" = 600 ] || fail "settings mode $(stat -c %a "$kit/teishutsu.ini")"
-grep -qxF "Exec=\"$scratch/試験 \\\\\$キット/teishutsu\"" "$kit/teishutsu.desktop" ||
-  fail "launcher: $(grep Exec "$kit/teishutsu.desktop")"
+grep -qxF "Path=$kit/" "$kit/teishutsu.desktop" && grep -qxF 'Exec=sh -c "exec ./teishutsu"' "$kit/teishutsu.desktop" ||
+  fail "launcher: $(grep -E '^(Exec|Path)=' "$kit/teishutsu.desktop")"
 
 export XDG_RUNTIME_DIR=$scratch/run XDG_SESSION_ID=test
 mkdir -m 700 "$XDG_RUNTIME_DIR"
