@@ -1,5 +1,6 @@
 #include "common/native_name.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/utf8.h"
@@ -28,8 +29,10 @@ bool IsDeviceName(std::string_view name) {
     std::string_view base = name.substr(0, name.find('.'));
     while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
     static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
-    for (const std::string_view device : kDevices) {
-        if (EqualsIgnoringAsciiCase(base, device)) return true;
+    if (std::any_of(kDevices.begin(), kDevices.end(), [&](std::string_view device) {
+            return EqualsIgnoringAsciiCase(base, device);
+        })) {
+        return true;
     }
     return base.size() == 4 &&
            (EqualsIgnoringAsciiCase(base.substr(0, 3), "COM") ||
