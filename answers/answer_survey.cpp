@@ -74,20 +74,21 @@ struct PracticalRun {
     }
 };
 
-// The line of something that cannot be stored as it is. A name without a
-// Shift_JIS form is drawn from its native form, which the CP932 line can
-// only give with "?".
+// The line of something that cannot be stored as it is. Where the CP932
+// line would not show the name as it is on disk (a "?" for a character
+// without a Shift_JIS form; 〜 U+301C and ～ U+FF5E both as ～, so that two
+// names said to be one would read alike), it is drawn from the native form.
 SurveyLine ProblemLine(const TreeItem& item) {
     Text relative = item.relativePath;
     if (item.isFolder && !relative.empty()) relative += '\\';
     const Text state = ProblemText(item.state);
     SurveyLine line = Line(FileLine(relative, state));
-    if (!Cp932FromUtf8(item.nativeRelativePath)) {
-        std::string native = DisplayFormsOf(item.nativeRelativePath).utf8;
-        for (char& c : native) {
-            if (c == '/') c = '\\';
-        }
-        if (item.isFolder && !native.empty()) native += '\\';
+    std::string native = DisplayFormsOf(item.nativeRelativePath).utf8;
+    for (char& c : native) {
+        if (c == '/') c = '\\';
+    }
+    if (item.isFolder && !native.empty()) native += '\\';
+    if (Utf8FromCp932(relative) != native) {
         line.nativeText = "　・" + native + " （" + Utf8ForDisplay(state) + "）";
     }
     return line;

@@ -39,10 +39,12 @@ inline constexpr const char* kRed = "#FF0000";
 struct SurveyLine {
     Text text;                    // CP932
     std::string colour = kBlack;  // "#RRGGBB"
-    // Set only for the line of a file or folder whose name has no Shift_JIS
-    // form: the whole line in UTF-8, the name as it is on disk. This is what
-    // the screen draws for the line. `text` then holds the same line in CP932
-    // with "?" for each character that has no CP932 form.
+    // Set only for the line of a file or folder that cannot be stored and
+    // whose CP932 form does not read back as the name on disk (a character
+    // without a Shift_JIS form, 〜 U+301C whose form reads as ～ U+FF5E): the
+    // whole line in UTF-8, the name as it is on disk. This is what the
+    // screen and jkp-survey show for the line. `text` then holds the same
+    // line in CP932, with "?" for each character that has no CP932 form.
     std::string nativeText;
 };
 

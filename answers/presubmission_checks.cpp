@@ -46,6 +46,7 @@ BlockingAnswerFile FindBlockingAnswerFile(const ProgramFolder& folder,
     const auto isName = [](const TreeItem& item) {
         return item.state == TreeItemState::kNoShiftJisName ||
                item.state == TreeItemState::kWindowsCharacter ||
+               item.state == TreeItemState::kWindowsName ||
                item.state == TreeItemState::kSameKitName;
     };
     const auto& problems = listing->problems;

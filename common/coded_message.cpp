@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/utf8.h"
+#include "platform/cp932.h"
+
 namespace teishutsu {
 namespace {
 
@@ -25,9 +28,28 @@ constexpr int ButtonCount(MessageButtons buttons) {
     return 1;
 }
 
+// The longest prefix of `utf8` whose CP932 form (a "?" for a character
+// without one) takes at most `maxBytes`: the display form of a message is
+// cut where its CP932 form is.
+std::string_view CutUtf8AtCp932Bytes(std::string_view utf8, std::size_t maxBytes) {
+    std::size_t cp932Bytes = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto character = DecodeUtf8At(utf8, i);
+        const std::size_t length = character ? character->lengthBytes : 1;
+        const std::size_t width =
+            character ? Cp932FromUtf8(utf8.substr(i, length)).value_or("?").size() : 1;
+        if (cp932Bytes + width > maxBytes) break;
+        cp932Bytes += width;
+        i += length;
+    }
+    return utf8.substr(0, i);
+}
+
 }  // namespace
 
-std::optional<MessageBoxRequest> ParseCodedMessage(const Text& codedText, const Text& detail) {
+std::optional<MessageBoxRequest> ParseCodedMessage(const Text& codedText, const Text& detail,
+                                                   const std::string& displayDetail) {
     if (codedText.size() < 2) return std::nullopt;
     MessageBoxRequest request;
     switch (codedText[1]) {
@@ -75,12 +97,18 @@ std::optional<MessageBoxRequest> ParseCodedMessage(const Text& codedText, const 
     const std::string_view message =
         std::string_view(full).substr(std::min(kCodeBytes, full.size()));
     request.message = Text(CutAtBytes(message, kMaxMessageBytes));
+    if (!displayDetail.empty()) {
+        const std::string shown = Utf8ForDisplay(std::string_view(codedText).substr(
+                                      std::min(kCodeBytes, codedText.size()))) +
+                                  "\r\n\r\n" + displayDetail;
+        request.displayMessage = std::string(CutUtf8AtCp932Bytes(shown, kMaxMessageBytes));
+    }
     return request;
 }
 
 int ShowCodedMessage(MessagePresenter& presenter, void* owner, const Text& codedText,
-                     const Text& detail) {
-    auto request = ParseCodedMessage(codedText, detail);
+                     const Text& detail, const std::string& displayDetail) {
+    auto request = ParseCodedMessage(codedText, detail, displayDetail);
     // The status-bar path: no screen has a status bar, so nothing is shown.
     if (!request) return kNoAnswer;
     try {

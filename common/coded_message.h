@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/text.h"
 
@@ -23,11 +24,18 @@ struct MessageBoxRequest {
     MessageButtons buttons = MessageButtons::kOk;
     int defaultButton = 1;  // 1-based position among the buttons
     Text message;           // from the fourth byte on, detail appended, cut at 1000 bytes (CP932)
+    // The same message in UTF-8 with the names of the detail as they are on
+    // disk, cut at the same measure, when the detail came with such a form;
+    // empty otherwise. What a presenter shows when it is set.
+    std::string displayMessage;
 };
 
 // Nothing when the text takes the status-bar path (empty, or its second
 // character is not "1", "2" or "3").
-std::optional<MessageBoxRequest> ParseCodedMessage(const Text& codedText, const Text& detail);
+// `displayDetail`, when not empty, is `detail` in UTF-8 with its names as
+// on disk (Error::displayText).
+std::optional<MessageBoxRequest> ParseCodedMessage(const Text& codedText, const Text& detail,
+                                                   const std::string& displayDetail = {});
 
 // Shows the box modally to `owner` (an opaque window handle of the screens;
 // null for none), topmost and brought to the front, and returns the answer.
@@ -39,6 +47,6 @@ class MessagePresenter {
 
 // The status-bar path has no status bar here: it returns 0.
 int ShowCodedMessage(MessagePresenter& presenter, void* owner, const Text& codedText,
-                     const Text& detail = {});
+                     const Text& detail = {}, const std::string& displayDetail = {});
 
 }  // namespace teishutsu

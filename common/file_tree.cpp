@@ -8,22 +8,10 @@
 #include <utility>
 
 #include "common/native_name.h"
-#include "platform/cp932.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
 namespace {
-
-// The CP932 form with ASCII letters folded: how the kit's home file system
-// tells two names apart.
-Text FoldedForm(const Text& cp932) {
-    Text folded = cp932;
-    for (std::size_t i = 0; i < folded.size(); i += CharacterWidthAt(folded, i)) {
-        char& c = folded[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return folded;
-}
 
 TreeItemState StateOfName(NameProblem problem) {
     switch (problem) {
@@ -31,6 +19,8 @@ TreeItemState StateOfName(NameProblem problem) {
             return TreeItemState::kNoShiftJisName;
         case NameProblem::kWindowsCharacter:
             return TreeItemState::kWindowsCharacter;
+        case NameProblem::kWindowsName:
+            return TreeItemState::kWindowsName;
         case NameProblem::kNone:
             break;
     }
@@ -70,10 +60,12 @@ class TreeWalk {
             if (listing.entries.empty()) return;
         }
 
-        std::unordered_map<Text, std::vector<std::size_t>> sameForm;
+        // Keyed by the form the receiving side compares names in, so that
+        // "memo" and "memo.", "Ａ.txt" and "ａ.txt", 〜 and ～ meet.
+        std::unordered_map<std::string, std::vector<std::size_t>> sameForm;
         for (std::size_t i = 0; i < listing.entries.size(); ++i) {
             const DirectoryEntry& entry = listing.entries[i];
-            if (entry.hasKitName) sameForm[FoldedForm(entry.name)].push_back(i);
+            if (entry.hasKitName) sameForm[ReceivingSideForm(entry.name)].push_back(i);
         }
 
         for (std::size_t i = 0; i < listing.entries.size(); ++i) {
@@ -92,7 +84,7 @@ class TreeWalk {
             item.isFolder = entry.kind == EntryKind::kFolder;
             item.state = Examine(entry, item);
             if (item.state == TreeItemState::kFile && entry.hasKitName) {
-                const std::vector<std::size_t>& same = sameForm[FoldedForm(entry.name)];
+                const std::vector<std::size_t>& same = sameForm[ReceivingSideForm(entry.name)];
                 if (same.size() > 1) {
                     item.state = TreeItemState::kSameKitName;
                     item.otherNativeName = listing.entries[same[same[0] == i ? 1 : 0]].nativeName;
@@ -169,6 +161,11 @@ Text ProblemText(TreeItemState state) {
         case TreeItemState::kNoShiftJisName:
         case TreeItemState::kWindowsCharacter:
             return Sjis("名前に使用できない文字があります。名前を変更してください");
+        case TreeItemState::kWindowsName:
+            return Sjis(
+                "Windowsでは使えない名前です（空白やピリオドで終わる名前、CON・NUL・COM1などの名前"
+                "）。"
+                "名前を変更してください");
         case TreeItemState::kSameKitName:
             return Sjis("同じ名前とみなされるファイルがほかにあります。名前を変更してください");
         case TreeItemState::kNotAFile:

@@ -17,7 +17,8 @@ enum class TreeItemState {
     kFile,              // a file that can be stored under its kit name
     kNoShiftJisName,    // its name has no Shift_JIS form
     kWindowsCharacter,  // its name holds \ / : * ? " < > | or a control character
-    kSameKitName,       // another name of its folder has the same Shift_JIS form
+    kWindowsName,       // Windows cannot create it: a device name, or a trailing space or dot
+    kSameKitName,       // another name of its folder is the same name on Windows
     kNotAFile,          // a FIFO, a socket or a device
     kFolderUnreadable,  // a folder that cannot be listed (permission, read error)
     kPathTooLong,       // a path too long for the system to open
@@ -35,7 +36,8 @@ struct TreeItem {
     Text relativePath;
     std::string nativeRelativePath;
     std::string nativePath;  // the full native path
-    // kSameKitName: the other native name of the folder with the same form.
+    // kSameKitName: the other native name of the folder that Windows takes
+    // for the same name.
     std::string otherNativeName;
     std::uint32_t attributes = 0;  // the Windows attribute word
     std::uint64_t sizeBytes = 0;
@@ -49,8 +51,9 @@ struct TreeItem {
 // entered. A symbolic link is followed when its target lies inside
 // `nativeBoundary`: a link to a file is that file, a link to a folder is
 // entered unless the folder holds the link (a loop). Two names of one
-// folder whose CP932 forms differ only in the case of ASCII letters count
-// as the same name, as they do where the kit is read. A root that does not
+// folder that are one name where the kit is read (ReceivingSideForm: case,
+// trailing spaces and dots, two characters with one CP932 form, a composed
+// and a decomposed spelling) are both kSameKitName. A root that does not
 // exist gives nothing; one that cannot be listed gives one item with an
 // empty relative path.
 // What the examinee is to do about an item that is not kFile, in CP932, for

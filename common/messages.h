@@ -95,13 +95,14 @@ inline Text AnswerFileOpen() {
         "クリックしてください。");
 }
 
-// A file or folder below the practical folder has a name with no Shift_JIS
-// form: it can be neither listed by the kit nor stored, so it must be
-// renamed before the hand-over.
+// A file or folder below the practical folder has a name the kit cannot
+// hold (no Shift_JIS form, a character or a name Windows refuses, one name
+// with another there): it must be renamed before the hand-over. The lines
+// of the confirmation screen say which and why.
 inline Text AnswerNameWithoutSjis() {
     return Sjis(
-        "E11名前に使用できない文字を含むファイルまたはフォルダーがあります。\r\n"
-        "名前を変更してから、[提出用ファイル作成]ボタンを\r\n"
+        "E11名前を変更しなければ提出できないファイルまたはフォルダーがあります。\r\n"
+        "画面の表示に従って名前を変更してから、[提出用ファイル作成]ボタンを\r\n"
         "クリックしてください。");
 }
 

@@ -404,25 +404,32 @@ class SubmissionBuild {
 
     // Everything of the practical folder that cannot go in as it is, each
     // named once with what is wrong.
+    // The detail is made in both forms: in CP932 for the log, and with each
+    // name as it is on disk for the screen, where "?" or two clashing names
+    // that read alike (〜 and ～) would not tell the examinee which file.
     void RefuseProblems() {
         if (problems_.empty()) return;
+        const auto kit = [](const char* utf8Literal) {
+            return DisplayFormsOfKitText(Sjis(utf8Literal));
+        };
         std::unordered_set<std::string> named;
-        Text detail = Sjis(
-            "「実技用」フォルダーの次のものは、提出用ファイルに入れられません。"
-            "直してから、もう一度作成してください。");
+        DisplayForms detail =
+            kit("「実技用」フォルダーの次のものは、提出用ファイルに入れられません。"
+                "直してから、もう一度作成してください。");
         const std::string practical = Utf8FromCp932(Sjis("実技用")).value_or("");
         for (const TreeItem& item : problems_) {
             if (!named.insert(item.nativePath).second) continue;
             std::string shown = practical;
             if (!item.nativeRelativePath.empty()) shown += "/" + item.nativeRelativePath;
             if (item.isFolder) shown += "/";
-            Text line = Bullet(Shown(shown)) + Sjis("：") + ProblemText(item.state);
+            detail += kit("\r\n・") + DisplayFormsOf(shown) + kit("：") +
+                      DisplayFormsOfKitText(ProblemText(item.state));
             if (item.state == TreeItemState::kSameKitName) {
-                line += Sjis("（") + Shown(item.otherNativeName) + Sjis(" と同じ名前になります）");
+                detail += kit("（") + DisplayFormsOf(item.otherNativeName) +
+                          kit(" と同じ名前になります）");
             }
-            detail += "\r\n" + line;
         }
-        throw Error(detail);
+        throw Error(detail.cp932, detail.utf8);
     }
 
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
@@ -539,6 +546,7 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
         return result;
     } catch (const Error& error) {
         result.errorText = error.text();
+        result.errorDisplayText = error.displayText();
     } catch (const std::bad_alloc&) {
         result.errorText = Sjis("メモリが足りません。");
     } catch (const std::exception& error) {
@@ -557,7 +565,8 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
 Text ReportSubmissionResult(const SubmissionResult& result, MessagePresenter& presenter,
                             void* owner) {
     if (!result.succeeded()) {
-        ShowCodedMessage(presenter, owner, messages::CompressionError(), result.errorText);
+        ShowCodedMessage(presenter, owner, messages::CompressionError(), result.errorText,
+                         result.errorDisplayText);
     }
     return result.fileName;
 }

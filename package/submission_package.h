@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "common/coded_message.h"
 #include "common/kit_ini.h"
@@ -20,6 +21,9 @@ class ZipWriter;
 struct SubmissionResult {
     Text fileName;
     Text errorText;
+    // The same error in UTF-8 with the names it gives as they are on disk,
+    // for the screen (Error::displayText).
+    std::string errorDisplayText = {};
     bool succeeded() const { return !fileName.empty(); }
 };
 

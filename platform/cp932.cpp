@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "platform/unicode_name.h"
 
 namespace teishutsu {
 namespace {
@@ -86,7 +87,15 @@ std::optional<std::string> Cp932FromUtf8(std::string_view utf8) {
         utf8.find("\xE2\x80\xBE") != std::string_view::npos) {
         return std::nullopt;
     }
-    return ToCp932(utf8);
+    if (auto cp932 = ToCp932(utf8)) return cp932;
+    // A decomposed name (が as か and U+3099, as macOS writes them) has no
+    // form as it stands, yet names one Shift_JIS character. The text as it
+    // stands comes first: composing it would also turn characters that have
+    // a form of their own into others (the IBM ideograph U+F929 into U+6717,
+    // with other bytes; Å U+212B into U+00C5, with none).
+    const auto composed = ComposedForm(utf8);
+    if (!composed || *composed == utf8) return std::nullopt;
+    return ToCp932(*composed);
 }
 
 std::optional<std::string> Utf8FromCp932(std::string_view cp932) {

@@ -9,6 +9,8 @@
 namespace teishutsu {
 
 // UTF-8 to CP932, or nothing when a character has no faithful CP932 form.
+// A text that has no form as it stands is taken in its composed form (NFC),
+// so that a decomposed が gives the bytes of が.
 // "¥" (U+00A5) and "‾" (U+203E) count as having none: the converter would
 // turn them into 0x5C and 0x7E, and 0x5C would then read as a separator.
 std::optional<std::string> Cp932FromUtf8(std::string_view utf8);

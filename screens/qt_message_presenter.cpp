@@ -113,7 +113,11 @@ std::vector<ButtonSpec> ButtonsOf(MessageButtons buttons) {
 }  // namespace
 
 QString MessageBoxText(const MessageBoxRequest& request) {
-    return QStringFromTextLines(request.message);
+    if (request.displayMessage.empty()) return QStringFromTextLines(request.message);
+    QString text = QString::fromUtf8(request.displayMessage.data(),
+                                     static_cast<qsizetype>(request.displayMessage.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
 }
 
 QMessageBox* BuildMessageBox(QWidget* owner, const MessageBoxRequest& request) {

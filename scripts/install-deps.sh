@@ -12,7 +12,7 @@ build=(
   qt6-base-dev libgl-dev
   libjpeg62-turbo-dev zlib1g-dev libdeflate-dev
   libxcb1-dev libxcb-icccm4-dev libxcb-ewmh-dev libx11-dev libx11-xcb-dev
-  libfontconfig-dev
+  libfontconfig-dev libutf8proc-dev
 )
 # Running the program on an exam PC (the .deb depends on these too): the X11
 # platform plugin, the Japanese fonts the screens are drawn with and Qt's own

@@ -30,7 +30,9 @@ namespace {
 class StderrPresenter final : public MessagePresenter {
   public:
     int Present(void*, const MessageBoxRequest& request) override {
-        const std::string lines = tool::WithLfLineBreaks(Utf8ForDisplay(request.message));
+        const std::string lines =
+            tool::WithLfLineBreaks(request.displayMessage.empty() ? Utf8ForDisplay(request.message)
+                                                                  : request.displayMessage);
         std::fprintf(stderr, "%s\n", lines.c_str());
         return kOk;
     }

@@ -2,6 +2,8 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -305,6 +307,43 @@ TEST_F(AnswerSurveyTest, NamesWithoutAShiftJisFormAreListedForRenaming) {
     EXPECT_EQ(part.fileCount, 2);
     EXPECT_TRUE(part.needsConfirmation);
     EXPECT_EQ(LinesOf(survey.parts[1]), (std::vector<std::string>{"", "　　受験済み"}));
+}
+
+// Names Windows cannot create or tell apart get the rename lines; a name the
+// line cannot spell in Shift_JIS as it is on disk is shown as it is there,
+// and a decomposed name whose composed form has one is an answer file.
+TEST_F(AnswerSurveyTest, NamesWindowsCannotHoldApartAreListedForRenamingAsOnDisk) {
+    kit_.PartCount("1");
+    kit_.Part(1, "2", "", "一");
+    kit_.ExamStart("2014/01/01 00:00:00");
+    const Stamp saved{2014, 6, 19, 10, 30, 0};
+    for (const char* name : {"memo.", "CON.txt", "a", "a.", "第1問\u301C.xlsx", "第1問\uFF5E.xlsx",
+                             "\xE3\x81\x8B\xE3\x82\x99.txt"}) {
+        kit_.Answer(name, saved);
+    }
+    const std::string windows =
+        "Windowsでは使えない名前です（空白やピリオドで終わる名前、CON・NUL・COM1などの名前）。"
+        "名前を変更してください";
+    const std::string same = "同じ名前とみなされるファイルがほかにあります。名前を変更してください";
+
+    const AnswerSurvey survey = Survey();
+    const PartSurvey& part = survey.parts[0];
+    std::vector<std::string> lines = LinesOf(part);
+    std::sort(lines.begin() + 2, lines.end());
+    std::vector<std::string> expected = {
+        "",
+        kHeading,
+        "　・が.txt （更新日時：2014/06/19 10:30:00）",
+        "　・CON.txt （" + windows + "）",
+        "　・a （" + same + "）",
+        "　・a. （" + windows + "）",
+        "　・memo. （" + windows + "）",
+        "　・第1問\u301C.xlsx （" + same + "）",
+        "　・第1問\uFF5E.xlsx （" + same + "）",
+    };
+    std::sort(expected.begin() + 2, expected.end());
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(part.needsConfirmation);
 }
 
 TEST(FormatUpdateTime, FixedWidthFields) {

@@ -74,6 +74,23 @@ TEST(CodedMessageTest, MessageIsCutAtThousandBytes) {
               Text(996, 'a') + "\r\n\r\n");
 }
 
+// A detail that names files comes with a UTF-8 form holding each name as
+// it is on disk; the box shows that, cut where the CP932 message is cut.
+TEST(CodedMessageTest, TheDisplayFormOfADetailIsCutWhereTheMessageIs) {
+    const auto request = ParseCodedMessage(Sjis("E11圧縮エラー"), Sjis("・caf?.txt"), "・café.txt");
+    EXPECT_EQ(request->message, Sjis("圧縮エラー\r\n\r\n・caf?.txt"));
+    EXPECT_EQ(request->displayMessage, "圧縮エラー\r\n\r\n・café.txt");
+    EXPECT_EQ(ParseCodedMessage(Sjis("E11圧縮エラー"), Sjis("x"))->displayMessage, "")
+        << "without a display form the box shows the message";
+
+    // 993 bytes of message, CR LF twice, then 表 (2 bytes), é ("?", 1 byte)
+    // and 表 again: the cut at 1000 bytes keeps 表 and é and drops the last.
+    const Text message = "E11" + Text(993, 'a');
+    const auto cut = ParseCodedMessage(message, Sjis("表?表"), "表é表");
+    EXPECT_EQ(cut->message, Text(993, 'a') + "\r\n\r\n" + Sjis("表?"));
+    EXPECT_EQ(cut->displayMessage, std::string(993, 'a') + "\r\n\r\n表é");
+}
+
 TEST(CodedMessageTest, AnswerComesFromThePresenter) {
     ScriptedPresenter presenter({kNo, kYes});
     int owner = 0;

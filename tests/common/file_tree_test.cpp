@@ -109,6 +109,78 @@ TEST_F(FileTreeTest, NamesWithOneShiftJisFormAreBothRefused) {
                                                           {"report.TXT", "Report.txt"}}));
 }
 
+// Names Windows cannot create are refused like "?"; of two names it takes for
+// one, each is refused naming the other, so no answer overwrites another.
+TEST_F(FileTreeTest, NamesWindowsCannotHoldApartAreRefusedByName) {
+    const char* const files[] = {
+        "memo.",
+        "memo",
+        "報告書.txt ",
+        "報告書.txt",
+        "CON.txt",
+        "sub/PRN",
+        "Lpt1.doc",
+        "x/CON",
+        "x/con.",
+        "Ａ.txt",
+        "ａ.txt",
+        "Ω.txt",
+        "ω.txt",
+        "COM0.txt",
+        // が composed and decomposed: one name once composed.
+        "が.txt",
+        "\xE3\x81\x8B\xE3\x82\x99.txt",
+        // Decomposed alone: stored under its composed form.
+        "\xE3\x81\x8F\xE3\x82\x99.txt",
+    };
+    for (const char* file : files) Touch(Root() / file);
+    fs::create_directories(Root() / "フォルダ. ");
+    Touch(Root() / "フォルダ. " / "inside.txt");
+
+    using S = TreeItemState;
+    std::map<std::string, TreeItemState> states;
+    std::map<std::string, std::string> others;
+    std::map<std::string, Text> kitPaths;
+    for (const TreeItem& item : WalkFileTree(Root().string(), "")) {
+        states[item.nativeRelativePath] = item.state;
+        if (item.state == S::kSameKitName) others[item.nativeRelativePath] = item.otherNativeName;
+        kitPaths[item.nativeRelativePath] = item.relativePath;
+    }
+    EXPECT_EQ(states, (std::map<std::string, TreeItemState>{
+                          {"memo.", S::kWindowsName},
+                          {"memo", S::kSameKitName},
+                          {"報告書.txt ", S::kWindowsName},
+                          {"報告書.txt", S::kSameKitName},
+                          {"CON.txt", S::kWindowsName},
+                          {"sub/PRN", S::kWindowsName},
+                          {"Lpt1.doc", S::kWindowsName},
+                          {"x/CON", S::kWindowsName},
+                          {"x/con.", S::kWindowsName},
+                          {"Ａ.txt", S::kSameKitName},
+                          {"ａ.txt", S::kSameKitName},
+                          {"Ω.txt", S::kSameKitName},
+                          {"ω.txt", S::kSameKitName},
+                          {"COM0.txt", S::kFile},
+                          {"が.txt", S::kSameKitName},
+                          {"\xE3\x81\x8B\xE3\x82\x99.txt", S::kSameKitName},
+                          {"\xE3\x81\x8F\xE3\x82\x99.txt", S::kFile},
+                          // Refused as a whole, never entered.
+                          {"フォルダ. ", S::kWindowsName},
+                      }));
+    EXPECT_EQ(others, (std::map<std::string, std::string>{
+                          {"memo", "memo."},
+                          {"報告書.txt", "報告書.txt "},
+                          {"Ａ.txt", "ａ.txt"},
+                          {"ａ.txt", "Ａ.txt"},
+                          {"Ω.txt", "ω.txt"},
+                          {"ω.txt", "Ω.txt"},
+                          {"が.txt", "\xE3\x81\x8B\xE3\x82\x99.txt"},
+                          {"\xE3\x81\x8B\xE3\x82\x99.txt", "が.txt"},
+                      }));
+    EXPECT_EQ(kitPaths["\xE3\x81\x8F\xE3\x82\x99.txt"], Sjis("ぐ.txt"));
+    EXPECT_TRUE(fs::exists(Root() / "フォルダ. " / "inside.txt"));
+}
+
 // 30 folders of 80 kana: a path past what the system opens by name, made
 // folder by folder from descriptors.
 TEST_F(FileTreeTest, APathTooLongToOpenIsAnItemNeverAnEmptyFolder) {

@@ -94,6 +94,12 @@ TEST(ProgramFolderFromNative, ReachesTheFolderByItsOwnNameAndKitFilesInAnyCase) 
     // A file the kit is to create keeps the spelling the kit gives.
     EXPECT_EQ(NativePath(folder.Join("system\\temp.zip")),
               (native / "System" / "temp.zip").string());
+    // A name copied from macOS, decomposed (ガ as カ and U+3099), is found by
+    // its composed kit name.
+    const std::string decomposed = "\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xA4\xE3\x83\x89.jpg";
+    std::ofstream(native / "System" / "Image" / decomposed) << "guide";
+    EXPECT_EQ(NativePath(folder.Join(Sjis("system\\Image\\ガイド.jpg"))),
+              (native / "System" / "Image" / decomposed).string());
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-ipafont-mincho libjpeg62-turbo; do
+for wanted in libqt6widgets6 qt6-qpa-plugins qt6-translations-l10n fonts-ipafont-gothic fonts-ipafont-mincho libjpeg62-turbo libutf8proc2; do
   grep -qE "(^|, )$wanted( |,|$)" <<<"$depends" || fail "$wanted is not a dependency"
 done
 # Nothing of the toolchain, the tests, the fuzzers or the benchmarks.

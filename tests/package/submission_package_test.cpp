@@ -315,6 +315,101 @@ TEST_F(PackageTest, NamesTheKitCannotHoldStopTheBuildBeforeAnythingIsWritten) {
     EXPECT_TRUE(Build().succeeded());
 }
 
+// Every name Windows cannot create, and each of two names it takes for one,
+// is a line of the refusal; nothing is written.
+TEST_F(PackageTest, NamesWindowsCannotCreateOrTellApartStopTheBuild) {
+    Parts(1);
+    Part(1, "2");
+    Answer("kept.xlsx");
+    struct Refusal {
+        const char* file;
+        const char* line;  // the refusal's line, less its bullet and 実技用/
+    };
+    const std::string windows = "：Windowsでは使えない名前です";
+    const std::string same = "：同じ名前とみなされるファイルがほかにあります";
+    const Refusal refusals[] = {
+        {"memo.", "memo."},
+        {"報告書.txt ", "報告書.txt "},
+        {"フォルダ. /中.txt", "フォルダ. /"},
+        {"nul", "nul"},
+        {"aux", "aux"},
+        {"COM1.xlsx", "COM1.xlsx"},
+        {"sub/PRN", "sub/PRN"},
+        {"Lpt1.doc", "Lpt1.doc"},
+        {"CON .txt", "CON .txt"},
+        {"x/CON", "x/CON"},
+        {"x/con.", "x/con."},
+    };
+    for (const Refusal& refusal : refusals) Answer(refusal.file);
+    Answer("memo");
+    Answer("報告書.txt");
+    Answer("Ａ.txt");
+    Answer("ａ.txt");
+    const SubmissionResult result = Build();
+    const std::string detail = Detail(result);
+    for (const Refusal& refusal : refusals) {
+        EXPECT_NE(detail.find("・実技用/" + std::string(refusal.line) + windows), std::string::npos)
+            << refusal.file << "\n"
+            << detail;
+    }
+    for (const auto& [file, other] : {std::pair{"memo", "memo."},
+                                      {"報告書.txt", "報告書.txt "},
+                                      {"Ａ.txt", "ａ.txt"},
+                                      {"ａ.txt", "Ａ.txt"}}) {
+        EXPECT_NE(detail.find("・実技用/" + std::string(file) + same), std::string::npos)
+            << file << "\n"
+            << detail;
+        EXPECT_NE(detail.find("（" + std::string(other) + " と同じ名前になります）"),
+                  std::string::npos)
+            << file << "\n"
+            << detail;
+    }
+    EXPECT_EQ(detail.find("kept.xlsx"), std::string::npos) << detail;
+    EXPECT_EQ(detail.find("中.txt"), std::string::npos) << detail;
+    ExpectNothingLeft();
+}
+
+// The detail is carried twice: in CP932 for the log, where a character
+// without a Shift_JIS form is "?", and for the screen with every name as it
+// is on disk, so that two names that read alike in Shift_JIS are told apart.
+TEST_F(PackageTest, TheRefusalShowsEachNameAsItIsOnDisk) {
+    Parts(1);
+    Part(1, "2");
+    Answer("naïve.txt");
+    Answer("第1問\u301C.xlsx");  // 〜: 81 60
+    Answer("第1問\uFF5E.xlsx");  // ～: 81 60 too
+    const SubmissionResult result = Build();
+    EXPECT_NE(Detail(result).find("・実技用/na?ve.txt："), std::string::npos);
+    const std::string& shown = result.errorDisplayText;
+    for (const char* line : {"・実技用/naïve.txt：名前に使用できない文字があります",
+                             "・実技用/第1問\u301C.xlsx：同じ名前とみなされる",
+                             "（第1問\uFF5E.xlsx と同じ名前になります）",
+                             "・実技用/第1問\uFF5E.xlsx：同じ名前とみなされる",
+                             "（第1問\u301C.xlsx と同じ名前になります）"}) {
+        EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find('?'), std::string::npos) << shown;
+    // What the screen's box is given.
+    ScriptedPresenter presenter;
+    ReportSubmissionResult(result, presenter, nullptr);
+    ASSERT_EQ(presenter.shown.size(), 1U);
+    EXPECT_EQ(presenter.shown[0].displayMessage.rfind("圧縮エラー\r\n\r\n", 0), 0U);
+    EXPECT_NE(presenter.shown[0].displayMessage.find("・実技用/naïve.txt："), std::string::npos);
+    ExpectNothingLeft();
+}
+
+// A file named in decomposed form (が as か and U+3099, as macOS writes it)
+// is read by its own name and stored under its composed Shift_JIS name.
+TEST_F(PackageTest, ADecomposedNameIsStoredUnderItsComposedForm) {
+    Parts(1);
+    Part(1, "2");
+    Answer("\xE3\x81\x8B\xE3\x82\x99/\xE3\x83\x8F\xE3\x82\x9A\xE3\x83\xB3.txt", "bread");
+    const SubmissionResult result = Build();
+    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+    const std::vector<std::string> names = Entries(result);
+    EXPECT_NE(std::find(names.begin(), names.end(), "実技用\\が\\パン.txt"), names.end());
+}
+
 // The progress report's first call comes once the plan is made and before
 // the archive is written: the seam through which a test acts between the
 // listing of the practical folder and the save.
@@ -339,14 +434,12 @@ TEST_F(PackageTest, NamesTheMaskSyntaxWouldLoseAreStored) {
     Part(1, "2");
     Answer("a;b.xlsx");
     Answer(" lead.txt");
-    Answer("trail.txt ");
     const SubmissionResult result = Build();
     ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
     std::vector<std::string> names = Entries(result);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"log.txt", "shiken.ini", "system.ini", "実技用\\ lead.txt",
-                                        "実技用\\a;b.xlsx", "実技用\\trail.txt "}));
+    EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "shiken.ini", "system.ini",
+                                               "実技用\\ lead.txt", "実技用\\a;b.xlsx"}));
 }
 
 TEST_F(PackageTest, FilesTheArchiveCannotHoldAreAFailureNamingThem) {

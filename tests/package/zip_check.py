@@ -13,6 +13,7 @@ the first bad name or "None". Exits 1 when the archive cannot be read.
 import argparse
 import pathlib
 import sys
+import unicodedata
 import zipfile
 
 # Characters whose Shift_JIS byte pair decodes (the Windows way, as cp932
@@ -27,13 +28,20 @@ TYPED_FORMS = str.maketrans({
 })
 
 
+def stored_form(name):
+    """The name a source named `name` is stored under: composed (NFC, a name
+    written decomposed as macOS does), each typed form as its Shift_JIS one."""
+    return unicodedata.normalize("NFC", name).translate(TYPED_FORMS)
+
+
 def source_of(folder, parts):
-    """The file DIR/<parts>, a part also found under its typed form."""
+    """The file DIR/<parts>, a part also found under its typed or
+    decomposed form."""
     path = pathlib.Path(folder)
     for part in parts:
         candidate = path / part
         if not candidate.exists() and path.is_dir():
-            typed = [c for c in path.iterdir() if c.name.translate(TYPED_FORMS) == part]
+            typed = [c for c in path.iterdir() if stored_form(c.name) == part]
             if len(typed) == 1:
                 candidate = typed[0]
         path = candidate

@@ -33,6 +33,22 @@ TEST(Cp932, ConvertsBothWaysLikeWindows) {
     }
 }
 
+// A name written decomposed (macOS, some copy tools) has the form of its
+// composed spelling; a character with a form of its own keeps it, though
+// composing would change it.
+TEST(Cp932, ADecomposedTextTakesTheFormOfItsComposedSpelling) {
+    const RoundTripCase cases[] = {
+        {"か + U+3099", "\xE3\x81\x8B\xE3\x82\x99.txt", "\x82\xAA.txt"},
+        {"ハ + U+309A in a path", "a\\\xE3\x83\x8F\xE3\x82\x9A", "a\\\x83\x70"},
+        {"IBM ideograph U+F929 keeps its own bytes", "\xEF\xA4\xA9", "\xFA\xE0"},
+        {"Å U+212B keeps its form", "\xE2\x84\xAB", "\x81\xF0"},
+    };
+    for (const RoundTripCase& c : cases) EXPECT_EQ(Cp932FromUtf8(c.utf8), c.cp932) << c.what;
+    // Composing gives nothing Shift_JIS has: still no form.
+    EXPECT_FALSE(Cp932FromUtf8("cafe\xCC\x81"));
+    EXPECT_FALSE(Cp932FromUtf8("\xE3\x82\x99"));
+}
+
 TEST(Cp932, RefusalsLeaveTheNextConversionIntact) {
     // A converter kept between calls must not carry a failed call's state.
     const std::string refusedUtf8[] = {"\xC2\xA5", "\xE2\x80\xBE", "\xF0\x9F\x98\x80", "\xFF\xFE"};

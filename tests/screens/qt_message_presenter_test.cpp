@@ -105,6 +105,20 @@ TEST_F(QtMessagePresenterTest, ErrorWithDetailShowsMessageEmptyLineAndDetailAsPl
     EXPECT_EQ(seen.format, Qt::PlainText) << "a detail is never taken for markup";
 }
 
+// Names without a Shift_JIS form reach the box as they are on disk, never as "?".
+TEST_F(QtMessagePresenterTest, ADetailWithADisplayFormShowsTheNamesAsOnDisk) {
+    QtMessagePresenter presenter;
+    Seen seen;
+    ModalScript script({[&](QWidget* modal) {
+        seen = Look(modal);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    }});
+    ShowCodedMessage(presenter, nullptr, Sjis("E11圧縮エラー"), Sjis("・caf?.txt\r\n・?.txt"),
+                     "・café.txt\r\n・\u301C.txt");
+    ASSERT_TRUE(script.finished());
+    EXPECT_EQ(seen.text, QStringLiteral("圧縮エラー\n\n・café.txt\n・\u301C.txt"));
+}
+
 TEST_F(QtMessagePresenterTest, KindsButtonsAndDefaultsFollowTheThreeCodeCharacters) {
     struct Case {
         const char* coded;

@@ -344,6 +344,56 @@ TEST_F(JkpPackTest, NamesWindowsCannotHoldAreRefusedByName) {
     ExpectBuilt(Pack());
 }
 
+// Names Windows cannot create, and two names it takes for one: each named
+// with what to do, before anything is written.
+TEST_F(JkpPackTest, NamesWindowsCannotCreateOrTellApartAreRefusedNamingEach) {
+    const fs::path practical = Kit() / "実技用";
+    for (const char* name : {"memo.", "CON.txt", "a", "a.", "sub/PRN", "フォルダ. /x.txt"}) {
+        WriteFile(practical / name, "answer");
+    }
+    const ToolRun run = Pack();
+    const std::string windows =
+        "：Windowsでは使えない名前です（空白やピリオドで終わる名前、CON・NUL・COM1などの名前）。"
+        "名前を変更してください";
+    for (const char* refused : {"memo.", "CON.txt", "a.", "sub/PRN", "フォルダ. /"}) {
+        ExpectFailed(run, "・実技用/" + std::string(refused) + windows);
+    }
+    ExpectFailed(run,
+                 "・実技用/a：同じ名前とみなされるファイルがほかにあります。名前を変更してください"
+                 "（a. と同じ名前になります）");
+    EXPECT_FALSE(fs::exists(Temporary()));
+}
+
+// A name written decomposed (が as か and U+3099, as macOS writes it) is
+// stored under its composed Shift_JIS name; the file is read by its own.
+TEST_F(JkpPackTest, ADecomposedNameIsStoredUnderItsComposedShiftJisName) {
+    const std::string decomposed = "\xE3\x81\x8B\xE3\x82\x99\xE3\x81\x8F\xE3\x82\x99.txt";
+    WriteFile(Kit() / "実技用" / decomposed, "がく");
+    const ToolRun run = Pack();
+    const std::vector<std::string> names = ExpectBuilt(run);
+    EXPECT_NE(std::find(names.begin(), names.end(), "実技用\\がぐ.txt"), names.end());
+    const std::string bytes = ReadFile(Kit() / run.out.substr(0, run.out.size() - 1));
+    EXPECT_NE(bytes.find("\x8E\xC0\x8B\x5A\x97\x70\\\x82\xAA\x82\xAE.txt"), std::string::npos);
+    EXPECT_TRUE(fs::exists(Kit() / "実技用" / decomposed));
+}
+
+// The refusal names each file as it is on disk: a character without a
+// Shift_JIS form in its own form, never "?", and each of two names whose
+// Shift_JIS forms are one (〜 U+301C, ～ U+FF5E) as it is spelt.
+TEST_F(JkpPackTest, ARefusalShowsEveryNameAsItIsOnDisk) {
+    const fs::path practical = Kit() / "実技用";
+    WriteFile(practical / "第1問〜.xlsx", "wave dash");
+    WriteFile(practical / "第1問～.xlsx", "full-width tilde");
+    WriteFile(practical / "café.txt", "menu");
+    const ToolRun run = Pack();
+    ExpectFailed(run, "・実技用/café.txt：名前に使用できない文字があります");
+    ExpectFailed(run, "・実技用/第1問〜.xlsx：同じ名前とみなされるファイルがほかにあります");
+    ExpectFailed(run, "（第1問～.xlsx と同じ名前になります）");
+    ExpectFailed(run, "・実技用/第1問～.xlsx：同じ名前とみなされるファイルがほかにあります");
+    ExpectFailed(run, "（第1問〜.xlsx と同じ名前になります）");
+    EXPECT_EQ(run.err.find('?'), std::string::npos) << run.err;
+}
+
 TEST_F(JkpPackTest, LinksFifosAndUnreadableFoldersAreStoredOrRefusedByName) {
     const fs::path practical = Kit() / "実技用";
     WriteFile(Kit() / "資料" / "一覧.txt", "list");
