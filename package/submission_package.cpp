@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "common/app_log.h"
+#include "common/archive_limits.h"
 #include "common/error.h"
 #include "common/int_or_default.h"
 #include "common/kit_path.h"
@@ -177,6 +178,7 @@ class SubmissionBuild {
         Plan(partCount);
         progress_.Plan(PlannedSizeBytes());
         RefuseProblems();
+        RefuseArchiveLimits();
 
         RemoveLeftover(temporary);
         const ExpectedEntries written = WriteArchive(temporary);
@@ -425,6 +427,29 @@ class SubmissionBuild {
         throw Error(detail);
     }
 
+    // What the archive's format certainly cannot hold, known from the plan:
+    // refused here rather than after a save that writes until it fails.
+    void RefuseArchiveLimits() const {
+        ArchiveMeasure measure;
+        std::unordered_set<std::string_view> names;
+        const auto root = NativePath(folder_.path);
+        for (const PlannedFile& file : plan_) {
+            // A name planned again (the practical folder of a second
+            // practical part) is skipped by the writer.
+            if (!names.insert(NameOf(file)).second) continue;
+            ++measure.entryCount;
+            const std::uint64_t sizeBytes =
+                file.sizeBytes != kUnknownSize
+                    ? file.sizeBytes
+                    : NativeFileSizeBytes(NativePathOf(file)).value_or(0);
+            if (!IsTooLargeToArchive(sizeBytes)) continue;
+            const std::string native = NativePathOf(file);
+            measure.tooLargeFiles.push_back(
+                root && native.starts_with(*root) ? native.substr(root->size()) : native);
+        }
+        if (const Text text = CertainArchiveLimitText(measure); !text.empty()) throw Error(text);
+    }
+
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
     // removed by its name: the lock says no build of this kit is using it.
     void RemoveLeftover(const Text& temporary) const {
@@ -459,7 +484,17 @@ class SubmissionBuild {
                 name, nativePath,
                 file.listed ? std::optional<std::uint32_t>(file.attributes) : std::nullopt);
         }
-        writer_.Save();
+        try {
+            writer_.Save();
+        } catch (const ArchiveLimitError& error) {
+            // Only compression decides whether the files fit 4 GiB: the
+            // save finds out when the data passes it.
+            if (error.limit() == ArchiveLimitError::Limit::kSize)
+                throw Error(ArchiveTooLargeText());
+            throw Error(TooManyEntriesText(writer_.Archive() != nullptr
+                                               ? writer_.Archive()->EntryTable().size()
+                                               : kMaxArchiveEntries + 1));
+        }
 
         ExpectedEntries written;
         RecordArchiveFile();
