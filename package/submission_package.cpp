@@ -28,6 +28,7 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,7 +110,7 @@ Text ReasonFor(const ItemFailureRecord& record) {
         case ItemFailureKind::kDuplicateName:
             return Sjis("大文字と小文字だけが違う名前のファイルが、ほかにあります");
         case ItemFailureKind::kNotFound:
-            return Sjis("作成中にファイルが見つからなくなりました");
+            return Sjis("作成中にファイルが移動または削除されました");
         case ItemFailureKind::kCannotOpen:
             return Sjis("ファイルを開けません（") + record.reason + Sjis("）");
         case ItemFailureKind::kReadError:
@@ -453,10 +454,18 @@ class SubmissionBuild {
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
     // removed by its name: the lock says no build of this kit is using it.
     void RemoveLeftover(const Text& temporary) const {
-        if (!RemoveFile(temporary) && errno != ENOENT) {
-            throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
-                        Sjis(" を削除できません。") + SystemErrorText(errno));
+        if (RemoveFile(temporary) || errno == ENOENT) return;
+        const int error = errno;
+        // With nothing at the name there is nothing left over: a folder that
+        // refuses the removal (a read-only medium) refuses the new archive
+        // too, and the writer's creation says so.
+        std::error_code ignored;
+        const auto native = NativePath(temporary);
+        if (native && !std::filesystem::exists(std::filesystem::symlink_status(*native, ignored))) {
+            return;
         }
+        throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
+                    Sjis(" を削除できません。") + SystemErrorText(error));
     }
 
     ExpectedEntries WriteArchive(const Text& temporary) {
@@ -537,7 +546,7 @@ class SubmissionBuild {
             if (failure != failures.end()) {
                 reason = ReasonFor(*failure->second);
             } else if (!NativeFileAttributes(nativePath)) {
-                reason = Sjis("作成中にファイルが見つからなくなりました");
+                reason = Sjis("作成中にファイルが移動または削除されました");
             }
             detail += "\r\n" + Bullet(ShownPathOf(file)) + Sjis("：") + reason;
         }
