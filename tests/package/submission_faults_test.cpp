@@ -2,8 +2,10 @@
 // archive's format cannot hold is refused at the plan, in Japanese, before
 // anything is written, and every other failure says what failed.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -11,8 +13,10 @@
 
 #include "answers/survey_kit.h"
 #include "package/submission_package.h"
+#include "package/submission_verify.h"
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
+#include "platform/refused_syscall.h"
 #include "platform/system_error_text.h"
 #include "zip_test_support.h"
 
@@ -138,6 +142,38 @@ TEST_F(SubmissionFaultTest, AFileMovedDuringTheBuildIsSaidToHaveMoved) {
             std::string::npos)
             << detail;
         EXPECT_FALSE(AnyJkp());
+    }
+}
+
+// The disk refusing to read the finished file back is a read error with
+// the system's reason, not a file cut short.
+TEST_F(SubmissionFaultTest, AReadFaultOfTheReadBackIsAReadError) {
+    WriteFile(kit_.practical() / "kept.xlsx", "answer");
+    const SubmissionResult built = Build();
+    ASSERT_TRUE(built.succeeded()) << Utf8ForDisplay(built.errorText);
+    const Text archive = kit_.folder().Join(built.fileName);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!RefuseSystemCall(SYS_pread64, EIO)) std::_Exit(2);
+            try {
+                ReadBackArchive(archive, "fault!Test#3");
+            } catch (const Error& error) {
+                std::fputs(Utf8ForDisplay(error.text()).c_str(), stderr);
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "ファイルを読み込めません。ディスクの読み書きでエラーが起きました（I/O エラー）。");
+    // Cut short is still said so.
+    const auto native = kit_.root() / *NativePath(built.fileName);
+    fs::resize_file(native, fs::file_size(native) - 30);
+    try {
+        ReadBackArchive(archive, "fault!Test#3");
+        ADD_FAILURE() << "read back";
+    } catch (const Error& error) {
+        EXPECT_EQ(Utf8ForDisplay(error.text()).find("読み込めません"), std::string::npos);
     }
 }
 
