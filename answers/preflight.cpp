@@ -6,6 +6,7 @@
 
 #include "answers/answer_survey.h"
 #include "answers/presubmission_checks.h"
+#include "common/archive_limits.h"
 #include "common/candidate_entry.h"
 #include "common/error.h"
 #include "common/kit_path.h"
@@ -238,6 +239,32 @@ void CheckFreeSpace(Findings& findings, const ProgramFolder& folder,
     }
 }
 
+// The certain limits are the build's refusal; the size of the whole
+// archive depends on compression, so files that add up past it are a
+// warning only.
+void CheckArchiveLimits(Findings& findings, const ProgramFolder& folder) {
+    const ArchiveMeasure measure = MeasureKitArchive(folder, ArchiveCheckPartCount(folder));
+    const std::string label = "提出用ファイルの上限: ";
+    if (const Text limit = CertainArchiveLimitText(measure); !limit.empty()) {
+        std::string text = Utf8ForDisplay(limit);
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+             at = text.find("\r\n", at)) {
+            text.replace(at, 2, " ");
+        }
+        findings.Error(label + text);
+        return;
+    }
+    if (MayPassArchiveSize(measure)) {
+        findings.Notice(label + "ファイルが合わせて " + Megabytes(measure.fileBytes) +
+                        " あります。圧縮しても 4 GB を超えると提出用ファイルを作れないので、"
+                        "大きなファイルを減らしてください。");
+        return;
+    }
+    findings.Ok(label + GroupedDigits(measure.entryCount) + " 個 (" +
+                GroupedDigits(kMaxArchiveEntries) + " 個まで)、合わせて " +
+                Megabytes(measure.fileBytes) + " (4 GB 未満)");
+}
+
 void CheckFonts(Findings& findings, const PreflightServices& services) {
     const std::vector<std::string> installed = services.fontFamilies();
     for (const char* family : kJapaneseFamilies) {
@@ -371,6 +398,7 @@ std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
         CheckWritableFolder(findings, PracticalFolder(folder), "受験者が解答ファイルを保存する");
     });
     guarded([&] { CheckFreeSpace(findings, folder, services); });
+    guarded([&] { CheckArchiveLimits(findings, folder); });
     guarded([&] { CheckFonts(findings, services); });
     guarded([&] { CheckDisplay(findings, services); });
     guarded([&] { CheckOffice(findings, folder, services); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "answers/answer_survey.h"
+#include "common/archive_limits.h"
 #include "common/messages.h"
 #include "common/program_settings.h"
 #include "platform/cp932.h"
@@ -69,6 +70,18 @@ Text BlockingFileMessage(BlockingFileKind kind) {
             break;
     }
     return {};
+}
+
+int ArchiveCheckPartCount(const ProgramFolder& folder) {
+    return std::max(SurveyedPartCount(folder), 0);
+}
+
+Text FindArchiveLimitProblem(const ProgramFolder& folder) {
+    return CertainArchiveLimitText(MeasureKitArchive(folder, ArchiveCheckPartCount(folder)));
+}
+
+Text ArchiveLimitMessage() {
+    return messages::ArchiveLimitPassed();
 }
 
 Text OfficeDisplayName(const Text& app) {

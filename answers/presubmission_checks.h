@@ -45,6 +45,20 @@ BlockingAnswerFile FindBlockingAnswerFile(const ProgramFolder& folder,
 Text BlockingFileMessage(BlockingFileKind kind);
 
 // ---------------------------------------------------------------------------
+// What the submission file can hold
+
+// The parts whose files the limits count: 1 to 部数, at most the five slots
+// the checks handle.
+int ArchiveCheckPartCount(const ProgramFolder& folder);
+
+// What stops the hand-over because the submission file's format could not
+// hold it (common/archive_limits.h): more than 65,535 files, or a file of
+// 4 GiB or more, named. The detail for the box (CP932), empty when nothing
+// does; ArchiveLimitMessage is the box's coded message.
+Text FindArchiveLimitProblem(const ProgramFolder& folder);
+Text ArchiveLimitMessage();
+
+// ---------------------------------------------------------------------------
 // The office application
 
 // The display name of an APP value: "Excel", "Word", "PowerPoint", "Access",

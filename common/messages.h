@@ -117,6 +117,15 @@ inline Text AnswerNotStorable() {
         "クリックしてください。");
 }
 
+// The practical folder holds more than the submission file can: too many
+// files, or one too large. The detail says which and what to do.
+inline Text ArchiveLimitPassed() {
+    return Sjis(
+        "E11「実技用」フォルダーのファイルを提出用ファイルに入れられません。\r\n"
+        "下の説明のとおりに直してから、[提出用ファイル作成]ボタンを\r\n"
+        "クリックしてください。");
+}
+
 // The exam's office application is still running. `displayName` is "Excel",
 // "Word", "PowerPoint", "Access" or empty; Word's message goes on with the
 // advice to close its documents first.

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "common/app_log.h"
+#include "common/archive_limits.h"
 #include "common/error.h"
 #include "common/int_or_default.h"
 #include "common/kit_path.h"
@@ -108,7 +110,7 @@ Text ReasonFor(const ItemFailureRecord& record) {
         case ItemFailureKind::kDuplicateName:
             return Sjis("大文字と小文字だけが違う名前のファイルが、ほかにあります");
         case ItemFailureKind::kNotFound:
-            return Sjis("作成中にファイルが見つからなくなりました");
+            return Sjis("作成中にファイルが移動または削除されました");
         case ItemFailureKind::kCannotOpen:
             return Sjis("ファイルを開けません（") + record.reason + Sjis("）");
         case ItemFailureKind::kReadError:
@@ -177,6 +179,7 @@ class SubmissionBuild {
         Plan(partCount);
         progress_.Plan(PlannedSizeBytes());
         RefuseProblems();
+        RefuseArchiveLimits();
 
         RemoveLeftover(temporary);
         const ExpectedEntries written = WriteArchive(temporary);
@@ -432,13 +435,44 @@ class SubmissionBuild {
         throw Error(detail.cp932, detail.utf8);
     }
 
+    // What the archive's format certainly cannot hold, known from the plan:
+    // refused here rather than after a save that writes until it fails.
+    void RefuseArchiveLimits() const {
+        ArchiveMeasure measure;
+        std::unordered_set<std::string_view> names;
+        const auto root = NativePath(folder_.path);
+        for (const PlannedFile& file : plan_) {
+            // A name planned again (the practical folder of a second
+            // practical part) is skipped by the writer.
+            if (!names.insert(NameOf(file)).second) continue;
+            ++measure.entryCount;
+            const std::uint64_t sizeBytes =
+                file.sizeBytes != kUnknownSize
+                    ? file.sizeBytes
+                    : NativeFileSizeBytes(NativePathOf(file)).value_or(0);
+            if (!IsTooLargeToArchive(sizeBytes)) continue;
+            const std::string native = NativePathOf(file);
+            measure.tooLargeFiles.push_back(
+                root && native.starts_with(*root) ? native.substr(root->size()) : native);
+        }
+        if (const Text text = CertainArchiveLimitText(measure); !text.empty()) throw Error(text);
+    }
+
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
     // removed by its name: the lock says no build of this kit is using it.
     void RemoveLeftover(const Text& temporary) const {
-        if (!RemoveFile(temporary) && errno != ENOENT) {
-            throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
-                        Sjis(" を削除できません。") + SystemErrorText(errno));
+        if (RemoveFile(temporary) || errno == ENOENT) return;
+        const int error = errno;
+        // With nothing at the name there is nothing left over: a folder that
+        // refuses the removal (a read-only medium) refuses the new archive
+        // too, and the writer's creation says so.
+        std::error_code ignored;
+        const auto native = NativePath(temporary);
+        if (native && !std::filesystem::exists(std::filesystem::symlink_status(*native, ignored))) {
+            return;
         }
+        throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
+                    Sjis(" を削除できません。") + SystemErrorText(error));
     }
 
     ExpectedEntries WriteArchive(const Text& temporary) {
@@ -466,7 +500,17 @@ class SubmissionBuild {
                 name, nativePath,
                 file.listed ? std::optional<std::uint32_t>(file.attributes) : std::nullopt);
         }
-        writer_.Save();
+        try {
+            writer_.Save();
+        } catch (const ArchiveLimitError& error) {
+            // Only compression decides whether the files fit 4 GiB: the
+            // save finds out when the data passes it.
+            if (error.limit() == ArchiveLimitError::Limit::kSize)
+                throw Error(ArchiveTooLargeText());
+            throw Error(TooManyEntriesText(writer_.Archive() != nullptr
+                                               ? writer_.Archive()->EntryTable().size()
+                                               : kMaxArchiveEntries + 1));
+        }
 
         ExpectedEntries written;
         RecordArchiveFile();
@@ -509,7 +553,7 @@ class SubmissionBuild {
             if (failure != failures.end()) {
                 reason = ReasonFor(*failure->second);
             } else if (!NativeFileAttributes(nativePath)) {
-                reason = Sjis("作成中にファイルが見つからなくなりました");
+                reason = Sjis("作成中にファイルが移動または削除されました");
             }
             detail += "\r\n" + Bullet(ShownPathOf(file)) + Sjis("：") + reason;
         }

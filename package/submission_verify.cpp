@@ -609,10 +609,19 @@ class ArchiveReader {
 
     // Safe from several threads: reads at an offset, never moving the file's.
     void ReadAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes, std::string_view name) {
-        if (offset > sizeBytes_ || sizeBytes > sizeBytes_ - offset ||
-            !file_.ReadExactAt(offset, buffer, sizeBytes)) {
+        if (offset > sizeBytes_ || sizeBytes > sizeBytes_ - offset) {
             Fail(name, "ファイルが途中で切れています。");
         }
+        if (file_.ReadExactAt(offset, buffer, sizeBytes)) return;
+        const int error = errno;
+        // A file that is shorter now than when the read-back began was cut
+        // meanwhile; anything else is the disk's refusal to read it.
+        const auto now = file_.Stat();
+        if (now && now->sizeBytes < offset + sizeBytes)
+            Fail(name, "ファイルが途中で切れています。");
+        Text text = Sjis("作成した提出用ファイルを読み直して確かめられませんでした");
+        if (!name.empty()) text += Sjis("（") + Text(name) + Sjis("）");
+        throw Error(text + Sjis("：ファイルを読み込めません。") + SystemErrorText(error));
     }
 
     // The same, from the window where it holds the bytes.

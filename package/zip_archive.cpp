@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/archive_limits.h"
 #include "common/error.h"
 #include "common/kit_path.h"
 #include "package/archive_output.h"
@@ -34,6 +35,10 @@ const char* const kDirectoryDoesNotExist = "Directory does not exist";
 const char* const kTooManyEntries = "Archive too large - more than 65535 entries";
 const char* const kArchiveTooLarge = "Archive too large - more than 4 GiB";
 const char* const kFileTooBig = "File size is too big for archive type";
+
+// The limits the package step plans with are the writer's.
+static_assert(zip::kMaxEntries == kMaxArchiveEntries);
+static_assert(zip::kMax32 == kMaxArchivedFileBytes && zip::kMax32 == kMaxArchiveBytes);
 
 constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
 constexpr std::size_t kStoreChunkBytes = 8192;
@@ -584,7 +589,9 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     std::uint64_t written = 0;
     const auto finish = [&](std::size_t k, std::uint64_t offset) {
         ZipEntryFields& entry = entries_.Fields(order[k]);
-        if (offset > zip::kMax32) throw Error(kArchiveTooLarge);
+        if (offset > zip::kMax32) {
+            throw ArchiveLimitError(ArchiveLimitError::Limit::kSize, kArchiveTooLarge);
+        }
         if (entry.action == ZipEntryAction::kUnchanged) {
             CopyUnchanged(entries_.At(order[k]), output, oldFileSizeBytes);
         } else if (produced[k] == 0) {
@@ -612,10 +619,14 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     writer.Run(order.size(), produce, finish, reportBytes);
     reportBytes();
 
-    if (written > zip::kMaxEntries) throw Error(kTooManyEntries);
+    if (written > zip::kMaxEntries) {
+        throw ArchiveLimitError(ArchiveLimitError::Limit::kEntries, kTooManyEntries);
+    }
     const std::uint64_t directoryOffset = output.SizeBytes();
     const std::uint64_t directoryBytes = WriteCentralDirectory(output, order, newOffsets);
-    if (directoryOffset + directoryBytes > zip::kMax32) throw Error(kArchiveTooLarge);
+    if (directoryOffset + directoryBytes > zip::kMax32) {
+        throw ArchiveLimitError(ArchiveLimitError::Limit::kSize, kArchiveTooLarge);
+    }
 
     zip::EndRecord end;
     end.entriesOnDisk = static_cast<std::uint16_t>(written);

@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "common/error.h"
 #include "package/random_source.h"
 #include "package/zip_entry.h"
 #include "package/zip_entry_table.h"
@@ -88,6 +90,20 @@ struct ItemFailureRecord {
 };
 
 using ItemFailureHandler = std::function<void(const ItemFailureRecord&)>;
+
+// Raised by Save when the archive would pass what its format holds: more
+// than 65,535 entries, or data and directory beyond 32-bit offsets. Its
+// text is the writer's own; a caller that speaks to the examinee tells the
+// limit apart by `limit` and words it itself.
+class ArchiveLimitError : public Error {
+  public:
+    enum class Limit { kEntries, kSize };
+    ArchiveLimitError(Limit limit, Text message) : Error(std::move(message)), limit_(limit) {}
+    Limit limit() const { return limit_; }
+
+  private:
+    Limit limit_;
+};
 
 class ZipArchive {
   public:

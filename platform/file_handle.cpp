@@ -336,14 +336,6 @@ bool FileHandle::LockExclusive() {
     }
 }
 
-Text SystemErrorText(int errorNumber) {
-    char buffer[256] = {};
-    // The GNU strerror_r returns its text, which need not be in `buffer`.
-    const char* text = ::strerror_r(errorNumber, buffer, sizeof(buffer));
-    if (auto cp932 = Cp932FromUtf8(text)) return *cp932;
-    return "error " + std::to_string(errorNumber);
-}
-
 std::optional<Text> CurrentFolder() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {

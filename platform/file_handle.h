@@ -3,7 +3,7 @@
 // buffers hold their files through it. Operations report failure by their
 // result and leave errno set, so that each caller can word its own message
 // (the writer's texts are fixed); SystemErrorText turns errno into the
-// system's reason.
+// reason (platform/system_error_text.h).
 #pragma once
 
 #include <cerrno>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/system_error_text.h"
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -135,9 +136,6 @@ class FileHandle {
 // What `nativePath` leads to now (links followed), as Stat describes an
 // open file, without opening it; nothing when it cannot be examined.
 std::optional<FileHandle::Info> NativeFileInfo(const std::string& nativePath);
-
-// The system's reason for an errno value, in CP932.
-Text SystemErrorText(int errorNumber);
 
 // The process's current folder in kit form, without a trailing "\" (except
 // for the root), or nothing when it has no CP932 form.

@@ -26,10 +26,13 @@ int OpenLockFile(const std::string& native) {
         descriptor = ::open(native.c_str(), flags | O_RDWR | O_CREAT, 0666);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
+        const int refused = errno;
         // Another user's lock file, or a kit on a read-only medium.
         do {
             descriptor = ::open(native.c_str(), flags | O_RDONLY);
         } while (descriptor < 0 && errno == EINTR);
+        // No lock file to share: the folder's refusal is the reason.
+        if (descriptor < 0 && errno == ENOENT) errno = refused;
     }
     return descriptor;
 }

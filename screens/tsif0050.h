@@ -85,6 +85,7 @@ class TfrmTSIF0050 : public KitScreen {
 
     // The pre-submission checks of the submit button, in their order.
     bool CheckOpenFiles();
+    bool CheckArchiveLimits();
     bool CheckOfficeApplication();
     bool CheckConfirmationBoxes();
     int ConfirmFlaggedParts();

@@ -1,5 +1,6 @@
 // The submit button of the confirmation screen: nothing is handed over to the
-// package step while an answer file is open, the exam's office application
+// package step while an answer file is open, the practical folder holds
+// more than the submission file can, the exam's office application
 // runs or, in check-box mode, a confirmation box is unticked; then every part
 // the latest survey flagged is confirmed one by one.
 #include <QCheckBox>
@@ -21,6 +22,7 @@ void TfrmTSIF0050::NextBtnClick() {
                   *services_.screen.clock);
         // Stopping leaves the screen open as it is.
         if (!CheckOpenFiles()) return;
+        if (!CheckArchiveLimits()) return;
         if (!CheckOfficeApplication()) return;
         if (!CheckConfirmationBoxes()) return;
         if (ConfirmFlaggedParts() == kConfirmationBuild) setModalResult(kConfirmationBuild);
@@ -38,6 +40,14 @@ bool TfrmTSIF0050::CheckOpenFiles() {
     // The lists show the file's state once more, so the examinee sees which
     // one is meant; the flags the submit button reads are the new ones.
     LayoutPartPanels();
+    return false;
+}
+
+// What the submission file could not hold would only fail the build.
+bool TfrmTSIF0050::CheckArchiveLimits() {
+    const Text detail = FindArchiveLimitProblem(services_.screen.folder);
+    if (detail.empty()) return true;
+    ShowCodedMessage(*services_.screen.messages, MessageOwner(this), ArchiveLimitMessage(), detail);
     return false;
 }
 

@@ -422,7 +422,7 @@ TEST_F(PackageTest, AFileThatGoesDuringTheBuildIsAFailure) {
     const std::string detail =
         Detail(AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", clock_,
                                       [&](std::uint64_t, std::uint64_t) { fs::remove(answer); }));
-    EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx：作成中にファイルが見つからなくなりました"),
+    EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx：作成中にファイルが移動または削除されました"),
               std::string::npos)
         << detail;
     EXPECT_EQ(detail.find("kept.xlsx"), std::string::npos) << detail;

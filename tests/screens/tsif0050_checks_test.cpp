@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "common/messages.h"
+#include "platform/cp932.h"
 #include "platform/running_apps.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/tsif0060.h"
@@ -187,6 +188,27 @@ TEST_F(CheckTest, ANameWithoutAShiftJisFormStopsTheHandOver) {
     Button("NextBtn")->Click();
     ASSERT_EQ(messages_.shown.size(), 1U);
     EXPECT_EQ(messages_.shown[0].message, messages::AnswerNameWithoutSjis().substr(3));
+    EXPECT_EQ(screen.modalResult(), 0);
+}
+
+// A file the submission file cannot hold stops the hand-over with a box
+// naming it, before the package step would fail on it.
+TEST_F(CheckTest, AFileTooLargeForTheSubmissionFileStopsTheHandOver) {
+    WriteExam({Practical()});
+    SaveAnswer(QStringLiteral("a.xlsx"));
+    // Sparse: 4 GiB that take no disk space.
+    QFile big(kit_.nativePath(QStringLiteral("実技用/録画.mp4")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64{1} << 32));
+    big.close();
+    TfrmTSIF0050& screen = Open();
+    Button("NextBtn")->Click();
+    ASSERT_EQ(messages_.shown.size(), 1U);
+    const std::string shown = Utf8ForDisplay(messages_.shown[0].message);
+    EXPECT_EQ(messages_.shown[0].message.rfind(messages::ArchiveLimitPassed().substr(3), 0), 0U)
+        << shown;
+    EXPECT_NE(shown.find("4 GB 以上あるため"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("・実技用/録画.mp4"), std::string::npos) << shown;
     EXPECT_EQ(screen.modalResult(), 0);
 }
 

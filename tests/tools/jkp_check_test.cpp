@@ -193,6 +193,38 @@ TEST_F(JkpCheckTest, ASettingsFileInUtf8IsANotice) {
     EXPECT_EQ(run.out.find("合言葉"), std::string::npos);
 }
 
+// What the submission file's format cannot hold is an error before the
+// exam; files that only compression could fit into 4 GB are a notice.
+TEST_F(JkpCheckTest, WhatTheSubmissionFileCannotHoldIsSaidBeforeTheExam) {
+    const std::string label = "提出用ファイルの上限: ";
+    EXPECT_TRUE(AnyContains(Lines(Check().out, "OK"), label)) << Check().out;
+
+    fs::create_directories(practical() / "many");
+    for (int i = 0; i < 70000; ++i) {
+        std::ofstream(practical() / "many" / std::to_string(i), std::ios::binary);
+    }
+    ToolResult run = Check();
+    EXPECT_NE(run.status, 0);
+    EXPECT_TRUE(
+        AnyContains(Lines(run.out, "エラー"), label + "提出用ファイルに入れるファイルが多すぎます"))
+        << run.out;
+    fs::remove_all(practical() / "many");
+
+    // Sparse: no disk space is taken.
+    std::ofstream(practical() / "録画.mp4", std::ios::binary);
+    fs::resize_file(practical() / "録画.mp4", std::uintmax_t{1} << 32);
+    run = Check();
+    EXPECT_TRUE(AnyContains(Lines(run.out, "エラー"), "4 GB 以上あるため")) << run.out;
+    EXPECT_TRUE(AnyContains(Lines(run.out, "エラー"), "・実技用/録画.mp4")) << run.out;
+
+    fs::resize_file(practical() / "録画.mp4", std::uintmax_t{3} << 30);
+    std::ofstream(practical() / "録画2.mp4", std::ios::binary);
+    fs::resize_file(practical() / "録画2.mp4", std::uintmax_t{2} << 30);
+    run = Check();
+    EXPECT_TRUE(Lines(run.out, "エラー").empty()) << run.out;
+    EXPECT_TRUE(AnyContains(Lines(run.out, "注意"), label + "ファイルが合わせて")) << run.out;
+}
+
 TEST_F(JkpCheckTest, ACopyRunningOnThisDesktopBlocksAndIsNamed) {
     const InstanceLock lock = InstanceLock::TryAcquire(lockPath().string());
     ASSERT_EQ(lock.state(), InstanceLock::State::kAcquired);

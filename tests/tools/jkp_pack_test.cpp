@@ -479,6 +479,55 @@ TEST_F(JkpPackTest, AReadOnlyProgramFolder) {
     ExpectBuilt(Pack({.asNobody = true}));
 }
 
+// More files than the format holds: refused before anything is written,
+// in Japanese only.
+TEST_F(JkpPackTest, TooManyFilesAreRefusedBeforeWritingInJapanese) {
+    fs::create_directories(Kit() / "実技用" / "many");
+    for (int i = 0; i < 70000; ++i) {
+        std::ofstream(Kit() / "実技用" / "many" / std::to_string(i), std::ios::binary);
+    }
+    const ToolRun run = Pack();
+    ExpectFailed(run, "提出用ファイルに入れるファイルが多すぎます（70,0");
+    EXPECT_NE(run.err.find("ファイルの数を減らしてから"), std::string::npos) << run.err;
+    int letters = 0;
+    for (const char c : run.err) {
+        letters = ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ? letters + 1 : 0;
+        EXPECT_LT(letters, 3) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(Temporary()));
+}
+
+// A system folder the examinee cannot write says so; no leftover is named
+// where there is none.
+TEST_F(JkpPackTest, ASystemFolderThatCannotBeWrittenSaysSo) {
+    if (::geteuid() == 0) {
+        if (!GiveToNobody(Kit() / "実技用") || !GiveToNobody(Kit() / "teishutsu.ini")) {
+            GTEST_SKIP() << "no user nobody to drop to";
+        }
+    } else {
+        fs::permissions(Kit() / "system", fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const ToolRun run = Pack({.asNobody = ::geteuid() == 0});
+    ExpectFailed(run, "アクセスが拒否されました");
+    EXPECT_EQ(run.err.find("前回の作成で残った"), std::string::npos) << run.err;
+    if (::geteuid() != 0) fs::permissions(Kit() / "system", fs::perms::owner_all);
+
+    // A read-only medium, where this test may mount one.
+    const fs::path medium = temp_.path() / "medium";
+    fs::create_directories(medium);
+    if (Shell("mount --bind " + Quote(Kit().string()) + " " + Quote(medium.string()) +
+              " && mount -o remount,bind,ro " + Quote(medium.string()))
+            .exitCode != 0) {
+        Shell("umount " + Quote(medium.string()) + " 2>/dev/null");
+        GTEST_SKIP() << "cannot mount a read-only copy here";
+    }
+    const ToolRun readOnly =
+        Finish(Scratch(), Start(Scratch(), {medium.string(), "12345", "101"}, {}));
+    Shell("umount " + Quote(medium.string()));
+    ExpectFailed(readOnly, "読み取り専用の場所なので、書き込めません。");
+    EXPECT_EQ(readOnly.err.find("前回の作成で残った"), std::string::npos) << readOnly.err;
+}
+
 TEST_F(JkpPackTest, AFullDisk) {
     const ToolRun run = Pack({.fileSizeLimitBytes = 4096});
     ExpectFailed(run, "Invalid Stream");
