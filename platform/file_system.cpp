@@ -436,17 +436,6 @@ std::optional<LocalTime> NativeLastWriteLocalTime(const std::string& nativePath)
     return LocalTimeFromTimespec(seconds);
 }
 
-bool RenameNoReplace(const Text& from, const Text& to) {
-    auto nativeFrom = NativePath(from);
-    auto nativeTo = NativePath(to);
-    if (!nativeFrom || !nativeTo) {
-        errno = EINVAL;
-        return false;
-    }
-    return ::renameat2(AT_FDCWD, nativeFrom->c_str(), AT_FDCWD, nativeTo->c_str(),
-                       RENAME_NOREPLACE) == 0;
-}
-
 bool RemoveFile(const Text& path) {
     auto native = NativePath(path);
     return native && ::unlink(native->c_str()) == 0;
