@@ -436,6 +436,18 @@ std::optional<LocalTime> NativeLastWriteLocalTime(const std::string& nativePath)
     return LocalTimeFromTimespec(seconds);
 }
 
+std::optional<NameInfo> InfoOfName(const Text& path) {
+    const auto native = NativePath(path);
+    if (!native) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::lstat(native->c_str(), &info) != 0) return std::nullopt;
+    return NameInfo{S_ISLNK(info.st_mode), S_ISREG(info.st_mode),
+                    static_cast<std::uint64_t>(info.st_nlink)};
+}
+
 bool RemoveFile(const Text& path) {
     auto native = NativePath(path);
     return native && ::unlink(native->c_str()) == 0;

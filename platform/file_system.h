@@ -171,6 +171,15 @@ std::optional<RenameWay> RenameNoReplace(const Text& from, const Text& to,
 // Nothing when no way works there (errno kept).
 std::optional<RenameWay> ProbeRenameWay(const Text& fromFolder, const Text& toFolder);
 
+// The entry at `path` itself, a symbolic link there not followed; nothing
+// when there is none or it cannot be examined (errno kept).
+struct NameInfo {
+    bool isLink = false;
+    bool isRegularFile = false;
+    std::uint64_t linkCount = 0;  // the names the file has (hard links)
+};
+std::optional<NameInfo> InfoOfName(const Text& path);
+
 bool RemoveFile(const Text& path);
 
 // Flushes a file, or a folder's entries, to the disk.
