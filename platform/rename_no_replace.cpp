@@ -12,11 +12,11 @@
 // those names takes (the package step's build lock), and why the file at the
 // name is looked at again afterwards.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

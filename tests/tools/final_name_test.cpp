@@ -131,6 +131,7 @@ tool_test::ToolResult RunRefusing(const std::string& tool,
     std::vector<std::string> argv = {tool};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
+    pointers.reserve(argv.size() + 1);
     for (std::string& argument : argv) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     const pid_t pid = ::fork();
