@@ -422,8 +422,11 @@ TEST_F(IniFileTest, AWriteThatTakesNothingIsRefusedAndChangesNothing) {
     Put("[s]\r\nk=old\r\n");
     EXPECT_EXIT(
         {
-            // An "error" of 0 makes every write return 0 without running.
-            if (!RefuseSystemCall(SYS_write, 0)) std::_Exit(10);
+            // The writer's file takes the lowest free descriptor, as the
+            // probe does; an "error" of 0 has its writes return 0.
+            const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (probe < 0 || ::close(probe) != 0) std::_Exit(9);
+            if (!RefuseSystemCallOn(SYS_write, probe, 0)) std::_Exit(10);
             try {
                 WriteIniValue(kit_, "shiken.ini", "s", "k", "new");
                 std::_Exit(11);

@@ -117,8 +117,7 @@ TEST(DescriptorIo, AWriteThatTakesNothingIsAnIoError) {
                 const int descriptor = ::mkstemp(name);
                 if (descriptor < 0) std::_Exit(10);
                 ::unlink(name);
-                // An "error" of 0 makes the call return 0 without running.
-                if (!RefuseSystemCall(c.call, 0)) std::_Exit(11);
+                if (!RefuseSystemCallOn(c.call, descriptor, 0)) std::_Exit(11);
                 errno = 0;
                 if (c.write(descriptor, "data", 4)) std::_Exit(12);
                 std::_Exit(errno == EIO ? 0 : 13);
