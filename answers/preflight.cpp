@@ -101,12 +101,12 @@ bool CheckKitFile(Findings& findings, const ProgramFolder& folder, const Text& p
 // A folder the run writes into: there, and writable by whoever runs this
 // (a file is created and removed at once) and not read-only by the kit's
 // attribute rule, which also holds for a proctor working as root.
-void CheckWritableFolder(Findings& findings, const Text& folder, const std::string& purpose) {
+bool CheckWritableFolder(Findings& findings, const Text& folder, const std::string& purpose) {
     const std::string shown = Shown(folder);
     if (!DirectoryExists(folder)) {
         findings.Error(shown + ": フォルダーがありません。" + purpose +
                        "ので、キットの配布物から入れ直してください。");
-        return;
+        return false;
     }
     Text probePath;
     Text withSeparator = folder;
@@ -118,9 +118,63 @@ void CheckWritableFolder(Findings& findings, const Text& folder, const std::stri
     if (!created || readOnly) {
         findings.Error(shown + ": 書き込めません。" + purpose +
                        "ので、受験者のユーザーが書き込めるよう権限を直してください (chmod u+w)。");
-        return;
+        return false;
     }
     findings.Ok(shown + ": 書き込めます");
+    return true;
+}
+
+// The build renames system/temp.zip to its final name without replacing a
+// file; file systems differ in how that can be done (exFAT and NTFS sticks
+// through FUSE refuse the one-step way), and on some none works at all.
+void CheckFinalRename(Findings& findings, const ProgramFolder& folder) {
+    const Text target = ExtractFileDir(folder.path);
+    const std::optional<RenameWay> way = ProbeRenameWay(folder.Join("system"), target);
+    const std::string shown = Shown(target);
+    if (!way) {
+        findings.Error(shown + ": 作成した提出用ファイルに名前を付けられません (" +
+                       Utf8ForDisplay(SystemErrorText(errno)) +
+                       ")。このファイルシステムではほかのファイルを置き換えずに名前を変えられ"
+                       "ないので、キットを別の媒体かフォルダーに置いてください。");
+        return;
+    }
+    const char* how = "";
+    switch (*way) {
+        case RenameWay::kAtomic:
+            how = "置き換えをしない名前の変更で";
+            break;
+        case RenameWay::kLink:
+            how = "ハードリンクを作ってから元の名前を消して";
+            break;
+        case RenameWay::kCheckedRename:
+            how = "名前が空いていることを確かめてから名前を変更して";
+            break;
+    }
+    findings.Ok(shown + ": 提出用ファイルの名前を付けられます (" + how + ")");
+}
+
+// The build writes its log lines only into a regular file of the log's
+// own: a link at its name, or a second name of another file (a hard link to
+// an answer file), gets none, and the hand-over then leaves no record.
+void CheckLog(Findings& findings, const ProgramFolder& folder) {
+    const Text path = folder.Join("system\\log.txt");
+    const std::optional<NameInfo> info = InfoOfName(path);
+    if (!info) return;  // made with its first line
+    const std::string shown = Shown(path);
+    if (info->isLink) {
+        findings.Error(shown +
+                       ": リンクです。ログはリンクの先には書かれません。リンクを削除してくだ"
+                       "さい (リンクの先のファイルは残り、ログは新しく作られます)。");
+    } else if (!info->isRegularFile) {
+        findings.Error(shown +
+                       ": ふつうのファイルではないので、ログが書かれません。削除して"
+                       "ください (ログは新しく作られます)。");
+    } else if (info->linkCount != 1) {
+        findings.Error(shown +
+                       ": ほかのファイルとハードリンクでつながっているので、ログが書かれません。"
+                       "この名前を削除してください (つながった先のファイルは残り、ログは新しく"
+                       "作られます)。");
+    }
 }
 
 void CheckSettings(Findings& findings, const ProgramFolder& folder) {
@@ -379,15 +433,20 @@ std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
     };
     guarded([&] { CheckSettings(findings, folder); });
     guarded([&] { CheckProgramFile(findings, folder); });
+    bool submissionFolderWritable = false;
     guarded([&] {
-        CheckWritableFolder(findings, ExtractFileDir(folder.path),
-                            "提出用ファイル (.jkp) をここに書く");
+        submissionFolderWritable = CheckWritableFolder(findings, ExtractFileDir(folder.path),
+                                                       "提出用ファイル (.jkp) をここに書く");
     });
     if (DirectoryExists(folder.Join("system"))) {
         guarded([&] {
-            CheckWritableFolder(findings, folder.Join("system"),
-                                "ログと作成中の提出用ファイルを書く");
+            if (CheckWritableFolder(findings, folder.Join("system"),
+                                    "ログと作成中の提出用ファイルを書く") &&
+                submissionFolderWritable) {
+                CheckFinalRename(findings, folder);
+            }
         });
+        guarded([&] { CheckLog(findings, folder); });
         guarded([&] { CheckParts(findings, folder); });
         guarded([&] { CheckEntryFile(findings, folder); });
     } else {

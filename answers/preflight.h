@@ -1,7 +1,8 @@
 // The proctor's check of a kit before the exam: everything that would stop
 // or spoil the hand-over at the end, each finding with what to do about it.
 // Nothing here changes the kit, takes a lock or reads the password beyond
-// asking whether there is one.
+// asking whether there is one; the files it makes to find out whether the
+// folders can be written, and how a name can be given there, it removes.
 #pragma once
 
 #include <functional>

@@ -94,6 +94,11 @@ void KitLog::Append(const Text& text) {
             }
         }
         if (!log.IsOpen()) return;
+        // The log is only ever a file of its own: opened without following a
+        // link at its name (above), and with no second name, which a hard
+        // link to an answer file would be: the build's lines would be
+        // written into the examinee's file and archived as their answer.
+        if (!created && opened.linkCount != 1) return;
         // A log reached through a link out of the kit folder is not the
         // kit's log: nothing goes there, and a file made there goes again.
         if (!inside && !IsInsideKit(log)) {

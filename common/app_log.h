@@ -16,7 +16,9 @@ namespace teishutsu {
 // with the header line "以下のログを検出しました。" and an empty line. The
 // file is opened, written (handed to the operating system, not synced to the
 // disk) and closed for every line; every failure is swallowed, and an
-// existing log is never emptied.
+// existing log is never emptied. Only a regular file of the log's own takes
+// lines: a symbolic link at the log's name, or a file with another name too
+// (a hard link), takes none.
 void AppendLog(const ProgramFolder& folder, const Text& text, const Text& subFolder = {},
                const Text& fileName = "log.txt", const Clock& clock = SystemClock());
 

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "platform/descriptor_io.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/kit_file.h"
@@ -57,18 +58,6 @@ std::optional<Text> ReadIniFile(const ProgramFolder& folder, const Text& relativ
             break;
     }
     ThrowCannotRead(fullPath, SystemErrorText(file.error));
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return true;
 }
 
 // True when the platform writer would be refused this file: the user may not
@@ -128,7 +117,8 @@ int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
 bool RewriteInPlace(const std::string& target, const std::string& contents) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, contents) && ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0;
+    bool ok = descriptor_io::WriteAll(fd, contents.data(), contents.size()) &&
+              ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0;
     ok = ok && ::fsync(fd) == 0;
     return (::close(fd) == 0) && ok;
 }
@@ -146,7 +136,7 @@ bool ReplaceFile(const std::string& target, const std::string& contents,
         // that rather than refuse to save.
         return ownership && (errno == EACCES || errno == EPERM) && RewriteInPlace(target, contents);
     }
-    bool ok = WriteAll(fd, contents);
+    bool ok = descriptor_io::WriteAll(fd, contents.data(), contents.size());
     if (ok && ownership) {
         ok = ::fchmod(fd, ownership->mode) == 0;
         // Keep the file its owner's when an administrator writes it; where

@@ -7,6 +7,7 @@
 #include "platform/cp932.h"
 #include "platform/file_handle.h"
 #include "platform/kit_file.h"
+#include "platform/process_setup.h"
 
 namespace teishutsu {
 namespace {
@@ -34,6 +35,9 @@ constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t{1} << 20;
 // the kit's own files are (platform/kit_file.h): a FIFO, a device or an
 // oversized file in its place is reported, never taken for no settings.
 Text SettingsContents(const ProgramFolder& folder) {
+    // The file holds the archive password: no core dump of this process may
+    // show it from here on (a copy outlives every string that held it).
+    KeepOutOfCoreDumps();
     const Text path = folder.Join(kProgramSettingsFile);
     KitFileContents file = ReadKitFile(folder.path, path, kMaxSettingsBytes);
     switch (file.state) {

@@ -198,15 +198,17 @@ class SubmissionBuild {
 
         // A name taken since it was chosen (another copy of the kit's
         // programs, a file restored by hand) moves the counter on rather
-        // than replacing anything.
+        // than replacing anything. The build lock is held, so a medium
+        // without a one-step no-replace rename (exFAT) may check the name
+        // and then rename.
         for (;;) {
             const Text final = folder_.Join(chosen.fileName);
             RefuseReplacedArchive(temporary);
-            if (RenameNoReplace(temporary, final)) {
+            if (RenameNoReplace(temporary, final, NameRivals::kLockedOut)) {
                 // The check and the rename are two steps: a process that
                 // ignores the lock could still swap the file between them.
                 if (!IsOwnArchive(final)) {
-                    RenameNoReplace(final, temporary);
+                    RenameNoReplace(final, temporary, NameRivals::kLockedOut);
                     temporaryIsOurs_ = false;
                     throw ReplacedArchiveError();
                 }

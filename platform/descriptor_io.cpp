@@ -75,6 +75,12 @@ bool WriteAll(int descriptor, const void* data, std::size_t sizeBytes) {
             if (Retry(descriptor)) continue;
             return false;
         }
+        // A write that takes nothing and names no reason would be asked
+        // again for ever; the data did not arrive, which is an I/O error.
+        if (count == 0) {
+            errno = EIO;
+            return false;
+        }
         bytes += count;
         sizeBytes -= static_cast<std::size_t>(count);
     }

@@ -18,9 +18,11 @@ namespace teishutsu::descriptor_io {
 std::optional<std::size_t> Read(int descriptor, void* buffer, std::size_t capacityBytes);
 // Exactly `sizeBytes` bytes at `offset`, or false (a short file is EIO).
 bool ReadExactAt(int descriptor, std::uint64_t offset, void* buffer, std::size_t sizeBytes);
-// All `sizeBytes` bytes at the current position, or false.
+// All `sizeBytes` bytes at the current position, or false. The one loop for
+// every descriptor: a write that takes nothing fails with EIO.
 bool WriteAll(int descriptor, const void* data, std::size_t sizeBytes);
-// All `sizeBytes` bytes at `offset`, the current position left as it is.
+// All `sizeBytes` bytes at `offset`, the current position left as it is;
+// a write that takes nothing fails with EIO too.
 bool WriteAllAt(int descriptor, std::uint64_t offset, const void* data, std::size_t sizeBytes);
 
 }  // namespace teishutsu::descriptor_io

@@ -67,6 +67,7 @@ FileHandle::Info InfoOf(const struct stat& status) {
     info.lastWriteNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
     info.device = static_cast<std::uint64_t>(status.st_dev);
     info.inode = static_cast<std::uint64_t>(status.st_ino);
+    info.linkCount = static_cast<std::uint64_t>(status.st_nlink);
     return info;
 }
 
@@ -89,7 +90,7 @@ int OpenFlags(FileHandle::Mode mode) {
             flags |= O_RDWR | O_CREAT | O_EXCL;
             break;
         case Mode::kAppend:
-            flags |= O_WRONLY | O_APPEND | O_NONBLOCK;
+            flags |= O_WRONLY | O_APPEND | O_NONBLOCK | O_NOFOLLOW;
             break;
         case Mode::kCreateNewAppend:
             flags |= O_WRONLY | O_APPEND | O_CREAT | O_EXCL;
@@ -157,13 +158,13 @@ FileHandle FileHandle::OpenFolder(const std::string& nativeFolder) {
 
 namespace {
 
-// What the open learnt of a file opened for appending: its kind, size and
+// What the open learnt of a file opened for appending: its kind, size, names and
 // identity, not its times. Asking for a file's times makes the file system
 // stamp it anew at every following write (Linux's fine-grained time stamps,
 // 6.13 and later, on ext4 and others), which cost each line of a log about
 // 1.5 us of its 8. Nothing where the system has no statx; fstat then tells.
 std::optional<FileHandle::Info> AppendedFileInfo(int descriptor) {
-    constexpr unsigned kAsked = STATX_TYPE | STATX_SIZE | STATX_INO;
+    constexpr unsigned kAsked = STATX_TYPE | STATX_SIZE | STATX_INO | STATX_NLINK;
     struct statx status {};
     if (::statx(descriptor, "", AT_EMPTY_PATH, kAsked, &status) != 0 ||
         (status.stx_mask & kAsked) != kAsked) {
@@ -174,6 +175,7 @@ std::optional<FileHandle::Info> AppendedFileInfo(int descriptor) {
     info.sizeBytes = status.stx_size;
     info.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     info.inode = status.stx_ino;
+    info.linkCount = status.stx_nlink;
     return info;
 }
 

@@ -20,10 +20,13 @@ namespace teishutsu {
 class FileHandle {
   public:
     enum class Mode {
-        kRead,             // existing regular file, read only
-        kReadWrite,        // existing regular file, read and write
-        kCreateNew,        // a new empty file, read and write; fails when the name exists
-        kAppend,           // existing regular file, every write at its end
+        kRead,       // existing regular file, read only
+        kReadWrite,  // existing regular file, read and write
+        kCreateNew,  // a new empty file, read and write; fails when the name exists
+        // Existing regular file, every write at its end; never through a
+        // symbolic link at its name (ELOOP), so that appending cannot reach
+        // another file by a link the caller did not look at.
+        kAppend,
         kCreateNewAppend,  // kCreateNew, every write at its end
     };
 
@@ -33,6 +36,7 @@ class FileHandle {
         std::int64_t lastWriteNanoseconds = 0;  // within the second
         std::uint64_t device = 0;               // with `inode`: which file this is
         std::uint64_t inode = 0;
+        std::uint64_t linkCount = 0;  // names the file has (hard links)
         bool isRegularFile = false;
 
         bool SameFileAs(const Info& other) const {

@@ -37,32 +37,51 @@ int OpenLockFile(const std::string& native) {
     return descriptor;
 }
 
+// Whether the open lock file is still the file at its name. A lock taken on
+// a file that was removed (or replaced) since it was opened keeps out only
+// those who opened that same file: a build that came later made a new file
+// at the name and holds its lock, and both would run.
+bool IsFileAtName(int descriptor, const std::string& native) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(descriptor, &held) == 0 && ::lstat(native.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 FileLock FileLock::Acquire(const Text& path, std::chrono::milliseconds wait) {
     const auto native = NativePath(path);
     if (!native) return {State::kUnavailable, -1, EINVAL};
-    const int descriptor = OpenLockFile(*native);
-    if (descriptor < 0) return {State::kUnavailable, -1, errno};
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return {State::kUnavailable, -1, EINVAL};
-    }
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return {State::kAcquired, descriptor, 0};
-        const int error = errno;
-        if (error == EINTR) continue;
-        if (error != EWOULDBLOCK) {
+        const int descriptor = OpenLockFile(*native);
+        if (descriptor < 0) return {State::kUnavailable, -1, errno};
+        struct stat status {};
+        if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
             ::close(descriptor);
-            return {State::kUnavailable, -1, error};
+            return {State::kUnavailable, -1, EINVAL};
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(descriptor);
-            return {State::kHeldElsewhere, -1, error};
+        for (;;) {
+            if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) break;
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error != EWOULDBLOCK) {
+                ::close(descriptor);
+                return {State::kUnavailable, -1, error};
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::close(descriptor);
+                return {State::kHeldElsewhere, -1, error};
+            }
+            std::this_thread::sleep_for(kRetryPause);
         }
-        std::this_thread::sleep_for(kRetryPause);
+        if (IsFileAtName(descriptor, *native)) return {State::kAcquired, descriptor, 0};
+        // The file at the name now is the one every later build locks: ask
+        // for that one, within the same wait. A file system whose names
+        // never lead to the file they opened gives the lock no meaning.
+        ::close(descriptor);
+        if (std::chrono::steady_clock::now() >= deadline) return {State::kUnavailable, -1, ESTALE};
     }
 }
 

@@ -24,7 +24,9 @@ class FileLock {
     // or a device at that name is never used as the lock file (kUnavailable
     // with ELOOP or EINVAL): opening it could block, or let a file outside
     // the kit decide who may build. A lock file of another user is used
-    // read-only, which is all flock needs.
+    // read-only, which is all flock needs. The lock counts only while the
+    // file locked is still the file at that name: one removed or replaced
+    // while this waited is let go and the file at the name locked instead.
     static FileLock Acquire(const Text& path, std::chrono::milliseconds wait);
 
     FileLock(FileLock&& other) noexcept;

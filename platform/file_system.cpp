@@ -436,15 +436,16 @@ std::optional<LocalTime> NativeLastWriteLocalTime(const std::string& nativePath)
     return LocalTimeFromTimespec(seconds);
 }
 
-bool RenameNoReplace(const Text& from, const Text& to) {
-    auto nativeFrom = NativePath(from);
-    auto nativeTo = NativePath(to);
-    if (!nativeFrom || !nativeTo) {
+std::optional<NameInfo> InfoOfName(const Text& path) {
+    const auto native = NativePath(path);
+    if (!native) {
         errno = EINVAL;
-        return false;
+        return std::nullopt;
     }
-    return ::renameat2(AT_FDCWD, nativeFrom->c_str(), AT_FDCWD, nativeTo->c_str(),
-                       RENAME_NOREPLACE) == 0;
+    struct stat info {};
+    if (::lstat(native->c_str(), &info) != 0) return std::nullopt;
+    return NameInfo{S_ISLNK(info.st_mode), S_ISREG(info.st_mode),
+                    static_cast<std::uint64_t>(info.st_nlink)};
 }
 
 bool RemoveFile(const Text& path) {

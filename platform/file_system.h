@@ -138,8 +138,47 @@ std::optional<std::string> RealNativePath(const std::string& nativePath);
 // True when `nativePath` is `nativeFolder` or lies below it (both resolved).
 bool IsNativePathWithin(const std::string& nativePath, const std::string& nativeFolder);
 
-// Renames `from` to `to`, failing (false, errno kept) when `to` exists.
-bool RenameNoReplace(const Text& from, const Text& to);
+// How RenameNoReplace gave the file its new name. File systems differ in
+// what they allow: exFAT and NTFS through FUSE, other FUSE and network file
+// systems refuse the one-step call, and exFAT has no hard links either.
+enum class RenameWay {
+    kAtomic,         // one call that refuses a taken name (renameat2 RENAME_NOREPLACE)
+    kLink,           // a second name made, refused when taken, then the old one removed
+    kCheckedRename,  // the new name found free, a plain rename, the file found at it again
+};
+
+// Who else may be making names in the two folders while the rename runs.
+enum class NameRivals {
+    // Anyone: only the ways that never replace a name made at the same time.
+    kAnyone,
+    // Only programs that take the lock the caller holds: a name found free
+    // stays free until the rename, so the checked rename is safe too.
+    kLockedOut,
+};
+
+// Renames the file `from` to `to` without ever replacing a file at `to`:
+// the first way of RenameWay that the file system allows, the checked rename
+// only for kLockedOut. Nothing when it failed (errno kept, EEXIST when `to`
+// is taken, then also when the file found at `to` after a checked rename is
+// not the one renamed); `from` is then left as it was, except after that
+// last case, where a program that ignores the lock replaced the file.
+std::optional<RenameWay> RenameNoReplace(const Text& from, const Text& to,
+                                         NameRivals rivals = NameRivals::kAnyone);
+
+// Which way RenameNoReplace would take from the folder `fromFolder` to the
+// folder `toFolder` (kit paths) under the caller's lock, found by renaming an
+// empty file made in `fromFolder` for the purpose and removing it again.
+// Nothing when no way works there (errno kept).
+std::optional<RenameWay> ProbeRenameWay(const Text& fromFolder, const Text& toFolder);
+
+// The entry at `path` itself, a symbolic link there not followed; nothing
+// when there is none or it cannot be examined (errno kept).
+struct NameInfo {
+    bool isLink = false;
+    bool isRegularFile = false;
+    std::uint64_t linkCount = 0;  // the names the file has (hard links)
+};
+std::optional<NameInfo> InfoOfName(const Text& path);
 
 bool RemoveFile(const Text& path);
 

@@ -11,4 +11,10 @@ namespace teishutsu {
 // some 3 to 5 MiB at the peak for nothing in speed.
 void PrepareProcessForBuilds();
 
+// Keeps the process out of core dumps from now to its end, and its memory
+// out of reach of debuggers of the same user: called before the settings
+// file, which holds the archive password, is first read. Nothing when the
+// system refuses (the process is then as it was).
+void KeepOutOfCoreDumps();
+
 }  // namespace teishutsu

@@ -26,8 +26,9 @@ run=(
 # functions judge the INI reader; the office suite the office check must see;
 # a Wayland compositor with XWayland, and Qt's Wayland platform, which Qt
 # would take there on its own; Debian's package judge; two desktop launchers,
-# GLib's gio and dex, for the kit's launcher), and the checks the test
-# command runs on the sources.
+# GLib's gio and dex, for the kit's launcher), the USB-stick file systems
+# through the drivers Linux mounts them with (exFAT, NTFS; losetup is in
+# mount), and the checks the test command runs on the sources.
 test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
@@ -39,6 +40,7 @@ test=(
   libreoffice-calc libreoffice-writer libreoffice-impress
   weston xwayland qt6-wayland
   lintian dex libglib2.0-bin
+  exfatprogs exfat-fuse ntfs-3g fuse3 mount
 )
 # The libFuzzer targets.
 fuzz=(

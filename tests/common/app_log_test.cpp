@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -139,23 +140,31 @@ TEST_F(AppLogTest, AKitLogWritesEachLineToTheLogAsItIsThen) {
     std::ofstream(log_, std::ios::binary) << "";
 }
 
-// A link that stays inside the kit still leads to the log, whether the
-// system resolves it below the kit folder (a relative one) or the file's
-// place is asked (an absolute one, which that resolution refuses).
-TEST_F(AppLogTest, ALinkWithinTheKitLeadsToTheLog) {
-    const fs::path target = root_ / "logs" / "kept.txt";
-    fs::create_directories(target.parent_path());
-    for (const bool absolute : {false, true}) {
-        SCOPED_TRACE(absolute);
-        std::ofstream(target, std::ios::binary) << "kept\r\n";
+// The log is only ever a file of its own: a link at its name, wherever it
+// leads inside the kit (an answer file of the practical folder once got the
+// build's lines and was archived so), and a second name of another file
+// take no line, whichever way the log is opened; the file stays as it was.
+TEST_F(AppLogTest, ALinkOrASecondNameAtTheLogTakesNoLine) {
+    const fs::path answer = root_ / "実技用" / "問題2" / "メモ.txt";
+    fs::create_directories(answer.parent_path());
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+    };
+    const Case cases[] = {
+        {"a relative link", [&] { fs::create_symlink("../実技用/問題2/メモ.txt", log_); }},
+        {"an absolute link", [&] { fs::create_symlink(answer, log_); }},
+        {"a hard link", [&] { fs::create_hard_link(answer, log_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(answer, std::ios::binary) << "answer\r\n";
         fs::remove(log_);
-        fs::create_symlink(absolute ? target : fs::path("../logs/kept.txt"), log_);
+        c.place();
         KitLog log(folder_, {}, "log.txt", clock_);
         log.Append("a");
         AppendLog(folder_, "b", {}, "log.txt", clock_);
-        EXPECT_EQ(Get(target),
-                  "kept\r\n2024/03/05\t09:07:02.045\ta\r\n"
-                  "2024/03/05\t09:07:02.045\tb\r\n");
+        EXPECT_EQ(Get(answer), "answer\r\n");
     }
     fs::remove(log_);
     std::ofstream(log_, std::ios::binary) << "";

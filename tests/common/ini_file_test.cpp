@@ -4,6 +4,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "common/error.h"
 #include "common/kit_path.h"
 #include "platform/file_system.h"
+#include "platform/refused_syscall.h"
 
 namespace teishutsu {
 namespace {
@@ -411,6 +413,30 @@ TEST_F(IniFileTest, OtherUsersFileIsNeverReplaced) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written, 2: wrong message, 3: no user switch";
     EXPECT_EQ(Get(), "[s]\r\nk=old\r\n");
     EXPECT_EQ(EntriesInFolder(), 1U);
+}
+
+// The INI writer had a write loop of its own, which asked for ever when a
+// write took nothing; it uses the platform's, which fails with EIO, and the
+// file stays as it was.
+TEST_F(IniFileTest, AWriteThatTakesNothingIsRefusedAndChangesNothing) {
+    Put("[s]\r\nk=old\r\n");
+    EXPECT_EXIT(
+        {
+            // The writer's file takes the lowest free descriptor, as the
+            // probe does; an "error" of 0 has its writes return 0.
+            const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (probe < 0 || ::close(probe) != 0) std::_Exit(9);
+            if (!RefuseSystemCallOn(SYS_write, probe, 0)) std::_Exit(10);
+            try {
+                WriteIniValue(kit_, "shiken.ini", "s", "k", "new");
+                std::_Exit(11);
+            } catch (const Error& error) {
+                if (error.text() != CannotWriteMessage(path_)) std::_Exit(12);
+            }
+            if (Get() != "[s]\r\nk=old\r\n") std::_Exit(13);
+            std::_Exit(EntriesInFolder() == 1U ? 0 : 14);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "package/submission_package.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -534,6 +535,25 @@ TEST(BuildSubmissionFile, AFailureIsShownAsTheCompressionErrorWithItsDetail) {
     const Text name = BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, &owner);
     EXPECT_EQ(name, Sjis("12345_______101［］(1).jkp"));
     EXPECT_EQ(presenter.shown.size(), 2U);
+}
+
+// A core dump of a running build once held the password three times over:
+// the process is out of core dumps while the build runs, and stays so.
+TEST_F(PackageTest, ABuildKeepsItsProcessOutOfCoreDumps) {
+    Answer("a.txt");
+    EXPECT_EXIT(
+        {
+            // As a process that has not read the settings yet.
+            if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) std::_Exit(10);
+            int during = -1;
+            const SubmissionResult result =
+                Build("12345", "101", [&](std::uint64_t, std::uint64_t) {
+                    during = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+                });
+            if (!result.succeeded()) std::_Exit(11);
+            std::_Exit(during == 0 && ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 12);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

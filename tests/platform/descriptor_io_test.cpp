@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "platform/refused_syscall.h"
 
 namespace teishutsu {
 namespace {
@@ -85,6 +88,42 @@ TEST(DescriptorIo, EagainFromABlockingDescriptorIsAFailure) {
     EXPECT_EQ(errno, EAGAIN);
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+// A write that takes no byte and names no reason (the kernel made to
+// answer 0, as a broken driver could) once had WriteAll ask again for ever:
+// both writers fail with EIO instead.
+TEST(DescriptorIo, AWriteThatTakesNothingIsAnIoError) {
+    struct Case {
+        const char* name;
+        long call;
+        bool (*write)(int descriptor, const char* data, std::size_t sizeBytes);
+    };
+    const Case cases[] = {
+        {"at the position", SYS_write,
+         [](int descriptor, const char* data, std::size_t sizeBytes) {
+             return descriptor_io::WriteAll(descriptor, data, sizeBytes);
+         }},
+        {"at an offset", SYS_pwrite64,
+         [](int descriptor, const char* data, std::size_t sizeBytes) {
+             return descriptor_io::WriteAllAt(descriptor, 0, data, sizeBytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                char name[] = "/tmp/teishutsu-zero-write-XXXXXX";
+                const int descriptor = ::mkstemp(name);
+                if (descriptor < 0) std::_Exit(10);
+                ::unlink(name);
+                if (!RefuseSystemCallOn(c.call, descriptor, 0)) std::_Exit(11);
+                errno = 0;
+                if (c.write(descriptor, "data", 4)) std::_Exit(12);
+                std::_Exit(errno == EIO ? 0 : 13);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

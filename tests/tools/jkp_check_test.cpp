@@ -93,6 +93,16 @@ TEST_F(JkpCheckTest, TheDemoKitHasNothingThatBlocks) {
     EXPECT_TRUE(AnyContains(ok, "部数: 2")) << run.out;
     EXPECT_TRUE(AnyContains(ok, (practical().string() + ": 書き込めます"))) << run.out;
     EXPECT_TRUE(AnyContains(ok, "二重起動の防止: 空いています")) << run.out;
+    EXPECT_TRUE(AnyContains(ok, kit().string() + ": 提出用ファイルの名前を付けられます"))
+        << run.out;
+    // The probe of the final name leaves nothing behind.
+    for (const fs::path& folder : {kit(), kit() / "system"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().rfind(".teishutsu-check-", 0),
+                      std::string::npos)
+                << entry.path();
+        }
+    }
     EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
               "提出を止めるものはありません。\n");
 }
@@ -135,6 +145,27 @@ TEST_F(JkpCheckTest, EachBrokenKitIsAnErrorNamingWhatToMend) {
         {"no practical folder",
          [](const JkpCheckTest& t) { fs::remove_all(t.practical()); },
          {"実技用: フォルダーがありません"}},
+        // The build writes its log only into a file of the log's own: a link
+        // to an answer file once had the lines written into the answer.
+        {"log.txt a link to an answer file",
+         [](const JkpCheckTest& t) {
+             fs::remove(t.kit() / "system" / "log.txt");
+             fs::create_symlink("../実技用/問題2/メモ.txt", t.kit() / "system" / "log.txt");
+         },
+         {"system/log.txt: リンクです"}},
+        {"log.txt a second name of an answer file",
+         [](const JkpCheckTest& t) {
+             fs::remove(t.kit() / "system" / "log.txt");
+             fs::create_hard_link(t.practical() / "問題2" / "メモ.txt",
+                                  t.kit() / "system" / "log.txt");
+         },
+         {"system/log.txt: ほかのファイルとハードリンクでつながっている"}},
+        {"log.txt a folder",
+         [](const JkpCheckTest& t) {
+             fs::remove(t.kit() / "system" / "log.txt");
+             fs::create_directory(t.kit() / "system" / "log.txt");
+         },
+         {"system/log.txt: ふつうのファイルではない"}},
         // The three at once: every one is named, none hides another.
         {"no password, no system folder, read-only practical folder",
          [](const JkpCheckTest& t) {

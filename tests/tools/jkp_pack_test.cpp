@@ -856,5 +856,28 @@ TEST_F(JkpPackTest, AHugePartCountIsCappedAndLogged) {
         << log.output;
 }
 
+// system/log.txt as a link to an answer file, or as a second name of it:
+// the build's log lines once went into the answer, and the altered answer
+// into the archive. The build goes on without its log lines there.
+TEST_F(JkpPackTest, ALinkAtTheLogNeverChangesTheAnswerItLeadsTo) {
+    const fs::path answer = Kit() / "実技用" / "問題2" / "メモ.txt";
+    const fs::path log = Kit() / "system" / "log.txt";
+    const std::string original = ReadFile(answer);
+    ASSERT_FALSE(original.empty());
+    for (const bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        fs::remove(log);
+        if (hard) {
+            fs::create_hard_link(answer, log);
+        } else {
+            fs::create_symlink("../実技用/問題2/メモ.txt", log);
+        }
+        // Every entry is compared with its source, the answer among them.
+        ExpectBuilt(Pack());
+        EXPECT_EQ(ReadFile(answer), original);
+        for (const fs::path& file : Submissions()) fs::remove(file);
+    }
+}
+
 }  // namespace
 }  // namespace teishutsu
