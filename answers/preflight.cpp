@@ -8,7 +8,9 @@
 #include "answers/presubmission_checks.h"
 #include "common/candidate_entry.h"
 #include "common/error.h"
+#include "common/kit_ini_reader.h"
 #include "common/kit_path.h"
+#include "common/part_count.h"
 #include "common/program_settings.h"
 #include "common/settings_check.h"
 #include "platform/cp932.h"
@@ -169,15 +171,25 @@ void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
 
 void CheckParts(Findings& findings, const ProgramFolder& folder) {
     if (!CheckKitFile(findings, folder, folder.Join("system\\system.ini"), true)) return;
-    const int partCount = ReadPartCount(folder);
-    if (partCount <= 0) {
+    KitIniReader ini(folder);
+    const PartCount partCount = ReadPartCountSetting(ini);
+    if (partCount.written <= 0) {
         findings.Error(Shown(folder.Join("system\\system.ini")) +
                        ": [基本情報] の 部数 がありません (または数ではありません)。"
                        "キットの配布物から入れ直してください。");
         return;
     }
-    findings.Ok("部数: " + std::to_string(partCount));
-    for (int n = 1; n <= partCount; ++n) {
+    if (partCount.capped()) {
+        // The build takes the same parts, and says so in its log.
+        findings.Error(Shown(folder.Join("system\\system.ini")) + ": [基本情報] の 部数 " +
+                       std::to_string(partCount.written) + " は多すぎます。提出用ファイルは " +
+                       std::to_string(partCount.parts) + " 部までとして作られるので、ここでも " +
+                       std::to_string(partCount.parts) +
+                       " 部まで調べます。キットの配布物から入れ直してください。");
+    } else {
+        findings.Ok("部数: " + std::to_string(partCount.parts));
+    }
+    for (int n = 1; n <= partCount.parts; ++n) {
         const Text partFolder = folder.Join("system\\" + std::to_string(n));
         if (!DirectoryExists(partFolder)) {
             findings.Error(Shown(partFolder) + ": 第" + std::to_string(n) +

@@ -307,8 +307,16 @@ bool IniText::FindSection(std::string_view name, Span& span) const {
 // The first line of the section that names that key, with a value or
 // without.
 bool IniText::FindKey(const Span& span, std::string_view key, Line& found) const {
+    const std::string_view all = contents_;
     for (std::size_t i = span.firstKey; i < span.endKey; ++i) {
-        if (NamesMatch(KeyNameAt(contents_, keys_[i]), key)) {
+        // A name that matches begins with the key's first byte, letter case
+        // aside: most lines are passed over on that byte alone.
+        std::size_t first = keys_[i];
+        while (first < all.size() && IsBlank(all[first])) ++first;
+        if (!key.empty() && (first == all.size() || FoldAscii(all[first]) != FoldAscii(key[0]))) {
+            continue;
+        }
+        if (NamesMatch(KeyNameAt(all, keys_[i]), key)) {
             found = LineAt(keys_[i]);
             return true;
         }
