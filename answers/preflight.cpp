@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 #include "answers/answer_survey.h"
 #include "answers/presubmission_checks.h"
@@ -54,11 +55,24 @@ enum class IniFileState { kReadable, kMissing, kUnreadable, kNotShiftJis };
 
 constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{16} << 20;
 
+// Converted a piece at a time, each cut at a whole character: the converter
+// takes three times its input for its buffer and keeps it for the run, which
+// for a 16 MiB file was most of what the check took.
+bool IsShiftJis(std::string_view bytes) {
+    constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+    while (!bytes.empty()) {
+        const std::string_view piece = CutAtBytes(bytes, kPieceBytes);
+        if (!Utf8FromCp932(piece)) return false;
+        bytes.remove_prefix(piece.size());
+    }
+    return true;
+}
+
 IniFileState ReadIniFile(const ProgramFolder& folder, const Text& path) {
     const KitFileContents file = ReadKitFile(folder.path, path, kMaxIniFileBytes);
     switch (file.state) {
         case KitFileState::kRead:
-            return Utf8FromCp932(file.bytes) ? IniFileState::kReadable : IniFileState::kNotShiftJis;
+            return IsShiftJis(file.bytes) ? IniFileState::kReadable : IniFileState::kNotShiftJis;
         case KitFileState::kMissing:
             return IniFileState::kMissing;
         case KitFileState::kNotRegular:
