@@ -350,15 +350,16 @@ void IniText::ForEachInSection(const Text& section,
     Span span;
     if (!FindSection(TrimBlanks(section), span)) return;
     // The line FindKey would find for each name, from the section's key
-    // lines sorted by name (file order among equal names, so the first of
-    // them is the one FindKey finds): a section of many keys is read in one
-    // sort rather than one search per key, and the order takes four bytes a
-    // key.
+    // lines sorted by name and, among equal names, by place in the file (so
+    // the first of them is the one FindKey finds): a section of many keys is
+    // read in one sort rather than one search per key, and the order takes
+    // four bytes a key (std::sort, unlike a stable sort, takes no buffer).
     std::vector<std::uint32_t> byName(keys_.begin() + static_cast<std::ptrdiff_t>(span.firstKey),
                                       keys_.begin() + static_cast<std::ptrdiff_t>(span.endKey));
     const std::string_view all = contents_;
-    std::stable_sort(byName.begin(), byName.end(), [all](std::uint32_t a, std::uint32_t b) {
-        return CompareFoldedNames(KeyNameAt(all, a), KeyNameAt(all, b)) < 0;
+    std::sort(byName.begin(), byName.end(), [all](std::uint32_t a, std::uint32_t b) {
+        const int order = CompareFoldedNames(KeyNameAt(all, a), KeyNameAt(all, b));
+        return order != 0 ? order < 0 : a < b;
     });
     IniKeyValue entry;
     for (std::size_t i = span.firstKey; i < span.endKey; ++i) {
