@@ -8,9 +8,10 @@
 #include <unordered_set>
 
 #include "common/ini_file.h"
-#include "common/int_or_default.h"
+#include "common/kit_ini_reader.h"
 #include "common/list_files.h"
 #include "common/native_name.h"
+#include "common/part_count.h"
 #include "common/program_settings.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
@@ -43,6 +44,7 @@ Text FileLine(const Text& relativePath, const Text& state) {
 // all list the same folder.
 struct PracticalRun {
     const ProgramFolder& folder;
+    KitIniReader& ini;
     const OpenFileProbe& probe;
     OfficeRunningQuestion officeRunning;
     std::optional<PracticalFolderListing> listing;
@@ -56,10 +58,8 @@ struct PracticalRun {
 
     // 試験時間 of system\shiken.ini, read once per run.
     const Text& ExamStart() {
-        if (!examStart) {
-            examStart =
-                ReadIniString(folder, "system\\shiken.ini", Sjis("試験情報"), Sjis("試験時間"));
-        }
+        if (!examStart)
+            examStart = ini.Read("system\\shiken.ini", Sjis("試験情報"), Sjis("試験時間"));
         return *examStart;
     }
 
@@ -184,17 +184,21 @@ Text RenameStateText() {
 }
 
 PartConfig ReadPartConfig(const ProgramFolder& folder, int partNumber) {
-    const Text ini = PartIniPath(partNumber, "setup.ini");
+    KitIniReader ini(folder);
+    return ReadPartConfig(ini, partNumber);
+}
+
+PartConfig ReadPartConfig(KitIniReader& ini, int partNumber) {
+    const Text setup = PartIniPath(partNumber, "setup.ini");
     const Text section = Sjis("基本情報");
-    return PartConfig{ReadIniString(folder, ini, section, Sjis("試験区分")),
-                      ReadIniString(folder, ini, section, Sjis("受験タイプ")),
-                      ReadIniString(folder, ini, section, Sjis("部種名称")),
-                      ReadIniString(folder, ini, section, Sjis("試験開始"))};
+    return PartConfig{
+        ini.Read(setup, section, Sjis("試験区分")), ini.Read(setup, section, Sjis("受験タイプ")),
+        ini.Read(setup, section, Sjis("部種名称")), ini.Read(setup, section, Sjis("試験開始"))};
 }
 
 int ReadPartCount(const ProgramFolder& folder) {
-    return IntOrDefault(ReadIniString(folder, "system\\system.ini", Sjis("基本情報"), Sjis("部数")),
-                        0);
+    KitIniReader ini(folder);
+    return ReadPartCountSetting(ini).written;
 }
 
 Text PracticalFolder(const ProgramFolder& folder) {
@@ -302,14 +306,16 @@ Text FormatUpdateTime(const LocalTime& time) {
 
 AnswerSurvey SurveyAnswerFiles(const ProgramFolder& folder, const AnswerServices& services) {
     AnswerSurvey survey;
-    survey.partCount = ReadPartCount(folder);
+    KitIniReader ini(folder);
+    survey.partCount = ReadPartCountSetting(ini).written;
     PracticalRun run{
-        folder, services.openFiles, OfficeSuiteRunning(folder, services.runningApps), {}, {}, {}};
+        folder, ini, services.openFiles, OfficeSuiteRunning(folder, services.runningApps), {},
+        {},     {}};
     for (PartSurvey& part : survey.parts) {
         if (part.number > survey.partCount) continue;
         part.shown = true;
         part.lines.push_back(Line({}));
-        const PartConfig config = ReadPartConfig(folder, part.number);
+        const PartConfig config = ReadPartConfig(ini, part.number);
         if (config.kind == "2" && config.examType == "3") survey.checkMode = true;
         if (config.kind == "1") {
             part.kind = PartKind::kKnowledge;

@@ -15,6 +15,7 @@
 #include "answers/answer_services.h"
 #include "common/file_tree.h"
 #include "common/kit_ini.h"
+#include "common/kit_ini_reader.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -79,8 +80,11 @@ struct PartConfig {
     Text started;   // 試験開始
 };
 PartConfig ReadPartConfig(const ProgramFolder& folder, int partNumber);
+PartConfig ReadPartConfig(KitIniReader& ini, int partNumber);
 
-// 部数 of system\system.ini, 0 when missing or not a number.
+// 部数 of system\system.ini as written (common/part_count.h), 0 when missing
+// or not a number: the survey looks at no more than its five slots, so a
+// damaged 部数 costs it nothing.
 int ReadPartCount(const ProgramFolder& folder);
 
 // Program folder + "実技用", without a trailing separator.

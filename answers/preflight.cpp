@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 #include "answers/answer_survey.h"
 #include "answers/presubmission_checks.h"
 #include "common/archive_limits.h"
 #include "common/candidate_entry.h"
 #include "common/error.h"
+#include "common/kit_ini_reader.h"
 #include "common/kit_path.h"
+#include "common/part_count.h"
 #include "common/program_settings.h"
 #include "common/settings_check.h"
 #include "platform/cp932.h"
@@ -53,11 +56,24 @@ enum class IniFileState { kReadable, kMissing, kUnreadable, kNotShiftJis };
 
 constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{16} << 20;
 
+// Converted a piece at a time, each cut at a whole character: the converter
+// takes three times its input for its buffer and keeps it for the run, which
+// for a 16 MiB file was most of what the check took.
+bool IsShiftJis(std::string_view bytes) {
+    constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
+    while (!bytes.empty()) {
+        const std::string_view piece = CutAtBytes(bytes, kPieceBytes);
+        if (!Utf8FromCp932(piece)) return false;
+        bytes.remove_prefix(piece.size());
+    }
+    return true;
+}
+
 IniFileState ReadIniFile(const ProgramFolder& folder, const Text& path) {
     const KitFileContents file = ReadKitFile(folder.path, path, kMaxIniFileBytes);
     switch (file.state) {
         case KitFileState::kRead:
-            return Utf8FromCp932(file.bytes) ? IniFileState::kReadable : IniFileState::kNotShiftJis;
+            return IsShiftJis(file.bytes) ? IniFileState::kReadable : IniFileState::kNotShiftJis;
         case KitFileState::kMissing:
             return IniFileState::kMissing;
         case KitFileState::kNotRegular:
@@ -224,15 +240,25 @@ void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
 
 void CheckParts(Findings& findings, const ProgramFolder& folder) {
     if (!CheckKitFile(findings, folder, folder.Join("system\\system.ini"), true)) return;
-    const int partCount = ReadPartCount(folder);
-    if (partCount <= 0) {
+    KitIniReader ini(folder);
+    const PartCount partCount = ReadPartCountSetting(ini);
+    if (partCount.written <= 0) {
         findings.Error(Shown(folder.Join("system\\system.ini")) +
                        ": [基本情報] の 部数 がありません (または数ではありません)。"
                        "キットの配布物から入れ直してください。");
         return;
     }
-    findings.Ok("部数: " + std::to_string(partCount));
-    for (int n = 1; n <= partCount; ++n) {
+    if (partCount.capped()) {
+        // The build takes the same parts, and says so in its log.
+        findings.Error(Shown(folder.Join("system\\system.ini")) + ": [基本情報] の 部数 " +
+                       std::to_string(partCount.written) + " は多すぎます。提出用ファイルは " +
+                       std::to_string(partCount.parts) + " 部までとして作られるので、ここでも " +
+                       std::to_string(partCount.parts) +
+                       " 部まで調べます。キットの配布物から入れ直してください。");
+    } else {
+        findings.Ok("部数: " + std::to_string(partCount.parts));
+    }
+    for (int n = 1; n <= partCount.parts; ++n) {
         const Text partFolder = folder.Join("system\\" + std::to_string(n));
         if (!DirectoryExists(partFolder)) {
             findings.Error(Shown(partFolder) + ": 第" + std::to_string(n) +

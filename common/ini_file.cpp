@@ -156,25 +156,31 @@ bool ReplaceFile(const std::string& target, const std::string& contents,
 
 }  // namespace
 
+std::optional<IniText> ReadIniText(const ProgramFolder& folder, const Text& relativePath) {
+    std::optional<Text> contents = ReadIniFile(folder, relativePath);
+    if (!contents) return std::nullopt;
+    return IniText(std::move(*contents));
+}
+
 Text ReadIniValue(const ProgramFolder& folder, const Text& relativePath, const Text& section,
                   const Text& key, const Text& defaultValue) {
-    const auto contents = ReadIniFile(folder, relativePath);
-    if (!contents) return defaultValue;
-    return ReadIniValueFromBytes(*contents, section, key, defaultValue);
+    const auto file = ReadIniText(folder, relativePath);
+    if (!file) return defaultValue;
+    return file->Value(section, key, defaultValue);
 }
 
 std::vector<Text> ListIniKeys(const ProgramFolder& folder, const Text& relativePath,
                               const Text& section) {
-    const auto contents = ReadIniFile(folder, relativePath);
-    if (!contents) return {};
-    return ListIniKeysFromBytes(*contents, section);
+    const auto file = ReadIniText(folder, relativePath);
+    if (!file) return {};
+    return file->Keys(section);
 }
 
 std::vector<IniKeyValue> ReadIniSection(const ProgramFolder& folder, const Text& relativePath,
                                         const Text& section) {
-    const auto contents = ReadIniFile(folder, relativePath);
-    if (!contents) return {};
-    return ReadIniSectionFromBytes(*contents, section);
+    const auto file = ReadIniText(folder, relativePath);
+    if (!file) return {};
+    return file->Section(section);
 }
 
 void WriteIniValue(const ProgramFolder& folder, const Text& relativePath, const Text& section,
@@ -211,7 +217,7 @@ void WriteIniValue(const ProgramFolder& folder, const Text& relativePath, const 
         ThrowCannotWrite(fullPath);
     }
 
-    const Text updated = WriteIniValueToBytes(contents, section, key, value);
+    const Text updated = IniText(std::move(contents)).WithValue(section, key, value);
     if (!ReplaceFile(*target, updated, ownership)) ThrowCannotWrite(fullPath);
 }
 

@@ -10,12 +10,15 @@
 //  6. a write replaces a key in place, or adds it at the end of its section,
 //     or adds the section at the end of the file, or creates the file; every
 //     other line stays byte for byte (its line ending kept);
-//  7. nothing is cached: each call reads or writes the file at that moment.
+//  7. nothing is cached: each call reads or writes the file at that moment
+//     (KitIniReader, in common/kit_ini_reader.h, is the one exception, for
+//     work that reads many keys in one go).
 // Lines beginning with ";" are comments; how lines, sections and repeated
 // names are told apart is in common/ini_text.h. Texts are CP932 bytes, passed
 // through unchanged.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "common/ini_text.h"
@@ -31,6 +34,9 @@ namespace teishutsu {
 // its place, a file above 16 MiB, a read the system refuses) raises
 // Error("<full path> を読み込めません。<reason>"): it is a damaged kit, and
 // defaults in its place would hide that.
+
+// The whole file parsed once, or nothing when there is no file.
+std::optional<IniText> ReadIniText(const ProgramFolder& folder, const Text& relativePath);
 
 // The value of `key` in `section`, or `defaultValue` (rule 1).
 Text ReadIniValue(const ProgramFolder& folder, const Text& relativePath, const Text& section,

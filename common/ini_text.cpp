@@ -1,24 +1,20 @@
 #include "common/ini_text.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
+#include "common/error.h"
+
 namespace teishutsu {
-namespace {
 
-// The longest value the platform reader hands back: its buffer of 2048 bytes
-// less the terminating NUL.
-constexpr std::size_t kMaxValueBytes = 2047;
-
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-
-// How the parser sees the file: a sequence of lines, each remembered by its
-// position so that a write can copy every line it does not change byte for
-// byte.
-struct Line {
+// A line as the parser sees it, worked out again from where it begins
+// whenever a question needs it: keeping this for every line took eighty
+// bytes per line, eighty times the file for one of bare CRs.
+struct IniLine {
     // A line of text without "=" is a key without a value to the platform:
     // it reads as the default and hides a later key of its name.
     enum class Kind { kBlank, kComment, kSection, kKey, kKeyWithoutValue };
@@ -33,17 +29,25 @@ struct Line {
     std::string_view value;     // raw text after the first "=" (keys only)
 };
 
-struct ParsedIni {
-    std::size_t bodyBegin = 0;  // after the byte order mark, if any
-    std::vector<Line> lines;
+// The key lines of one section, as indexes into keys_: those after its
+// header up to the next header.
+struct IniSpan {
+    std::size_t firstKey = 0;
+    std::size_t endKey = 0;
+    std::size_t header = kNoHeader;  // an index into headers_
+    static constexpr std::size_t kNoHeader = std::numeric_limits<std::size_t>::max();
 };
 
-// The lines of one section: those after its header up to the next header.
-struct SectionSpan {
-    std::size_t firstLine = 0;
-    std::size_t endLine = 0;
-    const Line* header = nullptr;  // none for the lines before the first header
-};
+namespace {
+
+using Line = IniLine;
+using Span = IniSpan;
+
+// The longest value the platform reader hands back: its buffer of 2048 bytes
+// less the terminating NUL.
+constexpr std::size_t kMaxValueBytes = 2047;
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Ctrl-Z (0x1A) is the end-of-file mark of DOS editors, left at the end of
 // old kit files; the platform reader takes it for a blank. Blanks are all
@@ -111,6 +115,19 @@ std::size_t FindLastClosingBracket(std::string_view text) {
     return found;
 }
 
+// What kind of line the text is, blanks trimmed: the part of ClassifyLine
+// the first pass over the file needs.
+Line::Kind KindOf(std::string_view text) {
+    if (text.empty()) return Line::Kind::kBlank;
+    // "[", ";" and "=" are below 0x40: none of them can be a second byte.
+    if (text.front() == ';') return Line::Kind::kComment;
+    if (text.front() == '[' && FindLastClosingBracket(text.substr(1)) != std::string_view::npos) {
+        return Line::Kind::kSection;
+    }
+    return text.find('=') == std::string_view::npos ? Line::Kind::kKeyWithoutValue
+                                                    : Line::Kind::kKey;
+}
+
 Line ClassifyLine(std::string_view contents, std::size_t begin, std::size_t contentEnd,
                   std::size_t end) {
     Line line;
@@ -146,10 +163,10 @@ Line ClassifyLine(std::string_view contents, std::size_t begin, std::size_t cont
     return line;
 }
 
-ParsedIni Parse(std::string_view contents) {
-    ParsedIni parsed;
-    if (contents.starts_with(kUtf8ByteOrderMark)) parsed.bodyBegin = kUtf8ByteOrderMark.size();
-    std::size_t begin = parsed.bodyBegin;
+// Calls `visit(begin, contentEnd, end)` for each line after `bodyBegin`.
+template <typename Visit>
+void ForEachLine(std::string_view contents, std::size_t bodyBegin, Visit visit) {
+    std::size_t begin = bodyBegin;
     while (begin < contents.size()) {
         const std::size_t lineBreak = contents.find_first_of("\r\n", begin);
         std::size_t contentEnd = contents.size();
@@ -160,43 +177,36 @@ ParsedIni Parse(std::string_view contents) {
                               contents[lineBreak + 1] == '\n';
             end = lineBreak + (crlf ? 2 : 1);
         }
-        parsed.lines.push_back(ClassifyLine(contents, begin, contentEnd, end));
+        visit(begin, contentEnd, end);
         begin = end;
     }
-    return parsed;
 }
 
-// The first section of that name; the lines before the first header answer
-// to the empty name.
-std::optional<SectionSpan> FindFirstSection(const ParsedIni& parsed, std::string_view name) {
-    SectionSpan span;
-    bool matches = name.empty();
-    for (std::size_t i = 0; i < parsed.lines.size(); ++i) {
-        const Line& line = parsed.lines[i];
-        if (line.kind != Line::Kind::kSection) continue;
-        if (matches) {
-            span.endLine = i;
-            return span;
-        }
-        matches = NamesMatch(line.name, name);
-        span.firstLine = i + 1;
-        span.header = &line;
-    }
-    if (!matches) return std::nullopt;
-    span.endLine = parsed.lines.size();
-    return span;
+// The name a key line matches by, as ClassifyLine gives it, without working
+// out the rest of the line: a search through many keys looks at each name.
+std::string_view KeyNameAt(std::string_view contents, std::size_t begin) {
+    const std::size_t stop = contents.find_first_of("=\r\n", begin);
+    const std::size_t end = stop == std::string_view::npos ? contents.size() : stop;
+    return UpToNul(TrimBlanks(contents.substr(begin, end - begin)));
 }
 
-// The first line of the section that names that key, with a value or
-// without.
-const Line* FindKey(const ParsedIni& parsed, const SectionSpan& span, std::string_view key) {
-    for (std::size_t i = span.firstLine; i < span.endLine; ++i) {
-        const Line& line = parsed.lines[i];
-        const bool namesAKey =
-            line.kind == Line::Kind::kKey || line.kind == Line::Kind::kKeyWithoutValue;
-        if (namesAKey && NamesMatch(line.name, key)) return &line;
+// The order of names as the form NamesMatch compares: single-byte
+// characters folded to upper case, double-byte characters as they stand.
+// Folding changes no lead byte, so both names split into characters at the
+// same places whenever they match, and equal here means NamesMatch.
+int CompareFoldedNames(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    bool aTrail = false;
+    bool bTrail = false;
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto aByte = static_cast<unsigned char>(aTrail ? a[i] : FoldAscii(a[i]));
+        const auto bByte = static_cast<unsigned char>(bTrail ? b[i] : FoldAscii(b[i]));
+        if (aByte != bByte) return aByte < bByte ? -1 : 1;
+        aTrail = !aTrail && CharacterWidthAt(a, i) == 2;
+        bTrail = !bTrail && CharacterWidthAt(b, i) == 2;
     }
-    return nullptr;
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
 
 // Rule 3 and rule 4: blanks trimmed, the text up to a NUL, one enclosing pair
@@ -229,6 +239,210 @@ bool ContainsLineBreakOrNul(std::string_view text) {
 
 }  // namespace
 
+IniText::IniText(Text contents) : contents_(std::move(contents)) {
+    if (contents_.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw Error(Sjis("INI ファイルが大きすぎます。"));
+    }
+    const std::string_view all = contents_;
+    if (all.starts_with(kUtf8ByteOrderMark)) bodyBegin_ = kUtf8ByteOrderMark.size();
+    // Two passes, the first only counting, so that each list is allocated
+    // once at its size: a list grown by doubling would for a while take
+    // three times its size.
+    std::size_t headerCount = 0;
+    std::size_t keyCount = 0;
+    const auto kindAt = [&all](std::size_t begin, std::size_t contentEnd) {
+        return KindOf(TrimBlanks(all.substr(begin, contentEnd - begin)));
+    };
+    ForEachLine(all, bodyBegin_, [&](std::size_t begin, std::size_t contentEnd, std::size_t) {
+        const Line::Kind kind = kindAt(begin, contentEnd);
+        if (kind == Line::Kind::kSection) ++headerCount;
+        if (kind == Line::Kind::kKey || kind == Line::Kind::kKeyWithoutValue) ++keyCount;
+    });
+    headers_.reserve(headerCount);
+    keys_.reserve(keyCount);
+    ForEachLine(all, bodyBegin_, [&](std::size_t begin, std::size_t contentEnd, std::size_t) {
+        const Line::Kind kind = kindAt(begin, contentEnd);
+        if (kind == Line::Kind::kSection) headers_.push_back(static_cast<std::uint32_t>(begin));
+        if (kind == Line::Kind::kKey || kind == Line::Kind::kKeyWithoutValue) {
+            keys_.push_back(static_cast<std::uint32_t>(begin));
+        }
+    });
+}
+
+IniLine IniText::LineAt(std::uint32_t begin) const {
+    const std::string_view all = contents_;
+    const std::size_t lineBreak = all.find_first_of("\r\n", begin);
+    if (lineBreak == std::string_view::npos) {
+        return ClassifyLine(all, begin, all.size(), all.size());
+    }
+    const bool crlf =
+        all[lineBreak] == '\r' && lineBreak + 1 < all.size() && all[lineBreak + 1] == '\n';
+    return ClassifyLine(all, begin, lineBreak, lineBreak + (crlf ? 2 : 1));
+}
+
+// The first section of that name; the lines before the first header answer
+// to the empty name.
+bool IniText::FindSection(std::string_view name, Span& span) const {
+    // The key lines before `offset`: both lists are in file order.
+    const auto keysBefore = [this](std::size_t offset) {
+        return static_cast<std::size_t>(std::lower_bound(keys_.begin(), keys_.end(), offset) -
+                                        keys_.begin());
+    };
+    if (name.empty()) {
+        span.firstKey = 0;
+        span.endKey = headers_.empty() ? keys_.size() : keysBefore(headers_.front());
+        span.header = Span::kNoHeader;
+        return true;
+    }
+    for (std::size_t h = 0; h < headers_.size(); ++h) {
+        if (!NamesMatch(LineAt(headers_[h]).name, name)) continue;
+        span.firstKey = keysBefore(headers_[h]);
+        span.endKey = h + 1 < headers_.size() ? keysBefore(headers_[h + 1]) : keys_.size();
+        span.header = h;
+        return true;
+    }
+    return false;
+}
+
+// The first line of the section that names that key, with a value or
+// without.
+bool IniText::FindKey(const Span& span, std::string_view key, Line& found) const {
+    const std::string_view all = contents_;
+    for (std::size_t i = span.firstKey; i < span.endKey; ++i) {
+        // A name that matches begins with the key's first byte, letter case
+        // aside: most lines are passed over on that byte alone.
+        std::size_t first = keys_[i];
+        while (first < all.size() && IsBlank(all[first])) ++first;
+        if (!key.empty() && (first == all.size() || FoldAscii(all[first]) != FoldAscii(key[0]))) {
+            continue;
+        }
+        if (NamesMatch(KeyNameAt(all, keys_[i]), key)) {
+            found = LineAt(keys_[i]);
+            return true;
+        }
+    }
+    return false;
+}
+
+Text IniText::Value(const Text& section, const Text& key, const Text& defaultValue) const {
+    Span span;
+    Line line;
+    if (!FindSection(TrimBlanks(section), span) || !FindKey(span, TrimBlanks(key), line) ||
+        line.kind != Line::Kind::kKey) {
+        return defaultValue;
+    }
+    return ValueOf(line.value);
+}
+
+std::vector<Text> IniText::Keys(const Text& section) const {
+    std::vector<Text> keys;
+    Span span;
+    if (!FindSection(TrimBlanks(section), span)) return keys;
+    for (std::size_t i = span.firstKey; i < span.endKey; ++i) {
+        const Line line = LineAt(keys_[i]);
+        if (line.kind == Line::Kind::kKey) keys.emplace_back(line.name);
+    }
+    return keys;
+}
+
+void IniText::ForEachInSection(const Text& section,
+                               const std::function<void(const IniKeyValue&)>& visit) const {
+    Span span;
+    if (!FindSection(TrimBlanks(section), span)) return;
+    // The line FindKey would find for each name, from the section's key
+    // lines sorted by name and, among equal names, by place in the file (so
+    // the first of them is the one FindKey finds): a section of many keys is
+    // read in one sort rather than one search per key, and the order takes
+    // four bytes a key (std::sort, unlike a stable sort, takes no buffer).
+    std::vector<std::uint32_t> byName(keys_.begin() + static_cast<std::ptrdiff_t>(span.firstKey),
+                                      keys_.begin() + static_cast<std::ptrdiff_t>(span.endKey));
+    const std::string_view all = contents_;
+    std::sort(byName.begin(), byName.end(), [all](std::uint32_t a, std::uint32_t b) {
+        const int order = CompareFoldedNames(KeyNameAt(all, a), KeyNameAt(all, b));
+        return order != 0 ? order < 0 : a < b;
+    });
+    IniKeyValue entry;
+    for (std::size_t i = span.firstKey; i < span.endKey; ++i) {
+        const Line line = LineAt(keys_[i]);
+        if (line.kind != Line::Kind::kKey) continue;
+        // Asked for by its listed name, as Value would be.
+        const std::string_view asked = TrimBlanks(line.name);
+        const auto first = std::lower_bound(
+            byName.begin(), byName.end(), asked, [all](std::uint32_t at, std::string_view name) {
+                return CompareFoldedNames(KeyNameAt(all, at), name) < 0;
+            });
+        entry.key.assign(line.name);
+        entry.value.clear();
+        if (first != byName.end() && NamesMatch(KeyNameAt(all, *first), asked)) {
+            const Line found = LineAt(*first);
+            if (found.kind == Line::Kind::kKey) entry.value = ValueOf(found.value);
+        }
+        visit(entry);
+    }
+}
+
+std::vector<IniKeyValue> IniText::Section(const Text& section) const {
+    std::vector<IniKeyValue> entries;
+    ForEachInSection(section, [&entries](const IniKeyValue& entry) { entries.push_back(entry); });
+    return entries;
+}
+
+Text IniText::WithValue(const Text& section, const Text& key, const Text& value) const {
+    const std::string_view wantedSection = TrimBlanks(section);
+    const std::string_view wantedKey = TrimBlanks(key);
+    const std::string_view written = TrimLeadingBlanks(value);
+    const std::string_view body = std::string_view(contents_).substr(bodyBegin_);
+    const std::string_view ending = LineEndingOf(body);
+    Span span;
+    const bool sectionFound = FindSection(wantedSection, span);
+
+    if (Line existing; sectionFound && FindKey(span, wantedKey, existing)) {
+        if (existing.kind == Line::Kind::kKey && TrimBlanks(existing.value) == written) {
+            return contents_;
+        }
+        // The indentation and the file's spelling of the key stay.
+        const auto keyOffset =
+            static_cast<std::size_t>(existing.spelling.data() - contents_.data());
+        Text result = contents_.substr(0, keyOffset);
+        result.append(existing.spelling);
+        result += '=';
+        result.append(written);
+        result.append(contents_, existing.contentEnd, Text::npos);
+        return result;
+    }
+
+    Text keyLine(wantedKey);
+    keyLine += '=';
+    keyLine.append(written);
+    keyLine.append(ending);
+    if (sectionFound) {
+        // A new key goes after the last key of the section (or right after its
+        // header), so blank lines and comments that lead into the next section
+        // stay in front of it.
+        std::optional<Line> after;
+        for (std::size_t i = span.endKey; i > span.firstKey && !after; --i) {
+            Line line = LineAt(keys_[i - 1]);
+            if (line.kind == Line::Kind::kKey) after = line;
+        }
+        if (!after && span.header != Span::kNoHeader) after = LineAt(headers_[span.header]);
+        const std::size_t insertAt = after ? after->end : bodyBegin_;
+        Text result = contents_.substr(0, insertAt);
+        if (after && after->end == after->contentEnd) result.append(ending);
+        result += keyLine;
+        result.append(std::string_view(contents_).substr(insertAt));
+        return result;
+    }
+
+    Text result = contents_;
+    if (!body.empty() && !EndsWithLineBreak(body)) result.append(ending);
+    result += '[';
+    result.append(wantedSection);
+    result += ']';
+    result.append(ending);
+    result += keyLine;
+    return result;
+}
+
 // A name or value that would change the file's structure when written: a
 // line break would add lines of its own (an examinee's entry could add keys
 // or sections), "=" in a key or "]" in a section name would be read back as
@@ -256,111 +470,20 @@ bool CanStoreIniValue(const Text& section, const Text& key, const Text& value) {
 
 Text ReadIniValueFromBytes(const Text& contents, const Text& section, const Text& key,
                            const Text& defaultValue) {
-    const ParsedIni parsed = Parse(contents);
-    const auto span = FindFirstSection(parsed, TrimBlanks(section));
-    if (!span) return defaultValue;
-    const Line* line = FindKey(parsed, *span, TrimBlanks(key));
-    if (line == nullptr || line->kind != Line::Kind::kKey) return defaultValue;
-    return ValueOf(line->value);
+    return IniText(contents).Value(section, key, defaultValue);
 }
 
 std::vector<Text> ListIniKeysFromBytes(const Text& contents, const Text& section) {
-    const ParsedIni parsed = Parse(contents);
-    const auto span = FindFirstSection(parsed, TrimBlanks(section));
-    std::vector<Text> keys;
-    if (!span) return keys;
-    for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
-        if (parsed.lines[i].kind == Line::Kind::kKey) keys.emplace_back(parsed.lines[i].name);
-    }
-    return keys;
+    return IniText(contents).Keys(section);
 }
 
 std::vector<IniKeyValue> ReadIniSectionFromBytes(const Text& contents, const Text& section) {
-    const ParsedIni parsed = Parse(contents);
-    const auto span = FindFirstSection(parsed, TrimBlanks(section));
-    std::vector<IniKeyValue> entries;
-    if (!span) return entries;
-    // The line FindKey would find for each name, by the form NamesMatch
-    // compares, so that a section of many keys is read in one pass rather
-    // than one search per key.
-    const auto folded = [](std::string_view name) {
-        std::string form(name);
-        for (std::size_t at = 0; at < form.size(); at += CharacterWidthAt(form, at)) {
-            if (CharacterWidthAt(form, at) == 1) form[at] = FoldAscii(form[at]);
-        }
-        return form;
-    };
-    std::unordered_map<std::string, const Line*> firstLines;
-    for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
-        const Line& line = parsed.lines[i];
-        if (line.kind == Line::Kind::kKey || line.kind == Line::Kind::kKeyWithoutValue) {
-            firstLines.try_emplace(folded(line.name), &line);
-        }
-    }
-    for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
-        const Line& line = parsed.lines[i];
-        if (line.kind != Line::Kind::kKey) continue;
-        // Asked for by its listed name, as ReadIniValueFromBytes would be.
-        const auto first = firstLines.find(folded(TrimBlanks(line.name)));
-        const bool hasValue = first != firstLines.end() && first->second->kind == Line::Kind::kKey;
-        entries.push_back({Text(line.name), hasValue ? ValueOf(first->second->value) : Text()});
-    }
-    return entries;
+    return IniText(contents).Section(section);
 }
 
 Text WriteIniValueToBytes(const Text& contents, const Text& section, const Text& key,
                           const Text& value) {
-    const ParsedIni parsed = Parse(contents);
-    const std::string_view wantedSection = TrimBlanks(section);
-    const std::string_view wantedKey = TrimBlanks(key);
-    const std::string_view written = TrimLeadingBlanks(value);
-    const std::string_view body = std::string_view(contents).substr(parsed.bodyBegin);
-    const std::string_view ending = LineEndingOf(body);
-    const auto span = FindFirstSection(parsed, wantedSection);
-
-    if (const Line* existing = span ? FindKey(parsed, *span, wantedKey) : nullptr) {
-        if (existing->kind == Line::Kind::kKey && TrimBlanks(existing->value) == written) {
-            return contents;
-        }
-        // The indentation and the file's spelling of the key stay.
-        const auto keyOffset =
-            static_cast<std::size_t>(existing->spelling.data() - contents.data());
-        Text result = contents.substr(0, keyOffset);
-        result.append(existing->spelling);
-        result += '=';
-        result.append(written);
-        result.append(contents, existing->contentEnd, Text::npos);
-        return result;
-    }
-
-    Text keyLine(wantedKey);
-    keyLine += '=';
-    keyLine.append(written);
-    keyLine.append(ending);
-    if (span) {
-        // A new key goes after the last key of the section (or right after its
-        // header), so blank lines and comments that lead into the next section
-        // stay in front of it.
-        const Line* after = span->header;
-        for (std::size_t i = span->firstLine; i < span->endLine; ++i) {
-            if (parsed.lines[i].kind == Line::Kind::kKey) after = &parsed.lines[i];
-        }
-        const std::size_t insertAt = after != nullptr ? after->end : parsed.bodyBegin;
-        Text result = contents.substr(0, insertAt);
-        if (after != nullptr && after->end == after->contentEnd) result.append(ending);
-        result += keyLine;
-        result.append(std::string_view(contents).substr(insertAt));
-        return result;
-    }
-
-    Text result = contents;
-    if (!body.empty() && !EndsWithLineBreak(body)) result.append(ending);
-    result += '[';
-    result.append(wantedSection);
-    result += ']';
-    result.append(ending);
-    result += keyLine;
-    return result;
+    return IniText(contents).WithValue(section, key, value);
 }
 
 }  // namespace teishutsu

@@ -42,8 +42,8 @@ Text Checked(const Text& value, const char* utf8Label) {
     return value;
 }
 
-Text SystemValue(const ProgramFolder& folder, const char* utf8Key) {
-    return Checked(ReadIniString(folder, kSystemIni, Sjis("基本情報"), Sjis(utf8Key)), utf8Key);
+Text SystemValue(KitIniReader& ini, const char* utf8Key) {
+    return Checked(ini.Read(kSystemIni, Sjis("基本情報"), Sjis(utf8Key)), utf8Key);
 }
 
 }  // namespace
@@ -55,10 +55,15 @@ Text MarkAddedTime(const Text& key) {
 }
 
 Text SubmissionKey(const ProgramFolder& folder, std::int32_t partCount) {
-    const Text key = ReadIniString(folder, kSystemIni, Sjis("基本情報"), Sjis("固有キー"));
+    KitIniReader ini(folder);
+    return SubmissionKey(ini, partCount);
+}
+
+Text SubmissionKey(KitIniReader& ini, std::int32_t partCount) {
+    const Text key = ini.Read(kSystemIni, Sjis("基本情報"), Sjis("固有キー"));
     for (std::int32_t n = 1; n <= partCount; ++n) {
         const Text setup = "system\\" + std::to_string(n) + "\\setup.ini";
-        if (IntOrDefault(ReadIniString(folder, setup, Sjis("試験時間"), "add"), 0) >= 1) {
+        if (IntOrDefault(ini.Read(setup, Sjis("試験時間"), "add"), 0) >= 1) {
             return MarkAddedTime(key);
         }
     }
@@ -67,14 +72,19 @@ Text SubmissionKey(const ProgramFolder& folder, std::int32_t partCount) {
 
 Text SubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
                         const Text& examineeNumber, const Text& key, std::int32_t counter) {
+    KitIniReader ini(folder);
+    return SubmissionFileName(ini, venueCode, examineeNumber, key, counter);
+}
+
+Text SubmissionFileName(KitIniReader& ini, const Text& venueCode, const Text& examineeNumber,
+                        const Text& key, std::int32_t counter) {
     Text name = Checked(venueCode, "会場コード");
-    name += "_" + SystemValue(folder, "試験コード");
-    name += "_" + SystemValue(folder, "級コード");
-    name += "_" + SystemValue(folder, "バージョン");
-    name += "_" + SystemValue(folder, "OS");
-    name += "_" + SystemValue(folder, "パターン");
-    name += "_" +
-            Checked(ReadIniString(folder, kShikenIni, Sjis("試験情報"), Sjis("試験日")), "試験日");
+    name += "_" + SystemValue(ini, "試験コード");
+    name += "_" + SystemValue(ini, "級コード");
+    name += "_" + SystemValue(ini, "バージョン");
+    name += "_" + SystemValue(ini, "OS");
+    name += "_" + SystemValue(ini, "パターン");
+    name += "_" + Checked(ini.Read(kShikenIni, Sjis("試験情報"), Sjis("試験日")), "試験日");
     name += "_" + Checked(examineeNumber, "受験番号");
     name += Sjis("［") + Checked(key, "固有キー") + Sjis("］(") + std::to_string(counter) + ").jkp";
 
@@ -95,9 +105,16 @@ Text SubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
 ChosenName ChooseSubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
                                     const Text& examineeNumber, const Text& key,
                                     std::int32_t firstCounter) {
+    KitIniReader ini(folder);
+    return ChooseSubmissionFileName(ini, venueCode, examineeNumber, key, firstCounter);
+}
+
+ChosenName ChooseSubmissionFileName(KitIniReader& ini, const Text& venueCode,
+                                    const Text& examineeNumber, const Text& key,
+                                    std::int32_t firstCounter) {
     for (std::int32_t counter = firstCounter; counter <= kMaxSubmissionCounter; ++counter) {
-        Text name = SubmissionFileName(folder, venueCode, examineeNumber, key, counter);
-        const Text path = folder.Join(name);
+        Text name = SubmissionFileName(ini, venueCode, examineeNumber, key, counter);
+        const Text path = ini.folder().Join(name);
         if (!FileExists(path) && !DirectoryExists(path) && !FileAttributes(path)) {
             return {std::move(name), counter};
         }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/kit_ini.h"
+#include "common/kit_ini_reader.h"
 #include "platform/text.h"
 
 namespace teishutsu {
@@ -26,14 +27,18 @@ Text MarkAddedTime(const Text& key);
 // of section 試験時間 of any part 1 to `partCount` (system\<n>\setup.ini,
 // IntOrDefault with 0) is 1 or more.
 Text SubmissionKey(const ProgramFolder& folder, std::int32_t partCount);
+Text SubmissionKey(KitIniReader& ini, std::int32_t partCount);
 
-// The name without folder for `counter`, the configuration read afresh.
+// The name without folder for `counter`, the configuration read afresh (or
+// from the build's reader).
 // Raises an Error naming the value at fault when a value holds a separator
 // ("\" that is not the second byte of a double-byte character, or "/"),
 // "..", ":" or a control byte, or when the name has no form on the disk or
 // is longer than a file name may be there.
 Text SubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
                         const Text& examineeNumber, const Text& key, std::int32_t counter);
+Text SubmissionFileName(KitIniReader& ini, const Text& venueCode, const Text& examineeNumber,
+                        const Text& key, std::int32_t counter);
 
 // The highest counter a name gets. An exam PC holds a handful of earlier
 // files; a search without an end would try two billion names.
@@ -48,6 +53,9 @@ struct ChosenName {
 // exists in the program folder. Raises as SubmissionFileName does, and
 // an Error when every counter up to kMaxSubmissionCounter is taken.
 ChosenName ChooseSubmissionFileName(const ProgramFolder& folder, const Text& venueCode,
+                                    const Text& examineeNumber, const Text& key,
+                                    std::int32_t firstCounter = 1);
+ChosenName ChooseSubmissionFileName(KitIniReader& ini, const Text& venueCode,
                                     const Text& examineeNumber, const Text& key,
                                     std::int32_t firstCounter = 1);
 

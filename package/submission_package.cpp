@@ -40,10 +40,11 @@
 #include "common/app_log.h"
 #include "common/archive_limits.h"
 #include "common/error.h"
-#include "common/int_or_default.h"
+#include "common/kit_ini_reader.h"
 #include "common/kit_path.h"
 #include "common/messages.h"
 #include "common/native_name.h"
+#include "common/part_count.h"
 #include "common/program_settings.h"
 #include "package/practical_files.h"
 #include "package/submission_name.h"
@@ -60,18 +61,12 @@
 namespace teishutsu {
 namespace {
 
-const char* const kSystemIni = "system\\system.ini";
 const char* const kTemporaryArchive = "system\\temp.zip";
 const char* const kBuildLock = "system\\temp.zip.lock";
 
 // How long a second build waits for the first: long enough for two scripts
 // started together, short enough that the examinee is not left wondering.
 constexpr std::chrono::seconds kBuildLockWait{3};
-
-// Kits have one to five parts, each with its folder system\<n>; a larger
-// 部数 is a damaged setting, and taken as it stands it kept the build busy for
-// minutes (two billion parts, each with its setup.ini to read).
-constexpr std::int32_t kMaxParts = 99;
 
 // One AddFile call of the plan, its texts in the plan's arena: a plan of
 // tens of thousands of files stays a few megabytes.
@@ -159,22 +154,21 @@ class SubmissionBuild {
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
         const FileLock lock = AcquireBuildLock();
-        std::int32_t partCount =
-            IntOrDefault(ReadIniString(folder_, kSystemIni, Sjis("基本情報"), Sjis("部数")), 0);
-        if (partCount > kMaxParts) {
-            AppendLog(folder_, log_lines::TSMainPartCountCapped(partCount, kMaxParts), {},
+        const PartCount setting = ReadPartCountSetting(ini_);
+        if (setting.capped()) {
+            AppendLog(folder_, log_lines::TSMainPartCountCapped(setting.written, setting.parts), {},
                       "log.txt", clock_);
-            partCount = kMaxParts;
         }
+        const std::int32_t partCount = setting.parts;
 
-        const ArchivePasswordSetting setting = ReadArchivePassword(folder_);
-        if (!setting.password) throw Error(setting.problem);
-        const Text& password = *setting.password;
+        const ArchivePasswordSetting passwordSetting = ReadArchivePassword(folder_);
+        if (!passwordSetting.password) throw Error(passwordSetting.problem);
+        const Text& password = *passwordSetting.password;
         writer_.SetPassword(password);
 
         const Text temporary = folder_.Join(kTemporaryArchive);
-        const Text key = SubmissionKey(folder_, partCount);
-        ChosenName chosen = ChooseSubmissionFileName(folder_, venueCode, examineeNumber, key);
+        const Text key = SubmissionKey(ini_, partCount);
+        ChosenName chosen = ChooseSubmissionFileName(ini_, venueCode, examineeNumber, key);
 
         Plan(partCount);
         progress_.Plan(PlannedSizeBytes());
@@ -362,8 +356,8 @@ class SubmissionBuild {
         const Text practical = Sjis("実技用") + "\\";
         for (std::int32_t n = 1; n <= partCount; ++n) {
             const Text part = std::to_string(n) + "\\";
-            const Text kind = ReadIniString(folder_, "system\\" + part + "setup.ini",
-                                            Sjis("基本情報"), Sjis("試験区分"));
+            const Text kind =
+                ini_.Read("system\\" + part + "setup.ini", Sjis("基本情報"), Sjis("試験区分"));
             if (kind == "1") {
                 AddKitFile(system, part + "a.csv");
             } else {
@@ -568,6 +562,8 @@ class SubmissionBuild {
 
     ZipWriter& writer_;
     const ProgramFolder& folder_;
+    // Each of the kit's INI files read once for the whole build.
+    KitIniReader ini_{folder_};
     const Clock& clock_;
     ProgressCounter progress_;
     std::deque<PlannedFile> plan_;

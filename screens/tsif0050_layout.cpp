@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/date_number.h"
-#include "common/int_or_default.h"
+#include "common/part_count.h"
 
 namespace teishutsu {
 
@@ -35,7 +35,7 @@ std::vector<PartSetupKeys> ReadPartSetupKeys(const ProgramFolder& folder) {
     // The screen has five slots; a larger 部数 must not make it read (or
     // decide on) parts it never shows.
     const int partCount = std::min(
-        IntOrDefault(ReadIniString(folder, "system\\system.ini", section, Sjis("部数")), 0),
+        PartCountOf(ReadIniString(folder, "system\\system.ini", section, Sjis("部数"))).parts,
         kPartSlotCount);
     std::vector<PartSetupKeys> parts;
     for (int part = 1; part <= partCount; ++part) {

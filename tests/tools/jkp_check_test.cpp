@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/instance_lock.h"
+#include "platform/text.h"
 #include "tools/tool_process.h"
 
 namespace teishutsu {
@@ -188,6 +189,37 @@ TEST_F(JkpCheckTest, EachBrokenKitIsAnErrorNamingWhatToMend) {
         }
         EXPECT_NE(run.out.find("エラーがあります。試験の前に直してください。"), std::string::npos);
     }
+}
+
+// 部数=2147483647 once kept the check busy for hours, growing past 4 GB: it
+// now works through the parts the build takes (common/part_count.h) and says
+// why it stops there.
+TEST_F(JkpCheckTest, AHugePartCountIsCheckedAsFarAsTheBuildGoes) {
+    const fs::path systemIni = kit() / "system" / "system.ini";
+    std::string contents = tool_test::Slurp(systemIni);
+    const std::string key = Sjis("部数=");
+    const std::size_t at = contents.find(key);
+    ASSERT_NE(at, std::string::npos);
+    contents.replace(at, contents.find("\r\n", at) - at, key + "2147483647");
+    Write("system/system.ini", contents);
+
+    const ToolResult run = Check();
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::vector<std::string> errors = Lines(run.out, "エラー");
+    EXPECT_TRUE(AnyContains(errors, "部数 2147483647 は多すぎます。提出用ファイルは 99 部まで"))
+        << run.out;
+    // The demo kit has parts 1 and 2; each part up to the cap is looked at,
+    // and none beyond it.
+    EXPECT_TRUE(AnyContains(errors, "system/3: 第3部のフォルダーがありません")) << run.out;
+    EXPECT_TRUE(AnyContains(errors, "system/99: 第99部のフォルダーがありません")) << run.out;
+    EXPECT_EQ(run.out.find("第100部"), std::string::npos) << run.out;
+    EXPECT_EQ(std::ranges::count_if(errors,
+                                    [](const std::string& line) {
+                                        return line.find("部のフォルダーがありません") !=
+                                               std::string::npos;
+                                    }),
+              97)
+        << run.out;
 }
 
 // The proctor checks as the examinee's user: what that user cannot read or

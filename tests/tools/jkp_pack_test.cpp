@@ -26,6 +26,7 @@
 
 #include "package/zip_test_support.h"
 #include "platform/holding_child.h"
+#include "platform/text.h"
 
 namespace teishutsu {
 namespace {
@@ -67,6 +68,7 @@ struct ToolRun {
 
 const char* const kPackTool = TEISHUTSU_BINARY_DIR "/tools/jkp-pack";
 const char* const kSurveyTool = TEISHUTSU_BINARY_DIR "/tools/jkp-survey";
+const char* const kCheckTool = TEISHUTSU_BINARY_DIR "/tools/jkp-check";
 
 struct RunOptions {
     bool asNobody = false;                      // drop to the user "nobody" (when root)
@@ -809,6 +811,61 @@ TEST_F(JkpPackTest, AKitFileThatIsNoFileEndsEachToolWithAMessage) {
         fs::remove(file);
         WriteFile(file, kept);
     }
+}
+
+// A 16 MiB system.ini of bare CRs took 1.3 GB in every tool (eighty bytes of
+// line records a line), and jkp-pack parsed it again for each key it read.
+// Each tool now takes a few times the file: a parse is the bytes and at most
+// twice as much again, done once per run.
+TEST_F(JkpPackTest, ALargeKitIniFileTakesEachToolAFewTimesItsSize) {
+    const fs::path systemIni = Kit() / "system" / "system.ini";
+    const std::string kept = ReadFile(systemIni);
+    constexpr std::size_t kFileBytes = std::size_t{16} << 20;
+    // `before`, then `line` as often as the file holds it, then `after`.
+    const auto filled = [&](const std::string& before, const std::string& line,
+                            const std::string& after) {
+        std::string contents = before;
+        while (contents.size() + line.size() + after.size() <= kFileBytes) contents += line;
+        return contents + after;
+    };
+    // The keys ahead of the kit's own in its section, so that every key the
+    // tools look for is searched for past all of them.
+    const std::string header = Sjis("[基本情報]\r\n");
+    const std::size_t keys = kept.find(header) + header.size();
+    ASSERT_GE(keys, header.size());
+    const struct {
+        const char* name;
+        std::string contents;
+        bool isKit;  // still the demo kit's settings
+    } cases[] = {
+        {"bare CR", filled("", "\r", ""), false},
+        {"short keys", filled(kept.substr(0, keys), "k=1\r\n", kept.substr(keys)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(systemIni, c.contents);
+        for (const char* tool : {kPackTool, kSurveyTool, kCheckTool}) {
+            const std::vector<std::string> arguments =
+                tool == kPackTool ? std::vector<std::string>{Kit().string(), "12345", "101"}
+                                  : std::vector<std::string>{Kit().string()};
+            const ToolRun run = Finish(Scratch(), Start(Scratch(), arguments, {.tool = tool}));
+            if (tool == kCheckTool) {
+                // Its verdict depends on this machine (fonts, display); it
+                // must have come to one.
+                EXPECT_NE(run.out.find(c.isKit ? "部数: 2" : "部数 がありません"),
+                          std::string::npos)
+                    << run.out;
+            } else {
+                EXPECT_EQ(run.status, 0) << tool << ": " << run.err;
+            }
+#if !defined(__SANITIZE_ADDRESS__)
+            // The sanitizer's own memory is no measure of the reader's.
+            EXPECT_LT(run.peakMemoryKiB, 128 * 1024) << tool;
+#endif
+            for (const fs::path& made : Submissions()) fs::remove(made);
+        }
+    }
+    WriteFile(systemIni, kept);
 }
 
 // A link out of the kit in place of a kit file is no file of the kit: what
