@@ -749,7 +749,8 @@ TEST_F(ZipWriterTest, AFileChangedWhileItIsReadIsReadAgain) {
         writer.SetPassword("pw");
         int saves = 0;
         std::uint64_t sinceSave = 0;
-        writer.SetSourceBytesRead([&](std::uint64_t bytes) {
+        writer.SetSaveProgress([&](SaveWork work, std::uint64_t bytes) {
+            if (work != SaveWork::kRead) return;
             sinceSave += bytes;
             if (sinceSave < sizeBytes * 3 / 5 || (saves > 0 && !changesEveryTime)) return;
             WriteFile(Native("実技用/big.new"), saves % 2 == 0 ? second : first);
