@@ -335,6 +335,36 @@ TEST_F(PackageTest, AFileThatGoesDuringTheBuildIsAFailure) {
     ExpectNothingLeft();
 }
 
+// An answer that a program keeps saving while the build reads it: read
+// again a few times, then the build fails naming it, never storing a mix.
+// Each new version takes the answer's name as office programs save (a new
+// file renamed over it) from the progress report of every piece read: with
+// one thread that report comes while the piece's file is being read, so
+// every reading meets a change however quick the machine.
+TEST_F(PackageTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
+    Parts(1);
+    Part(1, "2");
+    const fs::path answer = Answer("data.csv", testing::TextBytes(std::size_t{1} << 20));
+    Answer("kept.xlsx");
+    std::size_t saves = 0;
+    ZipWriter writer(random_);
+    writer.SetThreadCount(1);
+    const std::string detail = Detail(AssembleSubmissionFile(
+        writer, kit_.folder(), "12345", "101", clock_,
+        [&](BuildPhase phase, std::uint64_t done, std::uint64_t) {
+            if (phase != BuildPhase::kCompressing || done == 0) return;
+            const fs::path saved = answer.parent_path() / "data.new";
+            WriteFile(saved, testing::TextBytes((std::size_t{1} << 20) - (++saves % 100)));
+            fs::rename(saved, answer);
+        }));
+    EXPECT_NE(detail.find("・実技用/data.csv：作成中にファイルが書き換えられ続けました"),
+              std::string::npos)
+        << detail;
+    EXPECT_EQ(detail.find("kept.xlsx"), std::string::npos) << detail;
+    ExpectNothingLeft();
+    EXPECT_TRUE(Build().succeeded()) << "once it is left alone";
+}
+
 TEST_F(PackageTest, NamesTheMaskSyntaxWouldLoseAreStored) {
     Parts(1);
     Part(1, "2");
