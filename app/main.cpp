@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "answers/answer_services.h"
+#include "app/build_hold.h"
 #include "app/program_command_line.h"
 #include "app/program_folder.h"
 #include "common/app_log.h"
@@ -43,17 +45,24 @@ namespace {
 RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& answers,
                           ZipWriter& writer) {
     RegistrationFlow flow;
-    flow.runConfirmation = [confirmation = ConfirmationServices{services, answers}](
+    // The progress window comes up as the confirmation screen goes, and the
+    // build that follows takes it over.
+    auto progressWindow = std::make_shared<std::unique_ptr<BuildProgressWindow>>();
+    flow.runConfirmation = [confirmation = ConfirmationServices{services, answers}, progressWindow](
                                QWidget* owner, const ConfirmationRequest& request) {
-        return RunConfirmationScreen(owner, request, confirmation);
+        return RunConfirmationScreen(owner, request, confirmation, [&] {
+            *progressWindow = ShowBuildProgressWindow(owner, confirmation.screen);
+        });
     };
-    flow.buildSubmission = [services, &writer](QWidget* owner, const Text& venueCode,
-                                               const Text& examineeNumber) {
-        const SubmissionResult result =
-            RunWithBuildProgress(owner, services, [&](const SubmissionProgress& progress) {
+    flow.buildSubmission = [services, &writer, progressWindow](
+                               QWidget* owner, const Text& venueCode, const Text& examineeNumber) {
+        const SubmissionResult result = RunWithBuildProgress(
+            owner, services,
+            [&](const SubmissionProgress& progress) {
                 return AssembleSubmissionFile(writer, services.folder, venueCode, examineeNumber,
-                                              *services.clock, progress);
-            });
+                                              *services.clock, HeldForTests(progress));
+            },
+            std::move(*progressWindow));
         return ReportSubmissionResult(result, *services.messages, MessageOwner(owner));
     };
     flow.runCompletion = [services, windows = &answers.windows](QWidget* owner,

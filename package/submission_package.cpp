@@ -23,7 +23,7 @@
 #include "package/submission_package.h"
 
 #include <algorithm>
-#include <atomic>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -121,29 +121,113 @@ Text ReasonFor(const ItemFailureRecord& record) {
     return record.reason;
 }
 
-// Bytes done out of bytes planned, for SubmissionProgress. The two passes
-// (written, read back) each count the planned files once; a file that grew
-// since the plan or was read twice cannot take the figure past the total.
+// The work of a build, for SubmissionProgress, in four parts budgeted from
+// the planned files' size alone, so that the total is known before the
+// first byte is written:
+//
+//  - the first reading, compressing and encrypting of every source;
+//  - settling its stored form: nothing more when the deflated form is kept,
+//    a second reading from the disk when a file that does not compress
+//    (pictures, PDFs, office files) is stored. The budget assumes every
+//    file might be, and a file that deflates settles its share at once;
+//  - the sync, by the archive's bytes, at most the planned size (and some
+//    headers) since a file never grows by more than storing it;
+//  - the read-back, by the bytes decoded.
+//
+// Each part counts its bytes up to its budget (a file that grew since the
+// plan, or was read again because it changed, cannot take the bar past the
+// part) and, once it is over, the rest of its budget at once (a file that
+// failed, the archive smaller than its sources). The whole total is
+// reported only once the file has its final name.
+//
+// The weights are each part's cost per byte, taken from whole builds
+// (bench/build_progress_curve.cpp, release build, 15 cores, page cache warm):
+// 1.4 GB of random bytes (photo-like answers) spent 11.9 s reading and
+// compressing, of which storing again took some 4% of the threads' time,
+// 0.27 s syncing and 0.7 s reading back; 300 MB of table text 3.05 s, 0.01 s
+// and 0.25 s. That gives 100 : 4 : 2 : 6 to 8. The sync's figure is that of
+// this machine's virtual disk; a field report had 1.5 GB take about as long
+// to sync and read back as to write, on a real disk. The sync is weighed as
+// a disk writing some four times as fast as the compression reads (an SSD):
+// on a fast disk that part of the bar passes quickly, on a slow stick it
+// moves slowly, piece by piece, but it moves.
 class ProgressCounter {
   public:
+    enum Part { kFirstReading, kSettling, kSync, kReadBack, kPartCount };
+
     explicit ProgressCounter(const SubmissionProgress& report) : report_(report) {}
 
     void Plan(std::uint64_t filesBytes) {
-        totalBytes_ = 2 * filesBytes;
-        Report(0);
+        for (std::size_t part = 0; part < kPartCount; ++part) {
+            budgetBytes_[part] = filesBytes;
+            doneBytes_[part] = 0;
+        }
+        Report();
     }
-    void Add(std::uint64_t bytes) { Report(doneBytes_.fetch_add(bytes) + bytes); }
-    void Finish() { Report(totalBytes_); }
+    void Add(Part part, std::uint64_t bytes) {
+        doneBytes_[part] = std::min(budgetBytes_[part], doneBytes_[part] + bytes);
+        Report();
+    }
+    // Everything up to and including `part` is done.
+    void CompleteUpTo(Part part) {
+        for (std::size_t earlier = 0; earlier <= static_cast<std::size_t>(part); ++earlier) {
+            doneBytes_[earlier] = budgetBytes_[earlier];
+        }
+        Report();
+    }
+    // The file has its final name: the only report of the whole total.
+    void Finish() {
+        CompleteUpTo(kReadBack);
+        finished_ = true;
+        Report();
+    }
+    void Enter(BuildPhase phase) {
+        phase_ = phase;
+        Report();
+    }
     bool wanted() const { return static_cast<bool>(report_); }
 
+    // The writer's report of its work, counted into the parts above.
+    void CountSaveWork(SaveWork work, std::uint64_t bytes) {
+        switch (work) {
+            case SaveWork::kRead:
+                Add(kFirstReading, bytes);
+                return;
+            case SaveWork::kSettled:
+                Add(kSettling, bytes);
+                return;
+            case SaveWork::kSyncing:
+                phase_ = BuildPhase::kWriting;
+                CompleteUpTo(kSettling);
+                return;
+            case SaveWork::kSynced:
+                Add(kSync, bytes);
+                return;
+        }
+    }
+
   private:
-    void Report(std::uint64_t doneBytes) const {
-        if (report_) report_(std::min(doneBytes, totalBytes_), totalBytes_);
+    static constexpr std::array<std::uint64_t, kPartCount> kWeights = {100, 5, 25, 8};
+
+    void Report() const {
+        if (!report_) return;
+        std::uint64_t done = 0;
+        std::uint64_t total = 0;
+        for (std::size_t part = 0; part < kPartCount; ++part) {
+            done += kWeights[part] * doneBytes_[part];
+            total += kWeights[part] * budgetBytes_[part];
+        }
+        // The last unit stands for the hand-over (the final name and the
+        // flushes after it), which has no bytes of its own.
+        if (!finished_ && done == total && total > 0) --done;
+        report_(phase_, done, total);
     }
 
     const SubmissionProgress& report_;
-    std::uint64_t totalBytes_ = 0;
-    std::atomic<std::uint64_t> doneBytes_{0};
+    BuildPhase phase_ = BuildPhase::kCompressing;
+    bool finished_ = false;
+    std::array<std::uint64_t, kPartCount> budgetBytes_{};
+    std::array<std::uint64_t, kPartCount> doneBytes_{};
 };
 
 class SubmissionBuild {
@@ -179,8 +263,9 @@ class SubmissionBuild {
         const ExpectedEntries written = WriteArchive(temporary);
 
         FileHandle archive = OpenOwnArchive(temporary);
-        VerifyArchive(archive, password, written, CountInto(progress_));
-        progress_.Finish();
+        progress_.CompleteUpTo(ProgressCounter::kSync);
+        progress_.Enter(BuildPhase::kChecking);
+        VerifyArchive(archive, password, written, ReadBackInto(progress_));
         // Log lines are not synced one by one; the log goes to the disk here,
         // with what this build appended, before the archive holding it is
         // handed over. Best effort, like the lines themselves.
@@ -224,6 +309,7 @@ class SubmissionBuild {
         // flushed leaves a complete file behind either way.
         SyncPath(folder_.path);
         SyncPath(folder_.Join("system\\"));
+        progress_.Finish();
         return chosen.fileName;
     }
 
@@ -396,9 +482,14 @@ class SubmissionBuild {
         return sizeBytes;
     }
 
-    static std::function<void(std::uint64_t)> CountInto(ProgressCounter& counter) {
+    static SaveProgressHandler SaveWorkInto(ProgressCounter& counter) {
         if (!counter.wanted()) return {};
-        return [&counter](std::uint64_t bytes) { counter.Add(bytes); };
+        return
+            [&counter](SaveWork work, std::uint64_t bytes) { counter.CountSaveWork(work, bytes); };
+    }
+    static DecodedBytesHandler ReadBackInto(ProgressCounter& counter) {
+        if (!counter.wanted()) return {};
+        return [&counter](std::uint64_t bytes) { counter.Add(ProgressCounter::kReadBack, bytes); };
     }
 
     // Everything of the practical folder that cannot go in as it is, each
@@ -474,10 +565,10 @@ class SubmissionBuild {
     ExpectedEntries WriteArchive(const Text& temporary) {
         // The writer outlives this build: it must not keep a handler that
         // points into it.
-        writer_.SetSourceBytesRead(CountInto(progress_));
+        writer_.SetSaveProgress(SaveWorkInto(progress_));
         struct Unhook {
             ZipWriter& writer;
-            ~Unhook() { writer.SetSourceBytesRead({}); }
+            ~Unhook() { writer.SetSaveProgress({}); }
         } unhook{writer_};
         writer_.SetFileName(temporary);
         temporaryIsOurs_ = true;

@@ -27,14 +27,23 @@ struct SubmissionResult {
     bool succeeded() const { return !fileName.empty(); }
 };
 
-// How far a build has come, for a progress display: the bytes of the planned
-// files read into the archive, then those decoded again when the archive is
-// read back, out of twice the planned files' total size. `doneBytes` never
-// exceeds `totalBytes`; `totalBytes` is fixed once the plan is made (0 before).
-// Called on the threads doing the work, maybe several at once and
-// thousands of times a second: keep it short and thread-safe. Calls from two
-// threads may arrive out of order, so a display keeps the largest figure.
-using SubmissionProgress = std::function<void(std::uint64_t doneBytes, std::uint64_t totalBytes)>;
+// The phases of a build, in their order, as a progress display names them.
+enum class BuildPhase {
+    kCompressing,  // the planned files read, compressed and encrypted into the archive
+    kWriting,      // the archive flushed to the disk
+    kChecking,     // the archive read back, decrypted and inflated
+};
+
+// How far a build has come, for a progress display: `doneUnits` of
+// `totalUnits` units of work, in the phase under way. The units weigh each
+// phase by what it costs (submission_package.cpp says how); `totalUnits` is
+// fixed once the plan is made and the first call comes then, with 0 done and
+// before anything is written. `doneUnits` never falls and never exceeds the
+// total, and reaches it only once the file has its final name. Every call
+// comes from the thread that runs the build, at most every few milliseconds
+// while it reads.
+using SubmissionProgress =
+    std::function<void(BuildPhase phase, std::uint64_t doneUnits, std::uint64_t totalUnits)>;
 
 // Builds the submission file with `writer` from the kit in `folder`. The venue
 // code and examinee number are the two entry fields as typed. Raises nothing.

@@ -66,20 +66,22 @@ struct LongerThanSource {};
 
 class FileSource final : public ByteSource {
   public:
-    FileSource(FileHandle& file, const std::function<void(std::uint64_t)>& bytesRead)
-        : file_(file), bytesRead_(bytesRead) {}
+    // Each piece read is reported to `progress` as `work`.
+    FileSource(FileHandle& file, const SaveProgressHandler& progress, SaveWork work)
+        : file_(file), progress_(progress), work_(work) {}
     std::size_t Read(std::uint8_t* buffer, std::size_t capacityBytes) override {
         const auto count = file_.Read(buffer, capacityBytes);
         if (!count) {
             throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
         }
-        if (bytesRead_ && *count > 0) bytesRead_(*count);
+        if (progress_ && *count > 0) progress_(work_, *count);
         return *count;
     }
 
   private:
     FileHandle& file_;
-    const std::function<void(std::uint64_t)>& bytesRead_;
+    const SaveProgressHandler& progress_;
+    SaveWork work_;
 };
 
 // Passes bytes on up to a limit. Beyond it, a stream read from the file
@@ -547,18 +549,24 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     limits.threadCount = ThreadCount(settings_);
     const bool threaded = limits.threadCount > 1 && order.size() > 1;
     // With threads the progress handler hears from the calling thread only.
-    std::atomic<std::uint64_t> unreportedBytes{0};
-    const std::function<void(std::uint64_t)> countBytes = [&](std::uint64_t bytes) {
-        unreportedBytes.fetch_add(bytes, std::memory_order_relaxed);
+    std::atomic<std::uint64_t> unreportedRead{0};
+    std::atomic<std::uint64_t> unreportedSettled{0};
+    const SaveProgressHandler countWork = [&](SaveWork work, std::uint64_t bytes) {
+        (work == SaveWork::kRead ? unreportedRead : unreportedSettled)
+            .fetch_add(bytes, std::memory_order_relaxed);
     };
-    const auto reportBytes = [&] {
-        const std::uint64_t bytes = unreportedBytes.exchange(0, std::memory_order_relaxed);
-        if (bytes > 0 && settings_.sourceBytesRead) settings_.sourceBytesRead(bytes);
+    const auto reportWork = [&] {
+        if (!settings_.saveProgress) return;
+        for (const auto& [work, count] : {std::pair{SaveWork::kRead, &unreportedRead},
+                                          {SaveWork::kSettled, &unreportedSettled}}) {
+            const std::uint64_t bytes = count->exchange(0, std::memory_order_relaxed);
+            if (bytes > 0) settings_.saveProgress(work, bytes);
+        }
     };
-    const std::function<void(std::uint64_t)> noCount;
-    const std::function<void(std::uint64_t)>& bytesRead = !settings_.sourceBytesRead ? noCount
-                                                          : threaded                 ? countBytes
-                                                                     : settings_.sourceBytesRead;
+    const SaveProgressHandler noCount;
+    const SaveProgressHandler& progress = !settings_.saveProgress ? noCount
+                                          : threaded              ? countWork
+                                                                  : settings_.saveProgress;
 
     std::vector<char> produced(order.size(), 0);
     // Only the few entries that fail hold a record: one per entry would
@@ -574,7 +582,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
         EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);
         ItemFailureRecord failure;
-        produced[k] = ProduceAdded(entry, sink, random, bytesRead, failure) ? 1 : 0;
+        produced[k] = ProduceAdded(entry, sink, random, progress, failure) ? 1 : 0;
         entries_.Fields(order[k]) = static_cast<const ZipEntryFields&>(entry);
         if (produced[k] == 0) {
             const std::lock_guard<std::mutex> lock(failuresMutex);
@@ -616,8 +624,8 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         ++written;
     };
     zip::OrderedEntryWriter writer(output, limits);
-    writer.Run(order.size(), produce, finish, reportBytes);
-    reportBytes();
+    writer.Run(order.size(), produce, finish, reportWork);
+    reportWork();
 
     if (written > zip::kMaxEntries) {
         throw ArchiveLimitError(ArchiveLimitError::Limit::kEntries, kTooManyEntries);
@@ -646,11 +654,33 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     // crash can leave a cut file but never one that reads as complete.
     const auto streamError = [&]() { return Error("Invalid Stream\r\n" + SystemErrorText(errno)); };
     file->Flush();
+    WriteOutFollowed(file->SizeBytes());
     if (!file_.SyncData()) throw streamError();
     if (!file_.WriteAllAt(file->SizeBytes(), endRecord.data(), endRecord.size())) {
         throw streamError();
     }
     if (!file_.Sync()) throw streamError();
+    ReportSynced(endRecord.size());
+}
+
+// The sync of a large archive takes as long as its disk needs to write it
+// (a minute for a gigabyte on a slow stick): with a progress display it is
+// written out in pieces first, each reported, and the sync that follows has
+// little left to do. Where the system cannot write out a range, the sync
+// does it all.
+void ZipArchive::WriteOutFollowed(std::uint64_t sizeBytes) {
+    if (!settings_.saveProgress) return;
+    settings_.saveProgress(SaveWork::kSyncing, 0);
+    constexpr std::uint64_t kPieceBytes = std::uint64_t{16} << 20;
+    for (std::uint64_t offset = 0; offset < sizeBytes; offset += kPieceBytes) {
+        const std::uint64_t piece = std::min(kPieceBytes, sizeBytes - offset);
+        if (!file_.WriteOutRange(offset, piece)) return;
+        ReportSynced(piece);
+    }
+}
+
+void ZipArchive::ReportSynced(std::uint64_t bytes) const {
+    if (settings_.saveProgress && bytes > 0) settings_.saveProgress(SaveWork::kSynced, bytes);
 }
 
 // The central directory, written from the entries in pieces rather than
@@ -708,12 +738,12 @@ void ZipArchive::CopyUnchanged(const ZipEntry& entry, zip::ArchiveOutput& image,
 }
 
 bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
-                              const std::function<void(std::uint64_t)>& bytesRead,
+                              const SaveProgressHandler& progress,
                               ItemFailureRecord& failure) const {
     const std::uint64_t headerOffset = image.SizeBytes();
     try {
         for (int attempt = 1;; ++attempt) {
-            if (ProduceAddedOnce(entry, image, headerOffset, random, bytesRead)) return true;
+            if (ProduceAddedOnce(entry, image, headerOffset, random, progress)) return true;
             image.Truncate(headerOffset);
             if (attempt == kReadAttempts) {
                 throw SourceFailure{ItemFailureKind::kChanged, "File changed while it was read"};
@@ -733,7 +763,7 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSour
 // versions (a file cut short or rewritten while it was read).
 bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
                                   std::uint64_t headerOffset, RandomSource& random,
-                                  const std::function<void(std::uint64_t)>& bytesRead) const {
+                                  const SaveProgressHandler& progress) const {
     FileHandle source;
     std::optional<FileHandle::Info> before;
     std::uint64_t sizeBytes = 0;
@@ -795,9 +825,12 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         const auto count = source.ReadFull(buffer.data(), static_cast<std::size_t>(sizeBytes));
         if (!count) throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
         whole = std::span<const std::uint8_t>(buffer.data(), *count);
-        if (bytesRead && *count > 0) bytesRead(*count);
+        if (progress && *count > 0) progress(SaveWork::kRead, *count);
     }
 
+    // A source stored after a deflate that came out longer is read from the
+    // disk a second time: that reading is what settles it.
+    bool readAgain = false;
     // Flag bit 3 is set, so the check bytes are those of the time.
     const auto checkValue = static_cast<std::uint32_t>(entry.dosTime) << 16;
     const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
@@ -829,7 +862,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
             }
             return result;
         }
-        FileSource input(source, bytesRead);
+        FileSource input(source, progress, readAgain ? SaveWork::kSettled : SaveWork::kRead);
         if (deflate) {
             const DeflateResult deflated =
                 sizeBytes > kPiecewiseDeflateAboveBytes
@@ -866,9 +899,13 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
             if (!inMemory && !source.Seek(0)) {
                 throw SourceFailure{ItemFailureKind::kReadError, SystemErrorText(errno)};
             }
+            readAgain = !inMemory;
         }
     }
     if (!deflated) data = encode(false, UINT64_MAX);
+    if (!readAgain && progress && data.inSizeBytes > 0) {
+        progress(SaveWork::kSettled, data.inSizeBytes);
+    }
 
     if (before && !ReadAsItWas(entry, *before, data.inSizeBytes)) return false;
 
@@ -916,9 +953,11 @@ void ZipArchive::WriteImage(PagedBuffer& image, const std::vector<std::uint8_t>&
     }
     // The end record goes last and only after the rest is on the disk, so a
     // crash can leave a cut file but never one that reads as complete.
+    WriteOutFollowed(image.SizeBytes());
     if (!file_.SyncData()) throw streamError();
     if (!file_.WriteAll(endRecord.data(), endRecord.size())) throw streamError();
     if (!file_.Sync()) throw streamError();
+    ReportSynced(endRecord.size());
 }
 
 }  // namespace teishutsu

@@ -41,6 +41,22 @@ enum class DeflationOption { doNormal };
 
 using zip::StoreOptions;
 
+// The kinds of work a save reports. Every byte of a source is reported
+// twice, once as kRead and once as kSettled, whichever way it is stored, so
+// that a display can budget both from the sources' sizes alone: a source
+// deflated and kept settles all at once when its entry is done; one that
+// came out longer and is read again from the disk to be stored settles as
+// that second reading goes. A source read again because it changed meanwhile
+// is reported again.
+enum class SaveWork {
+    kRead,     // bytes of a source read for its first encoding
+    kSettled,  // bytes of a source whose stored form is done
+    kSyncing,  // 0: every entry is written and the archive goes to the disk
+    kSynced,   // bytes of the archive written to the disk
+};
+
+using SaveProgressHandler = std::function<void(SaveWork work, std::uint64_t bytes)>;
+
 // The writer's settings; an archive takes a copy when it is opened.
 struct ZipSettings {
     Text password;       // empty: no encryption; CP932 bytes, all of them used
@@ -50,13 +66,12 @@ struct ZipSettings {
     StoreOptions storeOptions;
     bool autoSave = false;  // save after every AddFiles
     Text tempDirectory;     // swap files; empty or missing: the system's temporary folder
-    // Told the size of every piece read from a source during a save, for a
-    // progress display; empty: nobody listens. Called on the thread that
-    // calls Save, never on two threads at once: with several threads it gets
-    // the bytes of the pieces read since its last call, every 20 ms or so.
-    // A source read twice (stored after a deflate that came out longer) is
-    // counted twice.
-    std::function<void(std::uint64_t bytes)> sourceBytesRead;
+    // Told the work of a save as it is done, for a progress display (see
+    // SaveWork); empty: nobody listens. Called on the thread that calls
+    // Save, never on two threads at once: with several threads it gets the
+    // bytes done since its last call, every 20 ms or so, and all of them
+    // before the archive is synced.
+    SaveProgressHandler saveProgress;
     // Threads that compress and encrypt entries at the same time; 0: as many
     // as cores, at most 8. The archive's bytes are the same for any number.
     int threadCount = 0;
@@ -179,11 +194,11 @@ class ZipArchive {
     // source cannot be read, leaves `image` empty, fills `failure` and
     // returns false. Runs on any thread; touches only `entry`.
     bool ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
-                      const std::function<void(std::uint64_t)>& bytesRead,
-                      ItemFailureRecord& failure) const;
+                      const SaveProgressHandler& progress, ItemFailureRecord& failure) const;
     bool ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image, std::uint64_t headerOffset,
-                          RandomSource& random,
-                          const std::function<void(std::uint64_t)>& bytesRead) const;
+                          RandomSource& random, const SaveProgressHandler& progress) const;
+    void WriteOutFollowed(std::uint64_t sizeBytes);
+    void ReportSynced(std::uint64_t bytes) const;
     void WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,
                       PagedBuffer* image, zip::FileOutput* file);
     std::uint64_t WriteCentralDirectory(zip::ArchiveOutput& output,

@@ -74,9 +74,9 @@ class ZipWriter {
     void SetTempDirectory(const Text& folder) { settings_.tempDirectory = folder; }
     // See ZipSettings::threadCount; takes effect for archives opened afterwards.
     void SetThreadCount(int count) { settings_.threadCount = count; }
-    // See ZipSettings::sourceBytesRead.
-    void SetSourceBytesRead(std::function<void(std::uint64_t bytes)> handler) {
-        settings_.sourceBytesRead = std::move(handler);
+    // See ZipSettings::saveProgress.
+    void SetSaveProgress(SaveProgressHandler handler) {
+        settings_.saveProgress = std::move(handler);
     }
     const ZipSettings& Settings() const { return settings_; }
 

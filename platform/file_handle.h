@@ -109,7 +109,12 @@ class FileHandle {
     bool Seek(std::uint64_t offset);
     bool Truncate(std::uint64_t sizeBytes);
     bool SyncData();  // the contents, without the metadata that reading needs not
-    bool Sync();      // contents and metadata
+    // Writes the contents of `sizeBytes` bytes at `offset` to the disk and
+    // waits for them, so that a long sync can be followed piece by piece.
+    // No promise that they survive a power cut (SyncData gives that, and
+    // after this has little left to do); false where the system cannot.
+    bool WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes);
+    bool Sync();  // contents and metadata
     std::optional<Info> Stat() const;
     // The attribute word of the open file (platform/file_system.h), which
     // the file system names `nativePath`; nothing when it cannot be read.

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -40,21 +41,47 @@ class BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The worker's figures, as the UI thread reads them. The package step may
-// report from several threads at once and out of order: the largest count
-// is kept.
-struct SharedProgress {
-    std::atomic<std::uint64_t> doneBytes{0};
-    std::atomic<std::uint64_t> totalBytes{0};
-
-    void Report(std::uint64_t done, std::uint64_t total) {
-        totalBytes.store(total, std::memory_order_relaxed);
-        std::uint64_t seen = doneBytes.load(std::memory_order_relaxed);
-        while (done > seen &&
-               !doneBytes.compare_exchange_weak(seen, done, std::memory_order_relaxed)) {
-        }
+// The worker's latest figures, as the UI thread reads them: one report at a
+// time under a lock, so that a phase is never shown with another's figures.
+class SharedProgress {
+  public:
+    void Report(BuildPhase phase, std::uint64_t done, std::uint64_t total) {
+        const std::lock_guard lock(mutex_);
+        phase_ = phase;
+        done_ = done;
+        total_ = total;
     }
+    void ShowIn(BuildProgressWindow& window) {
+        BuildPhase phase;
+        std::uint64_t done;
+        std::uint64_t total;
+        {
+            const std::lock_guard lock(mutex_);
+            phase = phase_;
+            done = done_;
+            total = total_;
+        }
+        window.SetProgress(phase, done, total);
+    }
+
+  private:
+    std::mutex mutex_;
+    BuildPhase phase_ = BuildPhase::kCompressing;
+    std::uint64_t done_ = 0;
+    std::uint64_t total_ = 0;
 };
+
+QString PhaseText(BuildPhase phase) {
+    switch (phase) {
+        case BuildPhase::kCompressing:
+            return Ui("答案ファイルを圧縮しています");
+        case BuildPhase::kWriting:
+            return Ui("ディスクに書き込んでいます");
+        case BuildPhase::kChecking:
+            return Ui("できたファイルを確認しています");
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -90,6 +117,8 @@ BuildProgressWindow::BuildProgressWindow(ScreenServices services, QWidget* paren
     ProgressBar->setRange(0, kBarSteps);
     ProgressBar->setValue(0);
     ProgressBar->setStyleSheet(QString::fromLatin1(kBarStyle));
+    PhaseLbl = AddLabel(Panel2, QStringLiteral("PhaseLbl"), PhaseText(BuildPhase::kCompressing),
+                        QPoint(kBodyLeft, 40 + kBarHeight + 4), font());
 
     AddHeaderDragControls({TRImg, TitleLbl});
 }
@@ -99,22 +128,31 @@ void BuildProgressWindow::FormShow() {
     const bool meiryo = services_.fonts != nullptr && services_.fonts->IsInstalled(kMeiryo);
     MessageLbl->setFont(meiryo ? DesignFontPt(kMeiryo, 10) : DesignFontPt(kMsPGothic, 11));
     SetLabelText(*MessageLbl, MessageLbl->text());
+    PhaseLbl->setFont(MessageLbl->font());
+    SetLabelText(*PhaseLbl, PhaseLbl->text());
     if (services_.metrics != nullptr) CentreOnScreen(*services_.metrics);
     PostAfterShow();
 }
 
-void BuildProgressWindow::SetProgress(std::uint64_t doneBytes, std::uint64_t totalBytes) {
-    if (totalBytes == 0) {
+void BuildProgressWindow::SetProgress(BuildPhase phase, std::uint64_t doneUnits,
+                                      std::uint64_t totalUnits) {
+    const QString text = PhaseText(phase);
+    if (PhaseLbl->text() != text) SetLabelText(*PhaseLbl, text);
+    if (totalUnits == 0) {
         ProgressBar->setValue(0);
         return;
     }
     const double share =
-        static_cast<double>(std::min(doneBytes, totalBytes)) / static_cast<double>(totalBytes);
+        static_cast<double>(std::min(doneUnits, totalUnits)) / static_cast<double>(totalUnits);
     ProgressBar->setValue(static_cast<int>(share * kBarSteps));
 }
 
 int BuildProgressWindow::barValue() const {
     return ProgressBar->value();
+}
+
+QString BuildProgressWindow::phaseText() const {
+    return PhaseLbl->text();
 }
 
 void BuildProgressWindow::closeEvent(QCloseEvent* event) {
@@ -125,56 +163,56 @@ void BuildProgressWindow::closeEvent(QCloseEvent* event) {
     KitScreen::closeEvent(event);
 }
 
+std::unique_ptr<BuildProgressWindow> ShowBuildProgressWindow(QWidget* owner,
+                                                             const ScreenServices& services) {
+    auto window = std::make_unique<BuildProgressWindow>(
+        services, owner != nullptr ? owner->window() : nullptr);
+    // Over every other window of the program: nothing there may be used
+    // while the file is being made.
+    window->setWindowModality(Qt::ApplicationModal);
+    window->SetBuildRunning(true);
+    window->SetProgress(BuildPhase::kCompressing, 0, 0);
+    window->show();
+    return window;
+}
+
 SubmissionResult RunWithBuildProgress(QWidget* owner, const ScreenServices& services,
                                       const SubmissionBuildStep& build,
-                                      std::chrono::milliseconds showAfter) {
+                                      std::unique_ptr<BuildProgressWindow> window) {
     const BusyCursor busy;
+    if (!window) window = ShowBuildProgressWindow(owner, services);
     SharedProgress shared;
     SubmissionResult result;
     std::exception_ptr failure;
     QEventLoop loop;
     std::atomic<bool> finished{false};
 
-    BuildProgressWindow window(services, owner != nullptr ? owner->window() : nullptr);
-    // Over every other window of the program: nothing there may be used
-    // while the file is being made.
-    window.setWindowModality(Qt::ApplicationModal);
-    window.SetBuildRunning(true);
-    const auto refresh = [&] {
-        window.SetProgress(shared.doneBytes.load(std::memory_order_relaxed),
-                           shared.totalBytes.load(std::memory_order_relaxed));
-    };
-    QTimer showTimer;
-    showTimer.setSingleShot(true);
-    QObject::connect(&showTimer, &QTimer::timeout, &window, [&] {
-        refresh();
-        window.show();
-    });
     QTimer refreshTimer;
     refreshTimer.setInterval(kRefreshMs);
-    QObject::connect(&refreshTimer, &QTimer::timeout, &window, refresh);
+    QObject::connect(&refreshTimer, &QTimer::timeout, window.get(),
+                     [&] { shared.ShowIn(*window); });
 
     {
         // Joined before anything it uses goes out of scope.
         const std::jthread worker([&] {
             try {
-                result = build([&shared](std::uint64_t done, std::uint64_t total) {
-                    shared.Report(done, total);
-                });
+                result =
+                    build([&shared](BuildPhase phase, std::uint64_t done, std::uint64_t total) {
+                        shared.Report(phase, done, total);
+                    });
             } catch (...) {
                 failure = std::current_exception();
             }
             finished.store(true);
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
-        showTimer.start(showAfter);
         refreshTimer.start();
         if (!finished.load()) loop.exec();
     }
-    showTimer.stop();
     refreshTimer.stop();
-    window.SetBuildRunning(false);
-    window.hide();
+    shared.ShowIn(*window);
+    window->SetBuildRunning(false);
+    window->hide();
     if (failure) std::rethrow_exception(failure);
     return result;
 }

@@ -373,10 +373,19 @@ void TfrmTSIF0050::ShowUnexpectedError(const std::exception& error) {
     ShowCodedMessage(*services_.screen.messages, MessageOwner(this), UnexpectedErrorMessage(error));
 }
 
+void TfrmTSIF0050::done(int result) {
+    // Here rather than where the result is set: by now no box or warning of
+    // this screen is left open above it to wait for.
+    if (result == kConfirmationBuild && BeforeHandOver) BeforeHandOver();
+    KitScreen::done(result);
+}
+
 int RunConfirmationScreen(QWidget* owner, const ConfirmationRequest& request,
-                          const ConfirmationServices& services) {
+                          const ConfirmationServices& services,
+                          std::function<void()> beforeHandOver) {
     TfrmTSIF0050 screen(services, owner);
     screen.SetRequest(request);
+    screen.BeforeHandOver = std::move(beforeHandOver);
     return screen.exec();
 }
 

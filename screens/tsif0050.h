@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <array>
 #include <exception>
+#include <functional>
 
 #include "answers/answer_services.h"
 #include "answers/answer_survey.h"
@@ -69,6 +70,11 @@ class TfrmTSIF0050 : public KitScreen {
     // Sets the input fields from the registration screen's request.
     void SetRequest(const ConfirmationRequest& request);
 
+    // Called once the examinee has confirmed, just before the screen goes
+    // with result 6: what comes next (the progress window) is on view before
+    // this screen leaves the desktop.
+    std::function<void()> BeforeHandOver;
+
     // The handlers bound to the controls, public so that tests can call them
     // the way the controls do.
     void KakuninBtnClick();
@@ -93,6 +99,8 @@ class TfrmTSIF0050 : public KitScreen {
     ConfirmationMode mode() const { return mode_.mode; }
     bool NoProblemDisplay() const { return mode_.noProblemDisplay; }
     const AnswerSurvey& survey() const { return survey_; }
+
+    void done(int result) override;
 
   protected:
     void FormShow() override;
@@ -164,8 +172,9 @@ class TfrmTSIF0050 : public KitScreen {
 
 // Shows the confirmation screen modally over `owner` with the request's
 // fields and returns its outcome (6, 7 or 2): the registration flow's
-// runConfirmation.
+// runConfirmation. `beforeHandOver`, if set, runs as at BeforeHandOver.
 int RunConfirmationScreen(QWidget* owner, const ConfirmationRequest& request,
-                          const ConfirmationServices& services);
+                          const ConfirmationServices& services,
+                          std::function<void()> beforeHandOver = {});
 
 }  // namespace teishutsu

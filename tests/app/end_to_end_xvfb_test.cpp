@@ -126,11 +126,20 @@ class EndToEnd : public ::testing::Test {
     }
 
     void StartProgram() {
-        ASSERT_TRUE(program_.Start({(kit_ / "teishutsu").string()},
-                                   {"DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb",
-                                    "XDG_RUNTIME_DIR=" + runtime_.string()},
-                                   root_ / "program.log"));
+        std::vector<std::string> environment = {"DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb",
+                                                "XDG_RUNTIME_DIR=" + runtime_.string()};
+        if (!holdRelease_.empty()) {
+            environment.push_back("TEISHUTSU_TEST_HOLD_BUILD=" + holdRelease_.string());
+        }
+        ASSERT_TRUE(
+            program_.Start({(kit_ / "teishutsu").string()}, environment, root_ / "program.log"));
     }
+
+    // From now on the program's builds wait, once the plan is made, until
+    // ReleaseBuild (app/build_hold.h): a look at the progress window needs
+    // the build to last, and a quick machine is done before one is taken.
+    void HoldBuild() { holdRelease_ = root_ / "release-build"; }
+    void ReleaseBuild() const { std::ofstream(holdRelease_) << "go\n"; }
 
     // Screenshots are named after the test, so that each run keeps its own.
     void Shot(const std::string& name) const {
@@ -376,6 +385,7 @@ class EndToEnd : public ::testing::Test {
     fs::path root_;
     fs::path kit_;
     fs::path runtime_;
+    fs::path holdRelease_;  // empty: builds are not held
     ProgramFolder folder_;
     std::unique_ptr<XSession> x_;
     ChildProcess program_;
@@ -434,17 +444,16 @@ TEST_F(EndToEnd, AnOpenAnswerFileStopsTheBuildUntilItIsClosed) {
     ExpectSubmission(Entries(false, practical), practical);
 }
 
-// A build that takes a while (40 MB of table text: about two seconds here
-// even with its pieces deflated on eight threads) shows the progress window
-// over the hidden screens, and the file it makes is the same as a quick one.
-// With 24 MB the build took about a second, so the window, shown after half
-// a second, was up for little more than one look for it (a few xdotool
-// runs) takes on a busy machine.
+// The progress window is over the hidden screens while the file is built,
+// and the file it makes is the same as without a look. The build is held
+// until the test has looked: with a table of 40 MB to make it last, a
+// fresh-clone CI machine still finished before the window came, and the
+// test took the completion screen for it.
 TEST_F(EndToEnd, ALongBuildShowsItsProgress) {
     {
         std::ofstream table(kit_ / "実技用" / "大きな表.csv", std::ios::binary);
         std::uint32_t state = 1;
-        for (std::size_t written = 0; written < 40'000'000;) {
+        for (std::size_t written = 0; written < 4'000'000;) {
             state = state * 1103515245U + 12345U;
             const std::string line = "row," + std::to_string(state % 100000) + ",item" +
                                      std::to_string((state >> 8) % 3000) + ",note\r\n";
@@ -453,6 +462,7 @@ TEST_F(EndToEnd, ALongBuildShowsItsProgress) {
         }
     }
     const std::vector<PracticalFile> practical = Practical();
+    HoldBuild();
     const auto confirmation = RegisterAndConfirm();
     ASSERT_TRUE(confirmation);
     PressSubmit(*confirmation);
@@ -467,6 +477,7 @@ TEST_F(EndToEnd, ALongBuildShowsItsProgress) {
     EXPECT_EQ(progress->title, "提出用ファイル作成");
     EXPECT_EQ(progress->width, 444);
     Shot("4-progress");
+    ReleaseBuild();
     EXPECT_EQ(AnswerWarningsAndEnd(), 0);
     ExpectProgramEnds();
     ExpectSubmission(Entries(true, practical), practical);

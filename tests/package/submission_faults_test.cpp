@@ -105,7 +105,7 @@ TEST_F(SubmissionFaultTest, LimitsTheFormatCannotHoldAreRefusedBeforeAnythingIsW
         c.make(kit_.practical());
         bool written = false;
         const std::string detail = Detail(Build(
-            [&](std::uint64_t, std::uint64_t) { written = written || fs::exists(Temporary()); }));
+            [&](BuildPhase, std::uint64_t, std::uint64_t) { written = written || fs::exists(Temporary()); }));
         for (const std::string& part : c.expected) {
             EXPECT_NE(detail.find(part), std::string::npos) << detail;
         }
@@ -132,7 +132,7 @@ TEST_F(SubmissionFaultTest, AFileMovedDuringTheBuildIsSaidToHaveMoved) {
         SCOPED_TRACE(from);
         fs::remove_all(kit_.practical());
         WriteFile(kit_.practical() / "問題1/報告書.docx", "answer");
-        const std::string detail = Detail(Build([&](std::uint64_t, std::uint64_t) {
+        const std::string detail = Detail(Build([&](BuildPhase, std::uint64_t, std::uint64_t) {
             if (fs::exists(kit_.practical() / from)) {
                 fs::rename(kit_.practical() / from, kit_.practical() / to);
             }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -420,14 +421,44 @@ TEST_F(PackageTest, AFileThatGoesDuringTheBuildIsAFailure) {
     const fs::path answer = Answer("問題2/売上.xlsx");
     Answer("kept.xlsx");
     ZipWriter writer(random_);
-    const std::string detail =
-        Detail(AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", clock_,
-                                      [&](std::uint64_t, std::uint64_t) { fs::remove(answer); }));
+    const std::string detail = Detail(AssembleSubmissionFile(
+        writer, kit_.folder(), "12345", "101", clock_,
+        [&](BuildPhase, std::uint64_t, std::uint64_t) { fs::remove(answer); }));
     EXPECT_NE(detail.find("・実技用/問題2/売上.xlsx：作成中にファイルが移動または削除されました"),
               std::string::npos)
         << detail;
     EXPECT_EQ(detail.find("kept.xlsx"), std::string::npos) << detail;
     ExpectNothingLeft();
+}
+
+// An answer that a program keeps saving while the build reads it: read
+// again a few times, then the build fails naming it, never storing a mix.
+// Each new version takes the answer's name as office programs save (a new
+// file renamed over it) from the progress report of every piece read: with
+// one thread that report comes while the piece's file is being read, so
+// every reading meets a change however quick the machine.
+TEST_F(PackageTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
+    Parts(1);
+    Part(1, "2");
+    const fs::path answer = Answer("data.csv", testing::TextBytes(std::size_t{1} << 20));
+    Answer("kept.xlsx");
+    std::size_t saves = 0;
+    ZipWriter writer(random_);
+    writer.SetThreadCount(1);
+    const std::string detail = Detail(AssembleSubmissionFile(
+        writer, kit_.folder(), "12345", "101", clock_,
+        [&](BuildPhase phase, std::uint64_t done, std::uint64_t) {
+            if (phase != BuildPhase::kCompressing || done == 0) return;
+            const fs::path saved = answer.parent_path() / "data.new";
+            WriteFile(saved, testing::TextBytes((std::size_t{1} << 20) - (++saves % 100)));
+            fs::rename(saved, answer);
+        }));
+    EXPECT_NE(detail.find("・実技用/data.csv：作成中にファイルが書き換えられ続けました"),
+              std::string::npos)
+        << detail;
+    EXPECT_EQ(detail.find("kept.xlsx"), std::string::npos) << detail;
+    ExpectNothingLeft();
+    EXPECT_TRUE(Build().succeeded()) << "once it is left alone";
 }
 
 TEST_F(PackageTest, NamesTheMaskSyntaxWouldLoseAreStored) {
@@ -467,39 +498,91 @@ TEST_F(PackageTest, PathChangingEntryTextsAreRefused) {
     }
 }
 
-TEST_F(PackageTest, ProgressRunsOverBothPassesOfEverySourceReadOnce) {
+// The bar once reached 100% half way through a build of files that do not
+// compress: a file stored after its deflate came out longer was counted
+// twice, and the sync and the read-back not at all. Each case's figures come
+// from the build's own steps, not from how long they took: the phase
+// boundaries are reported always, and with one thread every piece read.
+TEST_F(PackageTest, ProgressRunsOverEveryPhaseOnceAndEndsWithTheFile) {
     Parts(2);
     Part(1, "2");
     Part(2, "2");  // the same practical folder again: not read twice
-    Answer("text.txt", std::string(300000, 'a'));
-    // Deflates longer than it is, so it is read a second time to be stored.
-    std::string noise(200000, '\0');
+    // Deflates longer than it is, and is larger than what is read whole, so
+    // it is read from the disk a second time to be stored.
+    std::string noise(300000, '\0');
     std::uint32_t state = 7;
     for (char& byte : noise) byte = static_cast<char>((state = state * 1103515245U + 12345U) >> 23);
-    Answer("noise.bin", noise);
+    const std::string text = testing::TextBytes(noise.size());
 
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
-    const SubmissionResult result =
-        Build("12345", "101",
-              [&](std::uint64_t done, std::uint64_t total) { calls.emplace_back(done, total); });
-    ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
-    EXPECT_EQ(Entries(result).size(), 5U);
+    struct Case {
+        const char* name;
+        bool compresses;
+        int threadCount;  // 0: as many as the machine has
+    };
+    const Case cases[] = {{"text, one thread", true, 1},
+                          {"noise, one thread", false, 1},
+                          {"text, threads", true, 0},
+                          {"noise, threads", false, 0}};
+    std::vector<double> sharesAtWriting;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& file : Submissions()) fs::remove(kit_.root() / file);
+        Answer("answer.bin", c.compresses ? text : noise);
+        Answer("small.txt", "a small one, read whole");
 
-    std::uint64_t storedBytes = 0;
-    for (const ReadBackEntry& entry :
-         ReadBackArchive(kit_.folder().Join(result.fileName), kPassword)) {
-        storedBytes += entry.uncompressedSizeBytes;
+        struct Call {
+            BuildPhase phase;
+            std::uint64_t done;
+            std::uint64_t total;
+        };
+        std::vector<Call> calls;
+        ZipWriter writer(random_);
+        writer.SetThreadCount(c.threadCount);
+        const SubmissionResult result =
+            AssembleSubmissionFile(writer, kit_.folder(), "12345", "101", clock_,
+                                   [&](BuildPhase phase, std::uint64_t done, std::uint64_t total) {
+                                       calls.push_back({phase, done, total});
+                                   });
+        ASSERT_TRUE(result.succeeded()) << Utf8ForDisplay(result.errorText);
+        EXPECT_EQ(Entries(result).size(), 5U);
+
+        ASSERT_GE(calls.size(), 3U);
+        const std::uint64_t total = calls.front().total;
+        EXPECT_GT(total, 0U);
+        EXPECT_EQ(calls.front().done, 0U);
+        EXPECT_EQ(calls.front().phase, BuildPhase::kCompressing);
+        EXPECT_EQ(calls.back().done, total);
+        std::optional<double> shareAtWriting;
+        bool checked = false;
+        bool between = false;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const Call& call = calls[i];
+            EXPECT_EQ(call.total, total) << "call " << i;
+            if (i + 1 < calls.size()) {
+                EXPECT_LT(call.done, total) << "call " << i;
+            }
+            if (i == 0) continue;
+            const Call& before = calls[i - 1];
+            EXPECT_GE(call.done, before.done) << "call " << i;
+            EXPECT_GE(static_cast<int>(call.phase), static_cast<int>(before.phase)) << "call " << i;
+            if (call.phase == BuildPhase::kWriting && !shareAtWriting) {
+                shareAtWriting = static_cast<double>(call.done) / static_cast<double>(total);
+            }
+            checked |= call.phase == BuildPhase::kChecking;
+            between |= call.phase == BuildPhase::kCompressing && call.done > 0;
+        }
+        ASSERT_TRUE(shareAtWriting) << "the sync is never named";
+        EXPECT_TRUE(checked) << "the read-back is never named";
+        // The read-back and the sync are a share of the work, not nothing.
+        EXPECT_LT(*shareAtWriting, 0.95);
+        if (c.threadCount == 1) {
+            EXPECT_TRUE(between) << "the bar stands still while compressing";
+        }
+        sharesAtWriting.push_back(*shareAtWriting);
     }
-    ASSERT_GT(calls.size(), 4U);
-    EXPECT_EQ(calls.front(), std::make_pair(std::uint64_t{0}, 2 * storedBytes));
-    EXPECT_EQ(calls.back(), std::make_pair(2 * storedBytes, 2 * storedBytes));
-    std::uint64_t previous = 0;
-    for (const auto& [done, total] : calls) {
-        EXPECT_EQ(total, 2 * storedBytes);
-        EXPECT_LE(done, total);
-        EXPECT_GE(done, previous);  // one thread here, so in order
-        previous = done;
-    }
+    // The budget is the files' size: a file stored after its deflate takes
+    // no more of the bar than one that deflates.
+    for (const double share : sharesAtWriting) EXPECT_DOUBLE_EQ(share, sharesAtWriting.front());
 }
 
 TEST(BuildSubmissionFile, AFailureIsShownAsTheCompressionErrorWithItsDetail) {
@@ -547,7 +630,7 @@ TEST_F(PackageTest, ABuildKeepsItsProcessOutOfCoreDumps) {
             if (::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) std::_Exit(10);
             int during = -1;
             const SubmissionResult result =
-                Build("12345", "101", [&](std::uint64_t, std::uint64_t) {
+                Build("12345", "101", [&](BuildPhase, std::uint64_t, std::uint64_t) {
                     during = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
                 });
             if (!result.succeeded()) std::_Exit(11);

@@ -725,6 +725,46 @@ TEST_F(ZipWriterTest, ALargeEntryAloneIsTheSameOnOneThreadOrMany) {
     EXPECT_TRUE(walked[0].plain == sources_.at("実技用/big.txt"));
 }
 
+// A display budgets a save from the sources' sizes: every source byte is
+// read once and settled once, whether its deflated form is kept or it is
+// read again to be stored, and the sync comes after both and counts the
+// archive. The sums are complete when Save returns, with threads too.
+TEST_F(ZipWriterTest, TheSaveReportsEachSourceReadOnceAndSettledOnceThenTheSync) {
+    std::filesystem::create_directories(Native("system"));
+    Put("実技用/text.txt", testing::TextBytes(300'000));        // deflated
+    Put("実技用/photo.jpg", testing::RandomBytes(300'000, 9));  // read again, stored
+    Put("実技用/small.jpg", testing::RandomBytes(20'000, 10));  // read whole, stored
+    Put("実技用/tiny.txt", "tiny");
+    const std::uint64_t sourceBytes = 300'000 + 300'000 + 20'000 + 4;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        std::filesystem::remove(ArchivePath());
+        ZipWriter writer(random_);
+        writer.SetThreadCount(threads);
+        writer.SetPassword("pw");
+        std::map<SaveWork, std::uint64_t> bytes;
+        std::vector<SaveWork> order;
+        writer.SetSaveProgress([&](SaveWork work, std::uint64_t count) {
+            bytes[work] += count;
+            if (order.empty() || order.back() != work) order.push_back(work);
+        });
+        writer.SetFileName(Kit("system/temp.zip"));
+        writer.SetBaseDirectory(program_);
+        writer.AddFiles(Sjis("実技用\\*.*"), 63);
+        writer.Save();
+        writer.CloseArchive();
+        EXPECT_EQ(bytes[SaveWork::kRead], sourceBytes);
+        EXPECT_EQ(bytes[SaveWork::kSettled], sourceBytes);
+        EXPECT_EQ(bytes[SaveWork::kSynced], std::filesystem::file_size(ArchivePath()));
+        const auto syncing = std::find(order.begin(), order.end(), SaveWork::kSyncing);
+        ASSERT_NE(syncing, order.end());
+        for (auto after = syncing; after != order.end(); ++after) {
+            EXPECT_TRUE(*after == SaveWork::kSyncing || *after == SaveWork::kSynced);
+        }
+        testing::ExpectReadersAccept(ArchivePath(), "pw");
+    }
+}
+
 // An answer saved anew (by rename) while it is read is read again from the
 // start, and one that changes on every reading is reported, never archived
 // as a mix of two versions: a large one while its pieces are in flight on
@@ -749,7 +789,8 @@ TEST_F(ZipWriterTest, AFileChangedWhileItIsReadIsReadAgain) {
         writer.SetPassword("pw");
         int saves = 0;
         std::uint64_t sinceSave = 0;
-        writer.SetSourceBytesRead([&](std::uint64_t bytes) {
+        writer.SetSaveProgress([&](SaveWork work, std::uint64_t bytes) {
+            if (work != SaveWork::kRead) return;
             sinceSave += bytes;
             if (sinceSave < sizeBytes * 3 / 5 || (saves > 0 && !changesEveryTime)) return;
             WriteFile(Native("実技用/big.new"), saves % 2 == 0 ? second : first);

@@ -58,32 +58,41 @@ class BuildProgressTest : public ::testing::Test {
     FixedClock clock_{LocalTime{2024, 5, 6, 7, 8, 9, 10}};
 };
 
-TEST_F(BuildProgressTest, AQuickBuildShowsNoWindowAndLeavesTheCursorAsItWas) {
-    bool windowSeen = false;
+// A build that was over within half a second showed no window, and the
+// desktop was bare meanwhile: the window is on view from the start of any
+// build to its end. The worker waits until the UI thread has seen it.
+TEST_F(BuildProgressTest, EvenAQuickBuildIsOnViewUntilItIsDone) {
+    Handshake ui;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { windowSeen |= ShownWindow() != nullptr; });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ShownWindow() != nullptr) ui.Signal(1);
+    });
     watch.start(1);
+    bool workerSawWindow = false;
     const SubmissionResult result =
-        RunWithBuildProgress(nullptr, Services(), [](const SubmissionProgress& progress) {
-            progress(10, 10);
+        RunWithBuildProgress(nullptr, Services(), [&](const SubmissionProgress& progress) {
+            workerSawWindow = ui.WaitFor(1);
+            progress(BuildPhase::kChecking, 10, 10);
             return SubmissionResult{"quick.jkp", {}};
         });
     EXPECT_EQ(result.fileName, "quick.jkp");
-    EXPECT_FALSE(windowSeen);
-    EXPECT_EQ(ShownWindow(), nullptr);
+    EXPECT_TRUE(workerSawWindow);
+    EXPECT_EQ(ShownWindow(), nullptr) << "gone once the build is done";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 // The worker holds the build at each step until the UI thread has seen what
 // it reported, so the test runs the same way on a slow machine.
-TEST_F(BuildProgressTest, ALongBuildShowsTheWindowWhoseBarFollowsTheBytesRead) {
+TEST_F(BuildProgressTest, TheBarFollowsTheBuildAndTheLineUnderItNamesThePhase) {
     Handshake ui;
     struct Seen {
         bool shown = false;
         bool modal = false;
         bool busyCursor = false;
         bool stayedAfterClose = false;
+        QString firstPhase;
         int barAtHalf = -1;
+        QString phaseAtHalf;
     } seen;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -94,6 +103,7 @@ TEST_F(BuildProgressTest, ALongBuildShowsTheWindowWhoseBarFollowsTheBytesRead) {
             seen.modal = window->windowModality() == Qt::ApplicationModal;
             const QCursor* cursor = QApplication::overrideCursor();
             seen.busyCursor = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+            seen.firstPhase = window->phaseText();
             window->close();
             QApplication::processEvents();
             seen.stayedAfterClose = window->isVisible();
@@ -101,6 +111,7 @@ TEST_F(BuildProgressTest, ALongBuildShowsTheWindowWhoseBarFollowsTheBytesRead) {
         }
         if (window->barValue() == BuildProgressWindow::kBarSteps / 2) {
             seen.barAtHalf = window->barValue();
+            seen.phaseAtHalf = window->phaseText();
             ui.Signal(2);
         }
     });
@@ -108,18 +119,15 @@ TEST_F(BuildProgressTest, ALongBuildShowsTheWindowWhoseBarFollowsTheBytesRead) {
 
     bool workerSawWindow = false;
     bool workerSawHalf = false;
-    const SubmissionResult result = RunWithBuildProgress(
-        nullptr, Services(),
-        [&](const SubmissionProgress& progress) {
-            progress(0, 4000);
+    const SubmissionResult result =
+        RunWithBuildProgress(nullptr, Services(), [&](const SubmissionProgress& progress) {
+            progress(BuildPhase::kCompressing, 0, 4000);
             workerSawWindow = ui.WaitFor(1);
-            progress(2000, 4000);
-            progress(1000, 4000);  // a late report of another thread
+            progress(BuildPhase::kWriting, 2000, 4000);
             workerSawHalf = ui.WaitFor(2);
-            progress(4000, 4000);
+            progress(BuildPhase::kChecking, 4000, 4000);
             return SubmissionResult{"long.jkp", {}};
-        },
-        20ms);
+        });
     EXPECT_TRUE(workerSawWindow);
     EXPECT_TRUE(workerSawHalf);
     EXPECT_EQ(result.fileName, "long.jkp");
@@ -127,9 +135,30 @@ TEST_F(BuildProgressTest, ALongBuildShowsTheWindowWhoseBarFollowsTheBytesRead) {
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.busyCursor);
     EXPECT_TRUE(seen.stayedAfterClose) << "a close request cannot end it half way";
+    EXPECT_EQ(seen.firstPhase, QStringLiteral("答案ファイルを圧縮しています"));
     EXPECT_EQ(seen.barAtHalf, BuildProgressWindow::kBarSteps / 2);
+    EXPECT_EQ(seen.phaseAtHalf, QStringLiteral("ディスクに書き込んでいます"));
     EXPECT_EQ(ShownWindow(), nullptr) << "gone once the build is done";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The confirmation screen brings the window up before it goes; the build
+// takes that window over rather than showing a second one.
+TEST_F(BuildProgressTest, AWindowShownBeforeTheBuildIsTheOneItUses) {
+    std::unique_ptr<BuildProgressWindow> early = ShowBuildProgressWindow(nullptr, Services());
+    BuildProgressWindow* const shown = early.get();
+    EXPECT_EQ(ShownWindow(), shown);
+    EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
+    std::vector<BuildProgressWindow*> onView;
+    const SubmissionResult result = RunWithBuildProgress(
+        nullptr, Services(),
+        [&](const SubmissionProgress& progress) {
+            progress(BuildPhase::kCompressing, 0, 10);
+            return SubmissionResult{"taken.jkp", {}};
+        },
+        std::move(early));
+    EXPECT_EQ(result.fileName, "taken.jkp");
+    EXPECT_EQ(ShownWindow(), nullptr);
 }
 
 TEST_F(BuildProgressTest, AnExceptionOfTheBuildIsRaisedOnTheCallingThread) {

@@ -90,6 +90,29 @@ TEST_F(CheckTest, NothingFlaggedAndNothingFailingClosesAtOnce) {
     EXPECT_NE(LogUtf8().find("TSIF0050：提出用ファイル作成"), std::string::npos);
 }
 
+// The desktop was bare for half a second between this screen and the
+// progress window: what follows the hand-over is brought up while the
+// screen is still on view, once, and only for the build.
+TEST_F(CheckTest, WhatFollowsTheHandOverComesUpWhileTheScreenIsOnView) {
+    WriteExam({Knowledge(), Practical()});
+    SaveAnswer(QStringLiteral("a.xlsx"));
+    std::vector<bool> visibleAtHandOver;
+    const int result = RunModal([&](TfrmTSIF0050& screen) {
+        screen.BeforeHandOver = [&] { visibleAtHandOver.push_back(screen.isVisible()); };
+        screen.findChild<TplButton*>(QStringLiteral("NextBtn"))->Click();
+    });
+    EXPECT_EQ(result, 6);
+    EXPECT_EQ(visibleAtHandOver, std::vector<bool>{true});
+
+    visibleAtHandOver.clear();
+    EXPECT_EQ(RunModal([&](TfrmTSIF0050& screen) {
+                  screen.BeforeHandOver = [&] { visibleAtHandOver.push_back(true); };
+                  screen.done(kConfirmationBack);
+              }),
+              kConfirmationBack);
+    EXPECT_TRUE(visibleAtHandOver.empty());
+}
+
 TEST_F(CheckTest, FlaggedPartsAreConfirmedInOrderAndNoStops) {
     // Part 1's knowledge test was not accepted, part 2 was not taken.
     WriteExam({Knowledge(false), Practical("1", "0", "0")});

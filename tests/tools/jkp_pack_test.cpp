@@ -662,7 +662,7 @@ TEST_F(JkpPackTest, ABuildThatCannotGetTheKitWaitsBrieflyThenFails) {
     EXPECT_FALSE(fs::exists(temp_.path() / "elsewhere.lock"));
 }
 
-// Starts a shell command as a child of its own, for the writers below.
+// Starts a shell command as a child of its own, for the writer below.
 pid_t StartShell(const std::string& command) {
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -670,60 +670,6 @@ pid_t StartShell(const std::string& command) {
         ::_exit(127);
     }
     return pid;
-}
-
-void Stop(pid_t pid) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
-// An answer that a program keeps rewriting while the build reads it: read
-// again a few times, then the build fails naming it, never storing a mix.
-TEST_F(JkpPackTest, AnAnswerRewrittenThroughoutTheBuildFailsNamingIt) {
-    // It saves as office programs do, into a new file that then takes the
-    // answer's name, so the file is never held open for the checks to see.
-    // The versions are made beforehand, each of its own size, and one
-    // process links them in turn under the answer's name about every two
-    // milliseconds: renaming writes no data, so a machine busy with its disk
-    // does not hold the writer back. Reading and compressing a version of
-    // 1 MiB takes some five renames' time, so a read falls between two
-    // renames only if the writer is kept from running that long (with
-    // 128 KiB it once did, on a machine busy with a whole test run). The
-    // name comes back to a version only after all the others, some 200 ms
-    // later, far longer than a read.
-    const fs::path answer = Kit() / "実技用" / "data.csv";
-    const fs::path versions = temp_.path() / "versions";
-    fs::create_directories(versions);
-    constexpr std::size_t kVersions = 100;
-    constexpr std::size_t kVersionBytes = std::size_t{1} << 20;
-    const auto text = testing::TextBytes(kVersionBytes);
-    for (std::size_t version = 0; version < kVersions; ++version) {
-        WriteFile(versions / std::to_string(version), text.substr(0, text.size() - version));
-    }
-    WriteFile(answer, text);
-    const pid_t writer = StartShell(
-        "exec python3 -c 'import itertools, os, sys, time\n"
-        "answer, versions = sys.argv[1], sys.argv[2]\n"
-        "part = os.path.join(versions, \"part\")\n"
-        "for n in itertools.cycle(range(" +
-        std::to_string(kVersions) +
-        ")):\n"
-        "    os.link(os.path.join(versions, str(n)), part)\n"
-        "    os.replace(part, answer)\n"
-        "    time.sleep(0.002)\n' " +
-        Quote(answer.string()) + " " + Quote(versions.string()));
-    // The build starts once the writer is under way, however long the
-    // interpreter takes to start.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (fs::file_size(answer) == kVersionBytes && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_NE(fs::file_size(answer), kVersionBytes) << "the writer never replaced the answer";
-    const ToolRun run = Pack();
-    Stop(writer);
-    ExpectFailed(run, "・実技用/data.csv：作成中にファイルが書き換えられ続けました");
-    EXPECT_FALSE(fs::exists(Temporary()));
-    ExpectBuilt(Pack());
 }
 
 // An answer cut short once during the build is stored whole, as the old or

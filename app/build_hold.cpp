@@ -1,0 +1,39 @@
+#include "app/build_hold.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace teishutsu {
+namespace {
+
+// A test that never lets go must not keep the program for ever.
+constexpr std::chrono::minutes kLongestHold{2};
+constexpr std::chrono::milliseconds kLookEvery{10};
+
+void WaitForFile(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongestHold;
+    std::error_code error;
+    while (!std::filesystem::exists(path, error) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(kLookEvery);
+    }
+}
+
+}  // namespace
+
+SubmissionProgress HeldForTests(const SubmissionProgress& progress) {
+    const char* release = std::getenv("TEISHUTSU_TEST_HOLD_BUILD");
+    if (release == nullptr || *release == '\0') return progress;
+    return [progress, path = std::string(release), held = false](
+               BuildPhase phase, std::uint64_t done, std::uint64_t total) mutable {
+        if (progress) progress(phase, done, total);
+        if (held) return;
+        held = true;
+        WaitForFile(path);
+    };
+}
+
+}  // namespace teishutsu
