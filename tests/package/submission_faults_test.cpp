@@ -104,8 +104,9 @@ TEST_F(SubmissionFaultTest, LimitsTheFormatCannotHoldAreRefusedBeforeAnythingIsW
         WriteFile(kit_.practical() / "kept.xlsx", "answer");
         c.make(kit_.practical());
         bool written = false;
-        const std::string detail = Detail(Build(
-            [&](BuildPhase, std::uint64_t, std::uint64_t) { written = written || fs::exists(Temporary()); }));
+        const std::string detail = Detail(Build([&](BuildPhase, std::uint64_t, std::uint64_t) {
+            written = written || fs::exists(Temporary());
+        }));
         for (const std::string& part : c.expected) {
             EXPECT_NE(detail.find(part), std::string::npos) << detail;
         }
