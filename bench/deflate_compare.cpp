@@ -9,6 +9,8 @@
 //   bench_deflate_compare CORPUS_DIR [ROUNDS]
 //
 // CORPUS_DIR holds one folder per class (bench/make-corpus.py -o CORPUS_DIR).
+// Japanese prose is reported apart, whole and per encoding, outside the
+// total of the four classes the anchors are quoted on.
 #include <zlib.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@ struct Corpus {
     std::string name;
     std::vector<Bytes> files;
     std::uint64_t sizeBytes = 0;
+    bool inTotal = false;
 };
 
 // One engine compresses one buffer into `out` (large enough) and returns the size.
@@ -103,10 +106,15 @@ std::size_t RunZlib(z_stream& stream, bool tuned, const Bytes& in, Bytes& out, s
 
 std::vector<Corpus> LoadCorpus(const fs::path& root) {
     std::vector<Corpus> classes;
-    for (const char* name : {"text", "binary", "compressed", "pathological", "practical"}) {
+    // practical repeats files of text and compressed; prose came later than
+    // the anchors' figures.
+    const std::pair<const char*, bool> names[] = {
+        {"text", true},       {"binary", true}, {"compressed", true},  {"pathological", true},
+        {"practical", false}, {"prose", false}, {"prose/sjis", false}, {"prose/utf8", false}};
+    for (const auto& [name, inTotal] : names) {
         const fs::path folder = root / name;
         if (!fs::is_directory(folder)) continue;
-        Corpus corpus{name, {}, 0};
+        Corpus corpus{name, {}, 0, inTotal};
         std::vector<fs::path> paths;
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             if (entry.is_regular_file()) paths.push_back(entry.path());
@@ -196,8 +204,6 @@ int main(int argc, char** argv) {
     for (const Engine& engine : engines)
         std::printf(" | %-12s %7s %8s", engine.name.c_str(), "ratio", "CPU ms");
     std::printf("\n");
-    // The total covers the four classes the anchors are quoted on; practical
-    // repeats files of text and compressed.
     std::vector<double> totalSeconds(engines.size());
     std::vector<std::uint64_t> totalSizes(engines.size());
     std::uint64_t totalIn = 0;
@@ -218,12 +224,12 @@ int main(int argc, char** argv) {
         for (std::size_t e = 0; e < engines.size(); ++e) {
             outBytes[e] = sizes[e][c];
             secs[e] = Median(seconds[e][c]);
-            if (classes[c].name != "practical") {
+            if (classes[c].inTotal) {
                 totalSeconds[e] += secs[e];
                 totalSizes[e] += outBytes[e];
             }
         }
-        if (classes[c].name != "practical") totalIn += classes[c].sizeBytes;
+        if (classes[c].inTotal) totalIn += classes[c].sizeBytes;
         printRow(classes[c].name, classes[c].sizeBytes, outBytes, secs);
     }
     printRow("total (4)", totalIn, totalSizes, totalSeconds);

@@ -2,13 +2,15 @@
 """Deterministic benchmark corpus for the Deflate and archive benchmarks.
 
 usage: bench/make-corpus.py [-o OUTDIR] [CLASS ...]
-  CLASS: text binary compressed pathological practical all   (default: all)
+  CLASS: text binary compressed pathological practical prose all   (default: all)
+         and the folder shapes many, huge and large (made only when named)
   OUTDIR default: $TMPDIR/bench-corpus
 
 Every class is rebuilt from scratch into OUTDIR/CLASS and can be used on its
 own; 'practical' (a realistic answer folder with Japanese names) is put
 together from the text and compressed classes and builds them first when they
-are missing.
+are missing; 'prose' is plain Japanese prose (memos, reports, minutes) in CP932
+with CR LF and in UTF-8, generated from bench/ja_prose.py.
 
 Determinism: files are picked from the machine's Debian packages by fixed
 rules (fixed package lists, sorted C-locale paths, per-source byte caps,
@@ -23,6 +25,9 @@ digests mean an identical corpus.
 """
 import os, sys, stat, hashlib, gzip, zlib, struct, zipfile, subprocess, shutil, json
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ja_prose
+
 os.environ["LC_ALL"] = "C"
 args = sys.argv[1:]
 OUT = os.path.join(os.environ.get("TMPDIR", "/tmp"), "bench-corpus")
@@ -30,16 +35,17 @@ if args[:1] == ["-o"]:
     OUT, args = args[1], args[2:]
 req = args or ["all"]
 # Folder shapes for the archive benchmarks, made only when named: many small
-# files (MANY_FILES, default 10,000), and one large file (HUGE_MIB, default
-# 1024) of half text.
-SHAPES = ["many", "huge"]
+# files (MANY_FILES, default 10,000), one large file (HUGE_MIB, default
+# 1024) of half text, and two files of LARGE_MIB (default 100) each, half
+# text and half random bytes.
+SHAPES = ["many", "huge", "large"]
 os.makedirs(OUT, exist_ok=True)
 ALL = ["text", "binary", "compressed", "pathological"]
 if "all" in req:
-    req = ALL + ["practical"] + [c for c in req if c != "all"]
+    req = ALL + ["practical", "prose"] + [c for c in req if c != "all"]
 for c in req:
-    if c not in ALL + ["practical"] + SHAPES:
-        sys.exit("unknown class: %s (expected %s)" % (c, " ".join(ALL + ["practical", "all"] + SHAPES)))
+    if c not in ALL + ["practical", "prose"] + SHAPES:
+        sys.exit("unknown class: %s (expected %s)" % (c, " ".join(ALL + ["practical", "prose", "all"] + SHAPES)))
 
 KiB, MiB = 1 << 10, 1 << 20
 DATE = (2024, 4, 1, 9, 0, 0)
@@ -743,9 +749,67 @@ def build_huge():
     print("   manifest digest %s" % hashlib.sha256(man.encode()).hexdigest()[:16])
     return mib * MiB
 
+def build_prose():
+    """Plain Japanese prose as typed on Windows (memos, reports, minutes in
+    CP932 with CR LF) and elsewhere (the same kinds in UTF-8 with LF, a few
+    with CR LF), PROSE_KIB (default 2048) KiB per encoding, in files of one
+    to a few hundred KB as people write them."""
+    s = Sink("prose")
+    target = int(os.environ.get("PROSE_KIB", "2048")) * KiB
+    for enc, folder, seed in (("cp932", "sjis", 931), ("utf-8", "utf8", 65001)):
+        r = Rng(seed)
+        done, k = 0, 0
+        while done < target:
+            k += 1
+            kind = r.i(0, 9)
+            if kind < 4:
+                stem, text = "連絡メモ", ja_prose.memo(r)
+            elif kind < 7:
+                stem, text = "議事録", ja_prose.minutes(r)
+            else:
+                # Most reports run a few pages; one in six is a long one.
+                stem, text = "報告書", ja_prose.report(r, r.i(3, 7) if r.f() < 0.83 else r.i(12, 30))
+            crlf = enc == "cp932" or r.f() < 0.2
+            data = (text.replace("\n", "\r\n") if crlf else text).encode(enc)
+            if s.put("%s/%s_%03d.txt" % (folder, stem, k), data, "prose-" + folder):
+                done += len(data)
+    return s.finish()
+
+def build_large():
+    """Two files of LARGE_MIB MiB: 1 MiB pieces of the text class alternating
+    with 1 MiB of random bytes, the second file shifted by half the text."""
+    ensure("text")
+    mib = int(os.environ.get("LARGE_MIB", "100"))
+    root = os.path.join(OUT, "large")
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    os.makedirs(root)
+    text = class_bytes("text")
+    rows = []
+    for f in range(2):
+        digest = hashlib.sha256()
+        path = os.path.join(root, "large%d.bin" % (f + 1))
+        with open(path, "wb") as fh:
+            for k in range(mib):
+                if k % 2 == 0:
+                    start = (f * len(text) // 2 + k // 2 * MiB) % (len(text) - MiB)
+                    piece = text[start:start + MiB]
+                else:
+                    piece = hashlib.shake_256(b"large-random-%d-%d" % (f, k)).digest(MiB)
+                digest.update(piece)
+                fh.write(piece)
+        os.utime(path, (1711929600, 1711929600))
+        rows.append("%s  %d  large%d.bin" % (digest.hexdigest(), mib * MiB, f + 1))
+    man = "\n".join(rows) + "\n"
+    with open(os.path.join(OUT, "MANIFEST-large.sha256"), "w") as fh:
+        fh.write(man)
+    print("== %-12s %5d files %12d bytes (%6.1f MiB)  %s" % ("large", 2, 2 * mib * MiB, 2 * mib, root))
+    print("   manifest digest %s" % hashlib.sha256(man.encode()).hexdigest()[:16])
+    return 2 * mib * MiB
+
 BUILDERS = {"text": build_text, "binary": build_binary, "compressed": build_compressed,
             "pathological": build_pathological, "practical": build_practical,
-            "many": build_many, "huge": build_huge}
+            "prose": build_prose, "many": build_many, "huge": build_huge, "large": build_large}
 
 total = 0
 for c in req:

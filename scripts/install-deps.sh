@@ -46,9 +46,12 @@ test=(
 fuzz=(
   clang libfuzzer-14-dev libclang-rt-14-dev
 )
-# The benchmarks and the tools they compare against.
+# The benchmarks, the tools they compare against, and the profilers
+# (perf for where the time goes, valgrind for allocations and instructions;
+# taskset, in util-linux, pins a run to a few processors).
 bench=(
   libbenchmark-dev libdeflate-dev zip time 7zip python3 imagemagick strace
+  linux-perf valgrind util-linux
 )
 
 purposes=("$@")
