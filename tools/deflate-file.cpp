@@ -8,6 +8,7 @@
 // UTF-8 file LIST in one process, one output line per pair (the CRC, or "-"
 // after its message on standard error), exit status 1 when any pair failed:
 // a comparison of many files, under Wine for one, starts one process.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,7 +119,9 @@ int RunBatch(const std::string& listPath) {
         const std::size_t tab = line.find('\t');
         const int pairStatus = teishutsu::tool::RunReportingErrors(kUsage, [&] {
             if (tab == std::string::npos) {
-                throw std::runtime_error("a line of " + listPath + " without a tab: " + line);
+                std::string problem = "a line of " + listPath;
+                problem += " without a tab: ";
+                throw std::runtime_error(problem + line);
             }
             return Run(line.substr(0, tab), line.substr(tab + 1));
         });
@@ -146,9 +149,9 @@ int main(int argc, char** argv) {
     // end the process before OUT is removed.
     teishutsu::PrepareProcessForBuilds();
     std::vector<std::string> arguments = teishutsu::Utf8Arguments(argc, argv);
-    std::vector<char*> utf8Argv;
-    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
-    utf8Argv.push_back(nullptr);
+    std::vector<char*> utf8Argv(arguments.size() + 1, nullptr);
+    std::transform(arguments.begin(), arguments.end(), utf8Argv.begin(),
+                   [](std::string& argument) { return argument.data(); });
     const bool batch = AsksForBatch(arguments);
     const teishutsu::tool::CommandLine line = teishutsu::tool::ParseCommandLine(
         argc, utf8Argv.data(), kUsage, /*argumentCount=*/batch ? 1 : 2, {"--batch"});

@@ -3,7 +3,7 @@
 namespace teishutsu {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
-    return std::vector<std::string>(argv, argv + argc);
+    return {argv, argv + argc};
 }
 
 }  // namespace teishutsu
