@@ -10,7 +10,8 @@ Windows side fails the test.
 
 Both tools run once each in batch mode. Every output is also inflated by
 zlib, and its CRC-32 checked against zlib's, so that two builds agreeing on
-a wrong stream cannot pass.
+a wrong stream cannot pass. The batch ends with OUT naming IN, which both
+must refuse without touching IN.
 
 usage: deflate_file_same_bytes_test.py LINUX_TOOL WINDOWS_TOOL WORK_DIR -- EMULATOR...
 """
@@ -134,9 +135,10 @@ def crc_lines(output):
 
 
 def run_batch(command, label, count, retry_silent):
-    """The tool's CRC lines. A Wine start that printed nothing at all, on
+    """The tool's output lines. A Wine start that printed nothing at all, on
     either stream, is started once more: Wine has been seen to fail so, very
-    rarely, before the program ran."""
+    rarely, before the program ran. The batch ends with the one pair that
+    must fail, so exit status 1 is the expected one."""
     for attempt in (1, 2):
         done = subprocess.run(command, capture_output=True)
         lines = crc_lines(done.stdout)
@@ -145,10 +147,10 @@ def run_batch(command, label, count, retry_silent):
             break
         print(f"{label}: start {attempt} printed nothing (exit {done.returncode}); "
               "starting once more")
-    if done.returncode != 0 or len(lines) != count:
-        print(f"{label}: exit {done.returncode}, {len(lines)} of {count} lines")
+    if done.returncode != 1 or len(lines) != count:
+        print(f"{label}: exit {done.returncode} (1 expected), {len(lines)} of {count} lines")
         print(f"{label} stderr:\n{done.stderr.decode('utf-8', 'replace')}")
-    return lines
+    return lines, done.stderr.decode("utf-8", "replace")
 
 
 def main(argv):
@@ -173,15 +175,18 @@ def main(argv):
     linux_list = os.path.join(root, "linux.list")
     # The list's own name reaches the tool on its command line.
     windows_list = os.path.join(root, "一覧〜é.list")
+    # Last, OUT naming IN: refused, and IN left as it was, on both systems.
+    kept = os.path.join(root, "in", "text.txt")
     write_list(linux_list, [(os.path.join(root, "in", n), os.path.join(root, "linux", n + ".raw"))
-                            for n in names])
+                            for n in names] + [(kept, kept)])
     write_list(windows_list, [(windows_path(os.path.join(root, "in", n)),
                                windows_path(os.path.join(root, "windows", n + ".raw")))
-                              for n in names])
+                              for n in names] + [(windows_path(kept), windows_path(kept))])
 
-    linux_crcs = run_batch([linux_tool, "--batch", linux_list], "Linux", len(names), False)
-    windows_crcs = run_batch(emulator + [windows_tool, "--batch", windows_path(windows_list)],
-                             "Windows", len(names), True)
+    count = len(names) + 1
+    linux_crcs, linux_err = run_batch([linux_tool, "--batch", linux_list], "Linux", count, False)
+    windows_crcs, windows_err = run_batch(
+        emulator + [windows_tool, "--batch", windows_path(windows_list)], "Windows", count, True)
 
     failures = []
     for index, name in enumerate(names):
@@ -216,9 +221,16 @@ def main(argv):
         if problems:
             failures.append(f"{name} ({len(data)} bytes, pair {index + 1}): " + "; ".join(problems))
 
+    for label, lines, err in (("Linux", linux_crcs, linux_err),
+                              ("Windows", windows_crcs, windows_err)):
+        if lines[len(names):] != ["-"] or "same file" not in err:
+            failures.append(f"{label}: OUT naming IN was not refused as the same file")
+    if open(kept, "rb").read() != files["text.txt"]:
+        failures.append("text.txt changed when it was named as its own output")
+
     total = sum(len(data) for data in files.values())
     if failures:
-        print(f"{len(failures)} of {len(names)} files differ; the files are kept in {root}")
+        print(f"Windows and Linux disagree, or a tool is wrong; the files are kept in {root}")
         for failure in failures:
             print("  " + failure)
         return 1
