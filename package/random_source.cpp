@@ -1,10 +1,7 @@
 #include "package/random_source.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-
 #include "common/error.h"
+#include "platform/system_random.h"
 
 namespace teishutsu {
 namespace {
@@ -12,14 +9,8 @@ namespace {
 class KernelRandomSource final : public RandomSource {
   public:
     void Fill(std::uint8_t* buffer, std::size_t sizeBytes) override {
-        while (sizeBytes > 0) {
-            const ssize_t count = ::getrandom(buffer, sizeBytes, 0);
-            if (count < 0) {
-                if (errno == EINTR) continue;
-                throw Error("Cannot obtain random bytes for the encryption header");
-            }
-            buffer += count;
-            sizeBytes -= static_cast<std::size_t>(count);
+        if (!FillWithSystemRandom(buffer, sizeBytes)) {
+            throw Error("Cannot obtain random bytes for the encryption header");
         }
     }
 };

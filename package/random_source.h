@@ -15,7 +15,7 @@ class RandomSource {
     virtual void Fill(std::uint8_t* buffer, std::size_t sizeBytes) = 0;
 };
 
-// The operating system's generator (getrandom): seeded by the kernel before
+// The operating system's generator (platform/system_random.h): seeded by the kernel before
 // the program starts and unpredictable from one header to the next. The ten
 // header bytes are what a known-plaintext attack on the traditional
 // encryption leans on when they come from a clock-seeded generator.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, one list per purpose:
-#   scripts/install-deps.sh [build] [run] [test] [fuzz] [bench]
+#   scripts/install-deps.sh [build] [run] [test] [fuzz] [bench] [windows]
 # Without arguments every list (what the test command and CI need). Only
 # missing packages are fetched, so a second run costs a dpkg query.
 set -euo pipefail
@@ -54,8 +54,19 @@ bench=(
   linux-perf valgrind util-linux
 )
 
+# The Windows build from this machine (scripts/windows-deps.sh): MinGW-w64
+# with posix threads (std::thread), Wine to run its programs and tests, the
+# one library Debian ships built for MinGW, and what fetching and building
+# Debian's source packages of the others takes.
+windows=(
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev
+  wine wine64
+  dpkg-dev cmake ninja-build make pkg-config
+)
+
 purposes=("$@")
-if ((${#purposes[@]} == 0)); then purposes=(build run test fuzz bench); fi
+if ((${#purposes[@]} == 0)); then purposes=(build run test fuzz bench windows); fi
 
 packages=()
 for purpose in "${purposes[@]}"; do
@@ -65,8 +76,9 @@ for purpose in "${purposes[@]}"; do
     test) packages+=("${test[@]}") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     bench) packages+=("${bench[@]}") ;;
+    windows) packages+=("${windows[@]}") ;;
     *)
-      echo "install-deps: unknown purpose '$purpose' (build, run, test, fuzz, bench)" >&2
+      echo "install-deps: unknown purpose '$purpose' (build, run, test, fuzz, bench, windows)" >&2
       exit 2
       ;;
   esac

@@ -26,6 +26,12 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 echo "== all tests"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build/dev --output-on-failure -j "$jobs"
 
+# The Windows build of what is ported so far, its tests run under Wine; its
+# deflate-file must give the bytes of the dev build's, built above.
+echo "== Windows build, tests under Wine"
+scripts/build.sh windows
+ctest --test-dir build/windows --output-on-failure -j "$jobs"
+
 # The package exam PCs get is the release build's, hardened: lintian judges
 # that one too (the dev build's package is judged by ctest above).
 echo "== the release build's Debian package"

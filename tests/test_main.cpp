@@ -9,10 +9,17 @@
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The Windows C run-time knows no zone names, only the POSIX form; the
+    // locale is Wine's, from the environment it was started in.
+    ::_putenv_s("TZ", "JST-9");
+    ::_tzset();
+#else
     ::setenv("TZ", "Asia/Tokyo", 1);
     ::tzset();
     ::setenv("LC_ALL", "ja_JP.UTF-8", 1);
     std::setlocale(LC_ALL, "");
+#endif
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -146,4 +146,68 @@ TEST_F(DeflateFileToolTest, FailuresLoseNothing) {
     EXPECT_EQ(RunTool({in}, folder_).status, 2);
 }
 
+// One process for many pairs: every pair is done as the two-argument call
+// does it, a failed one is marked and loses nothing, and the rest go on.
+TEST_F(DeflateFileToolTest, BatchDoesEveryPairAndMarksTheFailedOnes) {
+    const std::string in = (folder_ / "in.bin").string();
+    ASSERT_EQ(RunTool({in, (folder_ / "single.raw").string()}, folder_).status, 0);
+    const Bytes single = ReadFile(folder_ / "single.raw");
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08lx",
+                  crc32(0, input_.data(), static_cast<uInt>(input_.size())));
+    struct Pair {
+        const char* what;
+        std::string line;
+        std::string printed;  // the CRC, or "-"
+        const char* message;  // on standard error, for a failed pair
+        std::string output;   // the file the pair must leave, or ""
+    };
+    const Pair pairs[] = {
+        {"a pair", in + "\t" + (folder_ / "first.raw").string(), crc, nullptr,
+         (folder_ / "first.raw").string()},
+        {"a missing source",
+         (folder_ / "missing.bin").string() + "\t" + (folder_ / "no.raw").string(), "-",
+         "cannot open", ""},
+        {"a line without a tab", in, "-", "without a tab", ""},
+        {"OUT naming IN", in + "\t" + in, "-", "same file", ""},
+        {"a pair after the failures, CR LF", in + "\t" + (folder_ / "last.raw").string() + "\r",
+         crc, nullptr, (folder_ / "last.raw").string()},
+    };
+    std::string list;
+    std::string expectedOut;
+    for (const Pair& pair : pairs) {
+        list += pair.line + "\n";
+        expectedOut += pair.printed + "\n";
+    }
+    WriteFile(folder_ / "pairs.list", Bytes(list.begin(), list.end()));
+    const Outcome outcome = RunTool({"--batch", (folder_ / "pairs.list").string()}, folder_);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, expectedOut);
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(pair.what);
+        if (pair.message != nullptr) {
+            EXPECT_NE(outcome.err.find(pair.message), std::string::npos) << outcome.err;
+        }
+        if (!pair.output.empty()) {
+            EXPECT_EQ(ReadFile(pair.output), single);
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "no.raw"));
+    EXPECT_EQ(ReadFile(in), input_);
+
+    // Every pair done: exit status 0. The list itself missing: a failure.
+    const std::string good = in + "\t" + (folder_ / "again.raw").string() + "\n";
+    WriteFile(folder_ / "good.list", Bytes(good.begin(), good.end()));
+    const Outcome allDone = RunTool({"--batch", (folder_ / "good.list").string()}, folder_);
+    EXPECT_EQ(allDone.status, 0) << allDone.err;
+    EXPECT_EQ(allDone.out, std::string(crc) + "\n");
+    EXPECT_EQ(ReadFile(folder_ / "again.raw"), single);
+    const Outcome noList = RunTool({"--batch", (folder_ / "none.list").string()}, folder_);
+    EXPECT_EQ(noList.status, 1);
+    EXPECT_NE(noList.err.find("cannot open"), std::string::npos) << noList.err;
+    // --batch takes the list and nothing else.
+    EXPECT_EQ(RunTool({"--batch"}, folder_).status, 2);
+    EXPECT_EQ(RunTool({"--batch", "a.list", "b"}, folder_).status, 2);
+}
+
 }  // namespace

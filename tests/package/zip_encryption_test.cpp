@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text.h"
-#include "zip_test_support.h"
+#include "reference_cipher.h"
 
 namespace teishutsu {
 namespace {

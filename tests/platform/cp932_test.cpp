@@ -61,8 +61,14 @@ TEST(Cp932, RefusalsLeaveTheNextConversionIntact) {
         EXPECT_FALSE(Utf8FromCp932(bad)) << bad;
         EXPECT_EQ(Utf8FromCp932("\x95\x5C"), "表");
     }
+#ifdef _WIN32
+    // Windows' converter gives the wave dash no exact form (its input method
+    // types the full-width tilde instead): refused, never fitted.
+    EXPECT_FALSE(Cp932FromUtf8("\xE3\x80\x9C"));
+#else
     // The wave dash the input method types has the full-width tilde's code.
     EXPECT_EQ(Cp932FromUtf8("\xE3\x80\x9C"), "\x81\x60");
+#endif
 }
 
 TEST(Cp932, ThreadsConvertAtTheSameTime) {

@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# The libraries of the Windows build that Debian does not ship built for
+# MinGW, cross-built from Debian's own sources into a cache outside the work
+# tree, so a fresh clone (CI) reuses them:
+#   scripts/windows-deps.sh            builds the cache when it is missing
+#   scripts/windows-deps.sh --prefix   prints the cache's folder, builds nothing
+# The cache's name holds the versions of the sources and of the compiler (and
+# a digest of this script): anything that changes the libraries' bytes gives
+# a new folder. Its stamp file is written last, so a build that was cut short
+# is never taken for a finished one.
+#
+# libdeflate and libjpeg-turbo come at the versions the Linux build uses (the
+# source versions of the installed -dev packages), through `apt-get source`
+# with a private source list and state: the system's apt configuration is
+# read, never changed. GoogleTest comes from /usr/src/googletest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+
+mode=build
+case ${1:-} in
+  "") ;;
+  --prefix) mode=prefix ;;
+  *)
+    echo "usage: scripts/windows-deps.sh [--prefix]" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$mode" = build ]; then scripts/install-deps.sh build windows; fi
+
+source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+deflate_version=$(source_version libdeflate-dev)
+jpeg_version=$(source_version libjpeg62-turbo-dev)
+gtest_version=$(dpkg-query -W -f='${Version}' googletest)
+compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+runtime_version=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)
+recipe=$(cat scripts/windows-deps.sh cmake/mingw-w64.cmake | sha256sum | cut -c1-12)
+key="deflate-${deflate_version}_jpeg-${jpeg_version}_gtest-${gtest_version}"
+key+="_gcc-${compiler_version}_crt-${runtime_version}_${recipe}"
+key=${key//[^A-Za-z0-9._+-]/-}
+
+cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/teishutsu
+prefix=$cache_root/mingw-$key
+stamp=$prefix/.complete
+
+if [ "$mode" = prefix ]; then
+  echo "$prefix"
+  exit 0
+fi
+if [ -f "$stamp" ]; then
+  echo "windows-deps: cached in $prefix"
+  exit 0
+fi
+
+# Two builds at once (CI and a developer) would build into the same folder.
+mkdir -p "$cache_root"
+exec 9>"$cache_root/.lock"
+flock 9
+if [ -f "$stamp" ]; then
+  echo "windows-deps: cached in $prefix"
+  exit 0
+fi
+
+echo "windows-deps: building into $prefix"
+jobs=${TEISHUTSU_JOBS:-6}
+work=$(mktemp -d "$cache_root/build-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+rm -rf "$prefix"
+mkdir -p "$prefix"
+
+# --- Debian's sources, through a private apt state -------------------------
+# deb-src lines for the Debian suites the system takes its packages from, on
+# the same mirror(s): the URIs of every source entry whose suite is bookworm
+# or one of its updates, in one-line and in deb822 files alike.
+sources_list=$work/apt/sources.list
+mkdir -p "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
+python3 - "$sources_list" <<'PY'
+import glob, re, sys
+entries = []
+def add(uris, suites, components, signed_by):
+    for uri in uris:
+        for suite in suites:
+            if suite == "bookworm" or suite.startswith("bookworm-"):
+                option = f" [signed-by={signed_by}]" if signed_by else ""
+                entries.append(f"deb-src{option} {uri} {suite} {' '.join(components)}")
+for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
+    try:
+        lines = open(path).read().splitlines()
+    except OSError:
+        continue
+    for line in lines:
+        line = line.split("#", 1)[0].strip()
+        match = re.match(r"^deb\s+(\[[^\]]*\]\s+)?(\S+)\s+(\S+)\s+(.*)$", line)
+        if not match:
+            continue
+        signed = re.search(r"signed-by=(\S+?)[\s\]]", match.group(1) or "")
+        add([match.group(2)], [match.group(3)], match.group(4).split(),
+            signed.group(1) if signed else "")
+for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
+    for stanza in re.split(r"\n\s*\n", open(path).read()):
+        fields = {}
+        for line in stanza.splitlines():
+            if line.startswith("#") or ":" not in line:
+                continue
+            name, value = line.split(":", 1)
+            fields[name.strip().lower()] = value.strip()
+        if "deb" not in fields.get("types", "").split():
+            continue
+        if fields.get("enabled", "yes").lower() == "no":
+            continue
+        add(fields.get("uris", "").split(), fields.get("suites", "").split(),
+            fields.get("components", "").split(), fields.get("signed-by", ""))
+if not entries:
+    sys.exit("windows-deps: no Debian bookworm entry in the system's apt sources")
+open(sys.argv[1], "w").write("\n".join(dict.fromkeys(entries)) + "\n")
+PY
+apt_options=(
+  -o "Dir::Etc::sourcelist=$sources_list"
+  -o "Dir::Etc::sourceparts=-"
+  -o "Dir::State=$work/apt/state"
+  -o "Dir::Cache=$work/apt/cache"
+)
+# As root apt hands downloads to its sandbox user, who may not enter a
+# private folder in root's home.
+if [ "$(id -u)" -eq 0 ]; then apt_options+=(-o "APT::Sandbox::User=root"); fi
+apt-get "${apt_options[@]}" -qq update
+(cd "$work" && apt-get "${apt_options[@]}" -qq source \
+  "libdeflate=$deflate_version" "libjpeg-turbo=$jpeg_version" >/dev/null)
+
+toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake"
+  -DTEISHUTSU_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX="$prefix")
+
+# --- libdeflate: its own Makefile, the static library only ------------------
+deflate_src=$(find "$work" -maxdepth 1 -type d -name 'libdeflate-*' | head -n1)
+make -C "$deflate_src" -s -j"$jobs" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar \
+  CFLAGS="-O2" libdeflatestatic.lib
+mkdir -p "$prefix/include" "$prefix/lib/pkgconfig"
+cp "$deflate_src/libdeflate.h" "$prefix/include/"
+cp "$deflate_src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+deflate_upstream=${deflate_version#*:}
+cat >"$prefix/lib/pkgconfig/libdeflate.pc" <<EOF
+prefix=$prefix
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: libdeflate
+Description: Fast implementation of DEFLATE, zlib, and gzip
+Version: ${deflate_upstream%%-*}
+Libs: -L\${libdir} -ldeflate
+Cflags: -I\${includedir}
+EOF
+
+# --- libjpeg-turbo: static, the libjpeg 6.2 interface Debian ships ---------
+# Without the assembler kernels: the program decodes a few small pictures.
+jpeg_src=$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)
+cmake -S "$jpeg_src" -B "$work/jpeg-build" "${toolchain[@]}" \
+  -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF \
+  -DCMAKE_POSITION_INDEPENDENT_CODE=OFF -Wno-dev >/dev/null
+cmake --build "$work/jpeg-build" -j"$jobs" >/dev/null
+cmake --install "$work/jpeg-build" >/dev/null
+
+# --- GoogleTest and GoogleMock ---------------------------------------------
+cmake -S /usr/src/googletest -B "$work/gtest-build" "${toolchain[@]}" \
+  -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=OFF >/dev/null
+cmake --build "$work/gtest-build" -j"$jobs" >/dev/null
+cmake --install "$work/gtest-build" >/dev/null
+
+{
+  echo "libdeflate $deflate_version"
+  echo "libjpeg-turbo $jpeg_version"
+  echo "googletest $gtest_version"
+  echo "g++-mingw-w64-x86-64-posix $compiler_version"
+  echo "mingw-w64-x86-64-dev $runtime_version"
+} >"$stamp"
+echo "windows-deps: done"
