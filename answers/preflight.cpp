@@ -1,12 +1,17 @@
 #include "answers/preflight.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
+#include "answers/access_advice.h"
 #include "answers/answer_survey.h"
+#include "answers/plan_findings.h"
 #include "answers/presubmission_checks.h"
+#include "answers/used_kit.h"
 #include "common/archive_limits.h"
 #include "common/candidate_entry.h"
 #include "common/error.h"
@@ -18,10 +23,12 @@
 #include "platform/cp932.h"
 #include "platform/display_probe.h"
 #include "platform/file_handle.h"
+#include "platform/file_mode.h"
 #include "platform/file_system.h"
 #include "platform/font_families.h"
 #include "platform/instance_lock.h"
 #include "platform/kit_file.h"
+#include "platform/system_error_text.h"
 
 namespace teishutsu {
 namespace {
@@ -44,6 +51,7 @@ class Findings {
     void Ok(const std::string& text) { list_.push_back({Verdict::kOk, text}); }
     void Notice(const std::string& text) { list_.push_back({Verdict::kNotice, text}); }
     void Error(const std::string& text) { list_.push_back({Verdict::kError, text}); }
+    void Add(const PreflightFinding& finding) { list_.push_back(finding); }
     std::vector<PreflightFinding> Take() { return std::move(list_); }
 
   private:
@@ -129,11 +137,14 @@ bool CheckWritableFolder(Findings& findings, const Text& folder, const std::stri
     if (withSeparator.back() != '\\') withSeparator += '\\';
     const bool created =
         FileHandle::CreateTemporary(withSeparator, ".teishutsu-check-", probePath).IsOpen();
+    const int error = created ? 0 : errno;
     const std::optional<std::uint32_t> attributes = FileAttributes(folder);
     const bool readOnly = attributes && (*attributes & attr::kReadOnly) != 0;
     if (!created || readOnly) {
-        findings.Error(shown + ": 書き込めません。" + purpose +
-                       "ので、受験者のユーザーが書き込めるよう権限を直してください (chmod u+w)。");
+        findings.Error(shown + ": 書き込めません" +
+                       (error != 0 ? " (" + Utf8ForDisplay(SystemErrorText(error)) + ")" : "") +
+                       "。" + purpose + "ので、直してください。" +
+                       AccessAdvice(shown, error, AccessNeed::kWriteFolder));
         return false;
     }
     findings.Ok(shown + ": 書き込めます");
@@ -193,8 +204,25 @@ void CheckLog(Findings& findings, const ProgramFolder& folder) {
     }
 }
 
+// The settings file holds the archive password: anyone else who can read it
+// can open every submission file.
+void CheckSettingsMode(Findings& findings, const std::string& shown) {
+    const std::optional<FileMode> mode = NativeFileMode(shown);
+    if (!mode || !mode->OthersMayAccess()) return;
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%04o", static_cast<unsigned>(mode->permissionBits & 07777));
+    const char* const who = (mode->permissionBits & 044) != 0
+                                ? ": ほかのユーザーも読めます (モード "
+                                : ": ほかのユーザーも書き込めます (モード ";
+    findings.Notice(shown + who + bits +
+                    ")。アーカイブのパスワードが書かれているので、持ち主だけが読めるようにして"
+                    "ください (chmod 600 " +
+                    ShellQuoted(shown) + ")。");
+}
+
 void CheckSettings(Findings& findings, const ProgramFolder& folder) {
     const std::string shown = Shown(folder.Join(kProgramSettingsFile));
+    CheckSettingsMode(findings, shown);
     switch (CheckProgramSettings(folder)) {
         case SettingsState::kUsable:
             // The password is encrypted with its bytes as they stand; the
@@ -227,15 +255,42 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
     }
 }
 
+// The program finds its kit as the folder of its own file, links followed:
+// started through a link to a copy elsewhere it finds no kit there, says
+// "キットのフォルダーではありません" and ends.
 void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
     const Text program = folder.Join("teishutsu");
-    if (FileExists(program)) {
-        findings.Ok(Shown(program) + ": あります");
-    } else {
-        findings.Notice(Shown(program) +
+    const std::string shown = Shown(program);
+    const std::optional<NameInfo> info = InfoOfName(program);
+    if (!info) {
+        findings.Notice(shown +
                         ": ありません。プログラムはキットのフォルダーから起動するので、"
                         "teishutsu-install-kit でキットに入れてください。");
+        return;
     }
+    if (!info->isLink) {
+        findings.Ok(shown + ": あります");
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(shown, error);
+    const std::filesystem::path kit =
+        std::filesystem::canonical(std::filesystem::path(shown).parent_path(), error);
+    if (!error && target.parent_path() == kit) {
+        findings.Ok(shown + ": あります (同じフォルダーの " + target.filename().string() +
+                    " へのリンク)");
+        return;
+    }
+    const std::string copy =
+        target.empty()
+            ? std::string("teishutsu-install-kit ") +
+                  ShellQuoted(std::filesystem::path(shown).parent_path().string())
+            : "install -m 0755 " + ShellQuoted(target.string()) + " " + ShellQuoted(shown);
+    findings.Error(shown + ": " + (target.empty() ? "行き先のない" : target.string() + " への") +
+                   "シンボリックリンクです。プログラムはリンクの先のフォルダーをキットとして探す"
+                   "ので、「キットのフォルダーではありません」と出て終わります。リンクをプログラム"
+                   "のコピーに置き換えてください (" +
+                   copy + ")。");
 }
 
 void CheckParts(Findings& findings, const ProgramFolder& folder) {
@@ -275,8 +330,8 @@ void CheckEntryFile(Findings& findings, const ProgramFolder& folder) {
     const std::optional<std::uint32_t> attributes = FileAttributes(path);
     if (attributes && (*attributes & attr::kReadOnly) != 0) {
         findings.Error(Shown(path) +
-                       ": 読み取り専用です。受験者情報を書き込むので、書き込めるようにしてください "
-                       "(chmod u+w)。");
+                       ": 読み取り専用です。受験者情報を書き込むので、直してください。" +
+                       AccessAdvice(Shown(path), 0, AccessNeed::kWriteFile));
     }
 }
 
@@ -319,30 +374,18 @@ void CheckFreeSpace(Findings& findings, const ProgramFolder& folder,
     }
 }
 
-// The certain limits are the build's refusal; the size of the whole
-// archive depends on compression, so files that add up past it are a
-// warning only.
-void CheckArchiveLimits(Findings& findings, const ProgramFolder& folder) {
-    const ArchiveMeasure measure = MeasureKitArchive(folder, ArchiveCheckPartCount(folder));
-    const std::string label = "提出用ファイルの上限: ";
-    if (const Text limit = CertainArchiveLimitText(measure); !limit.empty()) {
-        std::string text = Utf8ForDisplay(limit);
-        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-             at = text.find("\r\n", at)) {
-            text.replace(at, 2, " ");
-        }
-        findings.Error(label + text);
-        return;
+// Whatever the build would refuse, from the build's own plan.
+void CheckSubmissionPlan(Findings& findings, const ProgramFolder& folder,
+                         const PreflightServices& services) {
+    if (!services.submissionPlan) return;
+    for (const PreflightFinding& finding : PlanFindings(services.submissionPlan(folder))) {
+        findings.Add(finding);
     }
-    if (MayPassArchiveSize(measure)) {
-        findings.Notice(label + "ファイルが合わせて " + Megabytes(measure.fileBytes) +
-                        " あります。圧縮しても 4 GB を超えると提出用ファイルを作れないので、"
-                        "大きなファイルを減らしてください。");
-        return;
-    }
-    findings.Ok(label + GroupedDigits(measure.entryCount) + " 個 (" +
-                GroupedDigits(kMaxArchiveEntries) + " 個まで)、合わせて " +
-                Megabytes(measure.fileBytes) + " (4 GB 未満)");
+}
+
+void CheckUsedKit(Findings& findings, const ProgramFolder& folder,
+                  const PreflightServices& services) {
+    for (const std::string& sign : UsedKitSigns(folder, services.answers)) findings.Notice(sign);
 }
 
 void CheckFonts(Findings& findings, const PreflightServices& services) {
@@ -483,7 +526,8 @@ std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
         CheckWritableFolder(findings, PracticalFolder(folder), "受験者が解答ファイルを保存する");
     });
     guarded([&] { CheckFreeSpace(findings, folder, services); });
-    guarded([&] { CheckArchiveLimits(findings, folder); });
+    guarded([&] { CheckSubmissionPlan(findings, folder, services); });
+    guarded([&] { CheckUsedKit(findings, folder, services); });
     guarded([&] { CheckFonts(findings, services); });
     guarded([&] { CheckDisplay(findings, services); });
     guarded([&] { CheckOffice(findings, folder, services); });
