@@ -3,9 +3,18 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/cp932.h"
 #include "platform/file_mode.h"
+#include "platform/system_error_text.h"
 
 namespace teishutsu {
+
+std::string SystemReason(int systemError) {
+    std::string reason = Utf8ForDisplay(SystemErrorText(systemError));
+    const std::string stop = "。";
+    if (reason.ends_with(stop)) reason.resize(reason.size() - stop.size());
+    return reason;
+}
 
 std::string ShellQuoted(const std::string& text) {
     std::string quoted = "'";

@@ -19,6 +19,10 @@ enum class AccessNeed {
 // (0 when the refusal came from the attribute rule rather than the system).
 std::string AccessAdvice(const std::string& nativePath, int systemError, AccessNeed need);
 
+// The system's reason for `systemError` in UTF-8, to stand in parentheses
+// inside a sentence (without its closing "。").
+std::string SystemReason(int systemError);
+
 // `text` in single quotes for a POSIX shell.
 std::string ShellQuoted(const std::string& text);
 

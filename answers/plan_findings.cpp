@@ -40,7 +40,7 @@ std::string PracticalItemText(const TreeItem& item) {
         case TreeItemState::kFolderUnreadable:
         case TreeItemState::kUnreadable:
             if (item.systemError != 0) {
-                text += " (" + Utf8ForDisplay(SystemErrorText(item.systemError)) + ")";
+                text += " (" + SystemReason(item.systemError) + ")";
             }
             text += "。" + AccessAdvice(item.nativePath, item.systemError, AccessNeed::kUseFolder);
             break;
@@ -80,7 +80,7 @@ std::vector<PreflightFinding> PlanFindings(const SubmissionPlanFindings& plan) {
                 error(refusal.nativePath +
                       ": このユーザーでは読めないので、提出用ファイルに入れられ"
                       "ません (" +
-                      Utf8ForDisplay(SystemErrorText(refusal.systemError)) + ")。" +
+                      SystemReason(refusal.systemError) + ")。" +
                       AccessAdvice(refusal.nativePath, refusal.systemError, AccessNeed::kReadFile));
                 break;
         }

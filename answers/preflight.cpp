@@ -142,8 +142,8 @@ bool CheckWritableFolder(Findings& findings, const Text& folder, const std::stri
     const bool readOnly = attributes && (*attributes & attr::kReadOnly) != 0;
     if (!created || readOnly) {
         findings.Error(shown + ": 書き込めません" +
-                       (error != 0 ? " (" + Utf8ForDisplay(SystemErrorText(error)) + ")" : "") +
-                       "。" + purpose + "ので、直してください。" +
+                       (error != 0 ? " (" + SystemReason(error) + ")" : "") + "。" + purpose +
+                       "ので、直してください。" +
                        AccessAdvice(shown, error, AccessNeed::kWriteFolder));
         return false;
     }
