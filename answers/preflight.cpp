@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <unordered_set>
 
 #include "answers/access_advice.h"
 #include "answers/answer_survey.h"
@@ -51,16 +52,33 @@ class Findings {
     void Ok(const std::string& text) { list_.push_back({Verdict::kOk, text}); }
     void Notice(const std::string& text) { list_.push_back({Verdict::kNotice, text}); }
     void Error(const std::string& text) { list_.push_back({Verdict::kError, text}); }
+    // An error about the kit file `kitPath`: a later check that finds the
+    // same file at fault says nothing more, one problem being one line.
+    void ErrorAbout(const Text& kitPath, const std::string& text) {
+        Error(text);
+        faultedKitPaths_.push_back(kitPath);
+        faulted_.insert(Shown(kitPath));
+    }
+    bool Faulted(const std::string& nativePath) const { return faulted_.contains(nativePath); }
+    // Whether `errorText`, raised by the kit's INI readers, is about a file
+    // already found at fault: their errors begin with the file's path.
+    bool RaisedAboutFaulted(const Text& errorText) const {
+        return std::ranges::any_of(faultedKitPaths_, [&](const Text& kitPath) {
+            return errorText.starts_with(kitPath + " ");
+        });
+    }
     void Add(const PreflightFinding& finding) { list_.push_back(finding); }
     std::vector<PreflightFinding> Take() { return std::move(list_); }
 
   private:
     std::vector<PreflightFinding> list_;
+    std::unordered_set<std::string> faulted_;
+    std::vector<Text> faultedKitPaths_;
 };
 
 // The kit's INI files as the INI reader takes them (a FIFO is never opened,
 // a link out of the kit is no file), and then whether they are Shift_JIS.
-enum class IniFileState { kReadable, kMissing, kUnreadable, kNotShiftJis };
+enum class IniFileState { kReadable, kMissing, kNotRegular, kUnreadable, kNotShiftJis };
 
 constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{16} << 20;
 
@@ -86,6 +104,7 @@ IniFileState ReadIniFile(const ProgramFolder& folder, const Text& path) {
             return IniFileState::kMissing;
         case KitFileState::kNotRegular:
         case KitFileState::kTooLarge:
+            return IniFileState::kNotRegular;
         case KitFileState::kUnreadable:
             break;
     }
@@ -107,16 +126,21 @@ bool CheckKitFile(Findings& findings, const ProgramFolder& folder, const Text& p
                 findings.Notice(shown + ": ありません。キットの配布物と見比べてください。");
             }
             return false;
+        case IniFileState::kNotRegular:
+            findings.ErrorAbout(path,
+                                shown +
+                                    ": 読めません。ふつうのファイルで、受験者のユーザーが読めるか"
+                                    "確かめてください。");
+            return false;
         case IniFileState::kUnreadable:
-            findings.Error(shown +
-                           ": 読めません。ふつうのファイルで、受験者のユーザーが読めるか"
-                           "確かめてください。");
+            findings.ErrorAbout(path, shown + ": このユーザーでは読めません。" +
+                                          AccessAdvice(shown, 0, AccessNeed::kReadFile));
             return false;
         case IniFileState::kNotShiftJis:
-            findings.Error(
-                shown +
-                ": Shift_JIS として読めません。UTF-8 などで保存し直されていないか確かめ、"
-                "配布物のファイルに戻してください。");
+            findings.ErrorAbout(
+                path, shown +
+                          ": Shift_JIS として読めません。UTF-8 などで保存し直されていないか確かめ、"
+                          "配布物のファイルに戻してください。");
             return false;
     }
     return false;
@@ -243,8 +267,9 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
                            "Password を設定してください (teishutsu-install-kit)。");
             return;
         case SettingsState::kFileUnreadable:
-            findings.Error(shown +
-                           ": 読めません。受験者のユーザーが読めるよう権限を直してください。");
+            findings.ErrorAbout(
+                folder.Join(kProgramSettingsFile),
+                shown + ": 読めません。受験者のユーザーが読めるよう権限を直してください。");
             return;
         case SettingsState::kNoPassword:
             findings.Error(
@@ -378,14 +403,29 @@ void CheckFreeSpace(Findings& findings, const ProgramFolder& folder,
 void CheckSubmissionPlan(Findings& findings, const ProgramFolder& folder,
                          const PreflightServices& services) {
     if (!services.submissionPlan) return;
-    for (const PreflightFinding& finding : PlanFindings(services.submissionPlan(folder))) {
-        findings.Add(finding);
+    SubmissionPlanFindings plan;
+    try {
+        plan = services.submissionPlan(folder);
+    } catch (const Error& error) {
+        // The plan reads the kit's INI files as the build does: one the INI
+        // checks found at fault stops it as it stops the build, and is
+        // already that finding.
+        if (!findings.RaisedAboutFaulted(error.text())) {
+            findings.Error(Utf8ForDisplay(error.text()));
+        }
+        return;
     }
+    // A kit file the INI checks found unreadable is not named twice.
+    std::erase_if(plan.refusals, [&](const SubmissionRefusal& refusal) {
+        return !refusal.nativePath.empty() && findings.Faulted(refusal.nativePath);
+    });
+    for (const PreflightFinding& finding : PlanFindings(plan)) findings.Add(finding);
 }
 
 void CheckUsedKit(Findings& findings, const ProgramFolder& folder,
                   const PreflightServices& services) {
-    for (const std::string& sign : UsedKitSigns(folder, services.answers)) findings.Notice(sign);
+    ReportUsedKitSigns(folder, services.answers,
+                       [&findings](const std::string& sign) { findings.Notice(sign); });
 }
 
 void CheckFonts(Findings& findings, const PreflightServices& services) {
@@ -497,7 +537,9 @@ std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
         try {
             check();
         } catch (const Error& error) {
-            findings.Error(Utf8ForDisplay(error.text()));
+            if (!findings.RaisedAboutFaulted(error.text())) {
+                findings.Error(Utf8ForDisplay(error.text()));
+            }
         }
     };
     guarded([&] { CheckSettings(findings, folder); });

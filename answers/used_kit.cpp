@@ -99,14 +99,11 @@ std::optional<std::string> SavedAnswersSign(const ProgramFolder& folder,
 
 }  // namespace
 
-std::vector<std::string> UsedKitSigns(const ProgramFolder& folder, const AnswerServices& services) {
-    std::vector<std::string> signs;
-    for (const std::optional<std::string>& sign :
-         {SubmissionFilesSign(folder), SavedEntrySign(folder),
-          SavedAnswersSign(folder, services)}) {
-        if (sign) signs.push_back(*sign);
-    }
-    return signs;
+void ReportUsedKitSigns(const ProgramFolder& folder, const AnswerServices& services,
+                        const std::function<void(const std::string&)>& onSign) {
+    if (const std::optional<std::string> sign = SubmissionFilesSign(folder)) onSign(*sign);
+    if (const std::optional<std::string> sign = SavedEntrySign(folder)) onSign(*sign);
+    if (const std::optional<std::string> sign = SavedAnswersSign(folder, services)) onSign(*sign);
 }
 
 }  // namespace teishutsu

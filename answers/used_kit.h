@@ -5,16 +5,19 @@
 // move or lose what counts as the examinee's answers.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "answers/answer_services.h"
 #include "common/kit_ini.h"
 
 namespace teishutsu {
 
-// One line of UTF-8 for each sign found, each ending with what to do;
-// empty for a kit that shows none. Paths in their native form.
-std::vector<std::string> UsedKitSigns(const ProgramFolder& folder, const AnswerServices& services);
+// Hands `onSign` one line of UTF-8 for each sign found, each ending with
+// what to do; nothing for a kit that shows none. Paths in their native
+// form. A kit INI file the readers refuse raises its error (common/error.h)
+// after the signs found before it.
+void ReportUsedKitSigns(const ProgramFolder& folder, const AnswerServices& services,
+                        const std::function<void(const std::string&)>& onSign);
 
 }  // namespace teishutsu

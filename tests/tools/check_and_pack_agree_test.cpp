@@ -150,6 +150,16 @@ TEST_F(CheckAndPackAgreeTest, EveryRefusalOfTheBuildWasAnErrorOfTheCheckOnePerPr
             std::ofstream(t.practical() / "many" / std::to_string(i), std::ios::binary);
         }
     };
+    // The kit's own files in place of which something else stands.
+    const auto fifoAt = [](const char* relative) -> Break {
+        return [relative](CheckAndPackAgreeTest& t) {
+            fs::remove(t.kit() / relative);
+            ASSERT_EQ(::mkfifo((t.kit() / relative).c_str(), 0600), 0);
+        };
+    };
+    const Break closedEntryFile = [](CheckAndPackAgreeTest& t) {
+        t.Close(t.kit() / "system" / "shiken.ini");
+    };
     const struct {
         const char* name;
         std::vector<Break> breaks;
@@ -166,6 +176,10 @@ TEST_F(CheckAndPackAgreeTest, EveryRefusalOfTheBuildWasAnErrorOfTheCheckOnePerPr
         {"a link out of the kit", {linkOutside}, 1, {}},
         {"the log a link", {logLink}, 1, {}},
         {"70,000 files", {manyFiles}, 1, {"提出用ファイルに入れるファイルが多すぎます"}},
+        {"shiken.ini a FIFO", {fifoAt("system/shiken.ini")}, 1, {"shiken.ini"}},
+        {"a part's setup.ini a FIFO", {fifoAt("system/1/setup.ini")}, 1, {"setup.ini"}},
+        {"a part's log a FIFO", {fifoAt("system/1/log.txt")}, 1, {}},
+        {"shiken.ini of mode 000", {closedEntryFile}, 1, {"shiken.ini"}},
         {"all but the many files at once",
          {closedAnswer, closedFolder, linkedProgram, deviceName, trailingDot, linkOutside, logLink},
          7,
