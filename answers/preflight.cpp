@@ -1,12 +1,18 @@
 #include "answers/preflight.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
+#include <unordered_set>
 
+#include "answers/access_advice.h"
 #include "answers/answer_survey.h"
+#include "answers/plan_findings.h"
 #include "answers/presubmission_checks.h"
+#include "answers/used_kit.h"
 #include "common/archive_limits.h"
 #include "common/candidate_entry.h"
 #include "common/error.h"
@@ -18,10 +24,12 @@
 #include "platform/cp932.h"
 #include "platform/display_probe.h"
 #include "platform/file_handle.h"
+#include "platform/file_mode.h"
 #include "platform/file_system.h"
 #include "platform/font_families.h"
 #include "platform/instance_lock.h"
 #include "platform/kit_file.h"
+#include "platform/system_error_text.h"
 
 namespace teishutsu {
 namespace {
@@ -44,15 +52,33 @@ class Findings {
     void Ok(const std::string& text) { list_.push_back({Verdict::kOk, text}); }
     void Notice(const std::string& text) { list_.push_back({Verdict::kNotice, text}); }
     void Error(const std::string& text) { list_.push_back({Verdict::kError, text}); }
+    // An error about the kit file `kitPath`: a later check that finds the
+    // same file at fault says nothing more, one problem being one line.
+    void ErrorAbout(const Text& kitPath, const std::string& text) {
+        Error(text);
+        faultedKitPaths_.push_back(kitPath);
+        faulted_.insert(Shown(kitPath));
+    }
+    bool Faulted(const std::string& nativePath) const { return faulted_.contains(nativePath); }
+    // Whether `errorText`, raised by the kit's INI readers, is about a file
+    // already found at fault: their errors begin with the file's path.
+    bool RaisedAboutFaulted(const Text& errorText) const {
+        return std::ranges::any_of(faultedKitPaths_, [&](const Text& kitPath) {
+            return errorText.starts_with(kitPath + " ");
+        });
+    }
+    void Add(const PreflightFinding& finding) { list_.push_back(finding); }
     std::vector<PreflightFinding> Take() { return std::move(list_); }
 
   private:
     std::vector<PreflightFinding> list_;
+    std::unordered_set<std::string> faulted_;
+    std::vector<Text> faultedKitPaths_;
 };
 
 // The kit's INI files as the INI reader takes them (a FIFO is never opened,
 // a link out of the kit is no file), and then whether they are Shift_JIS.
-enum class IniFileState { kReadable, kMissing, kUnreadable, kNotShiftJis };
+enum class IniFileState { kReadable, kMissing, kNotRegular, kUnreadable, kNotShiftJis };
 
 constexpr std::uint64_t kMaxIniFileBytes = std::uint64_t{16} << 20;
 
@@ -78,6 +104,7 @@ IniFileState ReadIniFile(const ProgramFolder& folder, const Text& path) {
             return IniFileState::kMissing;
         case KitFileState::kNotRegular:
         case KitFileState::kTooLarge:
+            return IniFileState::kNotRegular;
         case KitFileState::kUnreadable:
             break;
     }
@@ -99,16 +126,21 @@ bool CheckKitFile(Findings& findings, const ProgramFolder& folder, const Text& p
                 findings.Notice(shown + ": ありません。キットの配布物と見比べてください。");
             }
             return false;
+        case IniFileState::kNotRegular:
+            findings.ErrorAbout(path,
+                                shown +
+                                    ": 読めません。ふつうのファイルで、受験者のユーザーが読めるか"
+                                    "確かめてください。");
+            return false;
         case IniFileState::kUnreadable:
-            findings.Error(shown +
-                           ": 読めません。ふつうのファイルで、受験者のユーザーが読めるか"
-                           "確かめてください。");
+            findings.ErrorAbout(path, shown + ": このユーザーでは読めません。" +
+                                          AccessAdvice(shown, 0, AccessNeed::kReadFile));
             return false;
         case IniFileState::kNotShiftJis:
-            findings.Error(
-                shown +
-                ": Shift_JIS として読めません。UTF-8 などで保存し直されていないか確かめ、"
-                "配布物のファイルに戻してください。");
+            findings.ErrorAbout(
+                path, shown +
+                          ": Shift_JIS として読めません。UTF-8 などで保存し直されていないか確かめ、"
+                          "配布物のファイルに戻してください。");
             return false;
     }
     return false;
@@ -129,11 +161,14 @@ bool CheckWritableFolder(Findings& findings, const Text& folder, const std::stri
     if (withSeparator.back() != '\\') withSeparator += '\\';
     const bool created =
         FileHandle::CreateTemporary(withSeparator, ".teishutsu-check-", probePath).IsOpen();
+    const int error = created ? 0 : errno;
     const std::optional<std::uint32_t> attributes = FileAttributes(folder);
     const bool readOnly = attributes && (*attributes & attr::kReadOnly) != 0;
     if (!created || readOnly) {
-        findings.Error(shown + ": 書き込めません。" + purpose +
-                       "ので、受験者のユーザーが書き込めるよう権限を直してください (chmod u+w)。");
+        findings.Error(shown + ": 書き込めません" +
+                       (error != 0 ? " (" + SystemReason(error) + ")" : "") + "。" + purpose +
+                       "ので、直してください。" +
+                       AccessAdvice(shown, error, AccessNeed::kWriteFolder));
         return false;
     }
     findings.Ok(shown + ": 書き込めます");
@@ -193,8 +228,25 @@ void CheckLog(Findings& findings, const ProgramFolder& folder) {
     }
 }
 
+// The settings file holds the archive password: anyone else who can read it
+// can open every submission file.
+void CheckSettingsMode(Findings& findings, const std::string& shown) {
+    const std::optional<FileMode> mode = NativeFileMode(shown);
+    if (!mode || !mode->OthersMayAccess()) return;
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%04o", static_cast<unsigned>(mode->permissionBits & 07777));
+    const char* const who = (mode->permissionBits & 044) != 0
+                                ? ": ほかのユーザーも読めます (モード "
+                                : ": ほかのユーザーも書き込めます (モード ";
+    findings.Notice(shown + who + bits +
+                    ")。アーカイブのパスワードが書かれているので、持ち主だけが読めるようにして"
+                    "ください (chmod 600 " +
+                    ShellQuoted(shown) + ")。");
+}
+
 void CheckSettings(Findings& findings, const ProgramFolder& folder) {
     const std::string shown = Shown(folder.Join(kProgramSettingsFile));
+    CheckSettingsMode(findings, shown);
     switch (CheckProgramSettings(folder)) {
         case SettingsState::kUsable:
             // The password is encrypted with its bytes as they stand; the
@@ -215,8 +267,9 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
                            "Password を設定してください (teishutsu-install-kit)。");
             return;
         case SettingsState::kFileUnreadable:
-            findings.Error(shown +
-                           ": 読めません。受験者のユーザーが読めるよう権限を直してください。");
+            findings.ErrorAbout(
+                folder.Join(kProgramSettingsFile),
+                shown + ": 読めません。受験者のユーザーが読めるよう権限を直してください。");
             return;
         case SettingsState::kNoPassword:
             findings.Error(
@@ -227,15 +280,42 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
     }
 }
 
+// The program finds its kit as the folder of its own file, links followed:
+// started through a link to a copy elsewhere it finds no kit there, says
+// "キットのフォルダーではありません" and ends.
 void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
     const Text program = folder.Join("teishutsu");
-    if (FileExists(program)) {
-        findings.Ok(Shown(program) + ": あります");
-    } else {
-        findings.Notice(Shown(program) +
+    const std::string shown = Shown(program);
+    const std::optional<NameInfo> info = InfoOfName(program);
+    if (!info) {
+        findings.Notice(shown +
                         ": ありません。プログラムはキットのフォルダーから起動するので、"
                         "teishutsu-install-kit でキットに入れてください。");
+        return;
     }
+    if (!info->isLink) {
+        findings.Ok(shown + ": あります");
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(shown, error);
+    const std::filesystem::path kit =
+        std::filesystem::canonical(std::filesystem::path(shown).parent_path(), error);
+    if (!error && target.parent_path() == kit) {
+        findings.Ok(shown + ": あります (同じフォルダーの " + target.filename().string() +
+                    " へのリンク)");
+        return;
+    }
+    const std::string copy =
+        target.empty()
+            ? std::string("teishutsu-install-kit ") +
+                  ShellQuoted(std::filesystem::path(shown).parent_path().string())
+            : "install -m 0755 " + ShellQuoted(target.string()) + " " + ShellQuoted(shown);
+    findings.Error(shown + ": " + (target.empty() ? "行き先のない" : target.string() + " への") +
+                   "シンボリックリンクです。プログラムはリンクの先のフォルダーをキットとして探す"
+                   "ので、「キットのフォルダーではありません」と出て終わります。リンクをプログラム"
+                   "のコピーに置き換えてください (" +
+                   copy + ")。");
 }
 
 void CheckParts(Findings& findings, const ProgramFolder& folder) {
@@ -275,8 +355,8 @@ void CheckEntryFile(Findings& findings, const ProgramFolder& folder) {
     const std::optional<std::uint32_t> attributes = FileAttributes(path);
     if (attributes && (*attributes & attr::kReadOnly) != 0) {
         findings.Error(Shown(path) +
-                       ": 読み取り専用です。受験者情報を書き込むので、書き込めるようにしてください "
-                       "(chmod u+w)。");
+                       ": 読み取り専用です。受験者情報を書き込むので、直してください。" +
+                       AccessAdvice(Shown(path), 0, AccessNeed::kWriteFile));
     }
 }
 
@@ -319,30 +399,33 @@ void CheckFreeSpace(Findings& findings, const ProgramFolder& folder,
     }
 }
 
-// The certain limits are the build's refusal; the size of the whole
-// archive depends on compression, so files that add up past it are a
-// warning only.
-void CheckArchiveLimits(Findings& findings, const ProgramFolder& folder) {
-    const ArchiveMeasure measure = MeasureKitArchive(folder, ArchiveCheckPartCount(folder));
-    const std::string label = "提出用ファイルの上限: ";
-    if (const Text limit = CertainArchiveLimitText(measure); !limit.empty()) {
-        std::string text = Utf8ForDisplay(limit);
-        for (std::size_t at = text.find("\r\n"); at != std::string::npos;
-             at = text.find("\r\n", at)) {
-            text.replace(at, 2, " ");
+// Whatever the build would refuse, from the build's own plan.
+void CheckSubmissionPlan(Findings& findings, const ProgramFolder& folder,
+                         const PreflightServices& services) {
+    if (!services.submissionPlan) return;
+    SubmissionPlanFindings plan;
+    try {
+        plan = services.submissionPlan(folder);
+    } catch (const Error& error) {
+        // The plan reads the kit's INI files as the build does: one the INI
+        // checks found at fault stops it as it stops the build, and is
+        // already that finding.
+        if (!findings.RaisedAboutFaulted(error.text())) {
+            findings.Error(Utf8ForDisplay(error.text()));
         }
-        findings.Error(label + text);
         return;
     }
-    if (MayPassArchiveSize(measure)) {
-        findings.Notice(label + "ファイルが合わせて " + Megabytes(measure.fileBytes) +
-                        " あります。圧縮しても 4 GB を超えると提出用ファイルを作れないので、"
-                        "大きなファイルを減らしてください。");
-        return;
-    }
-    findings.Ok(label + GroupedDigits(measure.entryCount) + " 個 (" +
-                GroupedDigits(kMaxArchiveEntries) + " 個まで)、合わせて " +
-                Megabytes(measure.fileBytes) + " (4 GB 未満)");
+    // A kit file the INI checks found unreadable is not named twice.
+    std::erase_if(plan.refusals, [&](const SubmissionRefusal& refusal) {
+        return !refusal.nativePath.empty() && findings.Faulted(refusal.nativePath);
+    });
+    for (const PreflightFinding& finding : PlanFindings(plan)) findings.Add(finding);
+}
+
+void CheckUsedKit(Findings& findings, const ProgramFolder& folder,
+                  const PreflightServices& services) {
+    ReportUsedKitSigns(folder, services.answers,
+                       [&findings](const std::string& sign) { findings.Notice(sign); });
 }
 
 void CheckFonts(Findings& findings, const PreflightServices& services) {
@@ -454,7 +537,9 @@ std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
         try {
             check();
         } catch (const Error& error) {
-            findings.Error(Utf8ForDisplay(error.text()));
+            if (!findings.RaisedAboutFaulted(error.text())) {
+                findings.Error(Utf8ForDisplay(error.text()));
+            }
         }
     };
     guarded([&] { CheckSettings(findings, folder); });
@@ -483,7 +568,8 @@ std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
         CheckWritableFolder(findings, PracticalFolder(folder), "受験者が解答ファイルを保存する");
     });
     guarded([&] { CheckFreeSpace(findings, folder, services); });
-    guarded([&] { CheckArchiveLimits(findings, folder); });
+    guarded([&] { CheckSubmissionPlan(findings, folder, services); });
+    guarded([&] { CheckUsedKit(findings, folder, services); });
     guarded([&] { CheckFonts(findings, services); });
     guarded([&] { CheckDisplay(findings, services); });
     guarded([&] { CheckOffice(findings, folder, services); });

@@ -12,6 +12,7 @@
 
 #include "answers/answer_services.h"
 #include "common/kit_ini.h"
+#include "common/submission_refusal.h"
 
 namespace teishutsu {
 
@@ -40,13 +41,18 @@ struct PreflightServices {
     std::string instanceLockPath;
     std::function<std::optional<long>(const std::string&)> instanceLockHolder;
     std::function<std::optional<std::uint64_t>(const Text&)> freeSpaceBytes;
+    // The package step's own plan of the kit, every file opened for reading
+    // (package/submission_plan.h: CheckSubmissionPlan). Given by the caller,
+    // which links the package step; without it the plan is not checked.
+    std::function<SubmissionPlanFindings(const ProgramFolder&)> submissionPlan = {};
 };
 
 PreflightServices SystemPreflightServices(const SystemAnswerServices& answers);
 
 // The findings for the kit in `folder`, in a fixed order: settings, program
 // file, the kit's INI files and parts, the folders the run writes, free
-// space, fonts, display, office detection, the single-instance lock.
+// space, whatever the package step's plan would refuse, signs of an earlier
+// sitting, fonts, display, office detection, the single-instance lock.
 std::vector<PreflightFinding> RunPreflight(const ProgramFolder& folder,
                                            const PreflightServices& services);
 

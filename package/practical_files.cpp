@@ -1,5 +1,6 @@
 #include "package/practical_files.h"
 
+#include <optional>
 #include <string_view>
 
 #include "common/app_log.h"
@@ -22,12 +23,17 @@ void CollectPracticalFiles(const ProgramFolder& programFolder, PracticalCollecti
 }
 
 void CollectPracticalFiles(const ProgramFolder& programFolder, const TreeItemVisitor& onFile,
-                           std::vector<TreeItem>& problems, const Clock& clock) {
+                           std::vector<TreeItem>& problems, const Clock& clock,
+                           PracticalFileLog logging) {
     const auto root = NativePath(programFolder.Join(Sjis("実技用")));
     const auto kit = NativePath(programFolder.path);
     if (!root || !kit) return;
-    KitLog kitLog(programFolder, {}, "log.txt", clock);
-    const auto log = [&](const Text& line) { kitLog.Append(line); };
+    std::optional<KitLog> kitLog;
+    if (logging == PracticalFileLog::kEachFile)
+        kitLog.emplace(programFolder, Text{}, "log.txt", clock);
+    const auto log = [&](const Text& line) {
+        if (kitLog) kitLog->Append(line);
+    };
     WalkFileTree(*root, *kit, [&](TreeItem& item) {
         if (item.isFolder) {
             problems.push_back(std::move(item));

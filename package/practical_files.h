@@ -37,9 +37,14 @@ struct PracticalCollection {
 void CollectPracticalFiles(const ProgramFolder& programFolder, PracticalCollection& collection,
                            const Clock& clock = SystemClock());
 
+// Whether the files met are logged: the build logs them, the proctor's
+// check, which changes nothing in the kit, does not.
+enum class PracticalFileLog { kEachFile, kNone };
+
 // The same with each file to store handed to `onFile` as it is met (a
 // kFile item, which it may take apart) instead of collected.
 void CollectPracticalFiles(const ProgramFolder& programFolder, const TreeItemVisitor& onFile,
-                           std::vector<TreeItem>& problems, const Clock& clock = SystemClock());
+                           std::vector<TreeItem>& problems, const Clock& clock = SystemClock(),
+                           PracticalFileLog logging = PracticalFileLog::kEachFile);
 
 }  // namespace teishutsu

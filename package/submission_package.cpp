@@ -46,10 +46,9 @@
 #include "common/native_name.h"
 #include "common/part_count.h"
 #include "common/program_settings.h"
-#include "package/practical_files.h"
 #include "package/submission_name.h"
+#include "package/submission_plan.h"
 #include "package/submission_verify.h"
-#include "package/text_arena.h"
 #include "package/zip_names.h"
 #include "package/zip_writer.h"
 #include "platform/cp932.h"
@@ -67,22 +66,6 @@ const char* const kBuildLock = "system\\temp.zip.lock";
 // How long a second build waits for the first: long enough for two scripts
 // started together, short enough that the examinee is not left wondering.
 constexpr std::chrono::seconds kBuildLockWait{3};
-
-// One AddFile call of the plan, its texts in the plan's arena: a plan of
-// tens of thousands of files stays a few megabytes.
-struct PlannedFile {
-    TextArena::Ref name;              // relative to the base directory: the entry's name
-    FolderPathArena::Ref nativePath;  // where the data is read from
-    // As the walk found it; kUnknownSize for the kit's own files, which the
-    // build's log lines still change.
-    std::uint64_t sizeBytes = 0;
-    std::uint8_t base = 0;  // which base directory, as the writer is given it
-    // The attribute word the walk found (at most 16 bits), so that the
-    // writer need not look it up again; the kit's own files have none.
-    bool listed = false;
-    std::uint16_t attributes = 0;
-};
-constexpr std::uint64_t kUnknownSize = UINT64_MAX;
 
 Text Bullet(const Text& line) {
     return Sjis("・") + line;
@@ -254,10 +237,9 @@ class SubmissionBuild {
         const Text key = SubmissionKey(ini_, partCount);
         ChosenName chosen = ChooseSubmissionFileName(ini_, venueCode, examineeNumber, key);
 
-        Plan(partCount);
-        progress_.Plan(PlannedSizeBytes());
-        RefuseProblems();
-        RefuseArchiveLimits();
+        plan_ = SubmissionPlan::Make(folder_, ini_, partCount, {}, clock_);
+        progress_.Plan(plan_->SizeBytes());
+        RefuseFirstProblem();
 
         RemoveLeftover(temporary);
         const ExpectedEntries written = WriteArchive(temporary);
@@ -382,104 +364,13 @@ class SubmissionBuild {
         return file;
     }
 
-    void Add(const Text& baseDirectory, std::string_view name, std::string_view nativePath,
-             std::uint64_t sizeBytes, std::optional<std::uint32_t> attributes = std::nullopt) {
-        const auto base = static_cast<std::size_t>(
-            std::find(bases_.begin(), bases_.end(), baseDirectory) - bases_.begin());
-        if (base == bases_.size()) bases_.push_back(baseDirectory);
-        plan_.push_back({planNames_.Add(name), planPaths_.Add(nativePath, '/'), sizeBytes,
-                         static_cast<std::uint8_t>(base), attributes.has_value(),
-                         static_cast<std::uint16_t>(attributes.value_or(0))});
-    }
-
-    std::string_view NameOf(const PlannedFile& file) const { return planNames_.View(file.name); }
-    std::string NativePathOf(const PlannedFile& file) const {
-        return planPaths_.Path(file.nativePath);
-    }
     // Below the program folder as the examinee sees it.
-    Text ShownPathOf(const PlannedFile& file) const {
-        const std::string native = NativePathOf(file);
+    Text ShownPathOf(const SubmissionPlan::File& file) const {
+        return Shown(RelativeToFolder(plan_->NativePathOf(file)));
+    }
+    std::string RelativeToFolder(const std::string& native) const {
         const auto root = NativePath(folder_.path);
-        return Shown(root && native.starts_with(*root) ? native.substr(root->size()) : native);
-    }
-
-    // A file the design names, when it exists: its native path comes from
-    // the kit path (found whatever the letter case, platform/file_system.h).
-    void AddKitFile(const Text& baseDirectory, const Text& name) {
-        const Text path = baseDirectory + name;
-        if (!IsPresent(path.substr(folder_.path.size()))) return;
-        const auto native = NativePath(path);
-        const auto root = NativePath(folder_.path);
-        if (!native || !root) return;
-        Add(baseDirectory, name, *native, kUnknownSize);
-    }
-
-    // Whether a file of the kit below the program folder goes in. A link
-    // that leads out of the kit is no file of the kit (it once put
-    // /etc/shadow into the archive as system.ini); a FIFO or a device in a
-    // kit file's place would leave the file out unseen, so it stops the build.
-    bool IsPresent(const Text& relativePath) const {
-        switch (KitFileStateOf(folder_.path, folder_.Join(relativePath))) {
-            case KitFileState::kMissing:
-                return false;
-            case KitFileState::kNotRegular:
-                throw Error(Sjis("次のファイルは通常のファイルではないため、提出用ファイルに入れ"
-                                 "られません。") +
-                            "\r\n" + Bullet(ShownBelowFolder(relativePath)));
-            case KitFileState::kRead:
-            case KitFileState::kTooLarge:
-            case KitFileState::kUnreadable:
-                break;  // the writer reads it, or says why it cannot
-        }
-        return true;
-    }
-
-    // The files in the order they are added, each system file only when it
-    // exists; the practical folder is collected once per practical part.
-    void Plan(std::int32_t partCount) {
-        const Text system = folder_.Join("system\\");
-        for (const char* name : {"system.ini", "shiken.ini", "log.txt"}) AddKitFile(system, name);
-        const Text practical = Sjis("実技用") + "\\";
-        for (std::int32_t n = 1; n <= partCount; ++n) {
-            const Text part = std::to_string(n) + "\\";
-            const Text kind =
-                ini_.Read("system\\" + part + "setup.ini", Sjis("基本情報"), Sjis("試験区分"));
-            if (kind == "1") {
-                AddKitFile(system, part + "a.csv");
-            } else {
-                Text name;
-                CollectPracticalFiles(
-                    folder_,
-                    [&](TreeItem& item) {
-                        name.assign(practical).append(item.relativePath);
-                        Add(folder_.path, name, item.nativePath, item.sizeBytes, item.attributes);
-                    },
-                    problems_, clock_);
-            }
-            for (const char* name : {"log.txt", "cpu.txt"}) AddKitFile(system, part + name);
-        }
-    }
-
-    // Each source once: a practical folder planned for several parts is
-    // read once.
-    std::uint64_t PlannedSizeBytes() const {
-        std::uint64_t sizeBytes = 0;
-        // A path is its folder's number and its own name (FolderPathArena).
-        struct PathHash {
-            std::size_t operator()(const std::pair<std::uint32_t, std::string_view>& key) const {
-                return std::hash<std::string_view>()(key.second) * 31 + key.first;
-            }
-        };
-        std::unordered_set<std::pair<std::uint32_t, std::string_view>, PathHash> seen;
-        for (const PlannedFile& file : plan_) {
-            if (!seen.emplace(file.nativePath.folder, planPaths_.Leaf(file.nativePath)).second) {
-                continue;
-            }
-            sizeBytes += file.sizeBytes != kUnknownSize
-                             ? file.sizeBytes
-                             : NativeFileSizeBytes(NativePathOf(file)).value_or(0);
-        }
-        return sizeBytes;
+        return root && native.starts_with(*root) ? native.substr(root->size()) : native;
     }
 
     static SaveProgressHandler SaveWorkInto(ProgressCounter& counter) {
@@ -492,23 +383,45 @@ class SubmissionBuild {
         return [&counter](std::uint64_t bytes) { counter.Add(ProgressCounter::kReadBack, bytes); };
     }
 
-    // Everything of the practical folder that cannot go in as it is, each
-    // named once with what is wrong.
+    // The plan's refusals in the order the build always stopped at them: a
+    // kit file that is no file, then everything of the practical folder that
+    // cannot go in as it is (all named in one detail), then the limits.
+    void RefuseFirstProblem() const {
+        const std::vector<SubmissionRefusal>& refusals = plan_->refusals();
+        for (const SubmissionRefusal& refusal : refusals) {
+            if (refusal.kind != SubmissionRefusal::Kind::kKitFileNotRegular) continue;
+            throw Error(Sjis("次のファイルは通常のファイルではないため、提出用ファイルに入れ"
+                             "られません。") +
+                        "\r\n" + Bullet(Shown(refusal.nativeRelativePath)));
+        }
+        RefusePracticalItems(refusals);
+        ArchiveMeasure measure;
+        for (const SubmissionRefusal& refusal : refusals) {
+            if (refusal.kind == SubmissionRefusal::Kind::kFileTooLarge) {
+                measure.tooLargeFiles.push_back(refusal.nativeRelativePath);
+            } else if (refusal.kind == SubmissionRefusal::Kind::kTooManyEntries) {
+                measure.entryCount = refusal.entryCount;
+            }
+        }
+        if (const Text text = CertainArchiveLimitText(measure); !text.empty()) throw Error(text);
+    }
+
     // The detail is made in both forms: in CP932 for the log, and with each
     // name as it is on disk for the screen, where "?" or two clashing names
     // that read alike (〜 and ～) would not tell the examinee which file.
-    void RefuseProblems() {
-        if (problems_.empty()) return;
+    static void RefusePracticalItems(const std::vector<SubmissionRefusal>& refusals) {
         const auto kit = [](const char* utf8Literal) {
             return DisplayFormsOfKitText(Sjis(utf8Literal));
         };
-        std::unordered_set<std::string> named;
         DisplayForms detail =
             kit("「実技用」フォルダーの次のものは、提出用ファイルに入れられません。"
                 "直してから、もう一度作成してください。");
         const std::string practical = Utf8FromCp932(Sjis("実技用")).value_or("");
-        for (const TreeItem& item : problems_) {
-            if (!named.insert(item.nativePath).second) continue;
+        bool any = false;
+        for (const SubmissionRefusal& refusal : refusals) {
+            if (refusal.kind != SubmissionRefusal::Kind::kPracticalItem) continue;
+            any = true;
+            const TreeItem& item = refusal.item;
             std::string shown = practical;
             if (!item.nativeRelativePath.empty()) shown += "/" + item.nativeRelativePath;
             if (item.isFolder) shown += "/";
@@ -519,30 +432,7 @@ class SubmissionBuild {
                           kit(" と同じ名前になります）");
             }
         }
-        throw Error(detail.cp932, detail.utf8);
-    }
-
-    // What the archive's format certainly cannot hold, known from the plan:
-    // refused here rather than after a save that writes until it fails.
-    void RefuseArchiveLimits() const {
-        ArchiveMeasure measure;
-        std::unordered_set<std::string_view> names;
-        const auto root = NativePath(folder_.path);
-        for (const PlannedFile& file : plan_) {
-            // A name planned again (the practical folder of a second
-            // practical part) is skipped by the writer.
-            if (!names.insert(NameOf(file)).second) continue;
-            ++measure.entryCount;
-            const std::uint64_t sizeBytes =
-                file.sizeBytes != kUnknownSize
-                    ? file.sizeBytes
-                    : NativeFileSizeBytes(NativePathOf(file)).value_or(0);
-            if (!IsTooLargeToArchive(sizeBytes)) continue;
-            const std::string native = NativePathOf(file);
-            measure.tooLargeFiles.push_back(
-                root && native.starts_with(*root) ? native.substr(root->size()) : native);
-        }
-        if (const Text text = CertainArchiveLimitText(measure); !text.empty()) throw Error(text);
+        if (any) throw Error(detail.cp932, detail.utf8);
     }
 
     // Whatever an earlier build left at the name (a file, a FIFO, a link),
@@ -576,13 +466,13 @@ class SubmissionBuild {
         int base = -1;
         Text name;
         std::string nativePath;
-        for (const PlannedFile& file : plan_) {
+        for (const SubmissionPlan::File& file : plan_->files()) {
             if (base != file.base) {
-                writer_.SetBaseDirectory(bases_[file.base]);
+                writer_.SetBaseDirectory(plan_->BaseOf(file));
                 base = file.base;
             }
-            name.assign(NameOf(file));
-            nativePath = NativePathOf(file);
+            name.assign(plan_->NameOf(file));
+            nativePath = plan_->NativePathOf(file);
             writer_.AddFile(
                 name, nativePath,
                 file.listed ? std::optional<std::uint32_t>(file.attributes) : std::nullopt);
@@ -616,9 +506,7 @@ class SubmissionBuild {
         writer_.CloseArchive();
         // Only the checks of the written archive are left: the plan's memory
         // goes before the read-back takes its own.
-        plan_ = {};
-        planNames_.Clear();
-        planPaths_.Clear();
+        plan_->Release();
         return written;
     }
 
@@ -631,10 +519,10 @@ class SubmissionBuild {
         }
         Text detail;
         std::unordered_set<std::string_view> reported;
-        for (const PlannedFile& file : plan_) {
-            const std::string_view name = NameOf(file);
+        for (const SubmissionPlan::File& file : plan_->files()) {
+            const std::string_view name = plan_->NameOf(file);
             if (stored.contains(name) || !reported.insert(name).second) continue;
-            const std::string nativePath = NativePathOf(file);
+            const std::string nativePath = plan_->NativePathOf(file);
             const auto failure = failures.find(nativePath);
             Text reason = Sjis("提出用ファイルに追加できませんでした");
             if (failure != failures.end()) {
@@ -657,11 +545,7 @@ class SubmissionBuild {
     KitIniReader ini_{folder_};
     const Clock& clock_;
     ProgressCounter progress_;
-    std::deque<PlannedFile> plan_;
-    TextArena planNames_;
-    FolderPathArena planPaths_;
-    std::vector<Text> bases_;
-    std::vector<TreeItem> problems_;
+    std::optional<SubmissionPlan> plan_;
     bool temporaryIsOurs_ = false;
     // Which file the writer wrote (device and inode), once it has.
     std::optional<FileHandle::Info> archiveFile_;

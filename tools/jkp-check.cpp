@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "answers/preflight.h"
+#include "package/submission_plan.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 #include "platform/kit_file.h"
@@ -17,13 +18,16 @@ namespace {
 
 const tool::Usage kUsage = {
     "jkp-check", "[--log] KIT_FOLDER",
-    "Checks a kit before the exam: the settings file and its password (never\n"
-    "shown), the kit's INI files, 部数 and each part's folder, the folders the\n"
-    "hand-over writes and how its medium lets the final name be made (a file\n"
-    "is made and removed there to find out), the log, free space for the\n"
-    "submission file, the Japanese fonts, the X display, the office\n"
-    "detection and what of it runs now, and the single-instance lock of this\n"
-    "desktop session. One line per finding:\n"
+    "Checks a kit before the exam: the settings file, its password (never\n"
+    "shown) and who may read it, the program file, the kit's INI files, 部数\n"
+    "and each part's folder, the folders the hand-over writes and how its\n"
+    "medium lets the final name be made (a file is made and removed there to\n"
+    "find out), the log, free space for the submission file, everything the\n"
+    "build would refuse (the build's own plan, each file to be stored opened\n"
+    "for reading as the user who runs this), signs of an earlier sitting, the\n"
+    "Japanese fonts, the X display, the office detection and what of it runs\n"
+    "now, and the single-instance lock of this desktop session. Run it as the\n"
+    "examinee's user. One line per finding, each problem a line of its own:\n"
     "  OK      nothing to do\n"
     "  注意    the hand-over works, but something may spoil it\n"
     "  エラー  the hand-over would fail; the line says what to do\n\n"
@@ -34,7 +38,9 @@ const tool::Usage kUsage = {
 int Check(const ProgramFolder& folder) {
     const SystemAnswerServices answers;
     bool blocked = false;
-    for (const PreflightFinding& finding : RunPreflight(folder, SystemPreflightServices(answers))) {
+    PreflightServices services = SystemPreflightServices(answers);
+    services.submissionPlan = CheckSubmissionPlan;
+    for (const PreflightFinding& finding : RunPreflight(folder, services)) {
         blocked = blocked || finding.verdict == Verdict::kError;
         // Padded to eight terminal columns: "OK" takes two, "注意" four and
         // "エラー" six.

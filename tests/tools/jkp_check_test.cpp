@@ -143,6 +143,12 @@ TEST_F(JkpCheckTest, EachBrokenKitIsAnErrorNamingWhatToMend) {
              fs::permissions(t.practical(), fs::perms::owner_read | fs::perms::owner_exec);
          },
          {"実技用: 書き込めません"}},
+        {"the program a link to a copy elsewhere",
+         [](const JkpCheckTest& t) {
+             std::ofstream(t.root_ / "teishutsu", std::ios::binary) << "#!/bin/sh\n";
+             fs::create_symlink(t.root_ / "teishutsu", t.kit() / "teishutsu");
+         },
+         {"キット/teishutsu: ", "へのシンボリックリンクです", "install -m 0755 '"}},
         {"no practical folder",
          [](const JkpCheckTest& t) { fs::remove_all(t.practical()); },
          {"実技用: フォルダーがありません"}},
@@ -242,6 +248,109 @@ TEST_F(JkpCheckTest, AsAnotherUserWhatItCannotReadOrWriteIsAnError) {
          {kit().string() + "/teishutsu.ini: 読めません", kit().string() + ": 書き込めません",
           kit().string() + "/system: 書き込めません", practical().string() + ": 書き込めません"}) {
         EXPECT_TRUE(AnyContains(errors, phrase)) << phrase << "\n" << run.out;
+    }
+    // The kit is root's: the advice is to give it to the examinee's user,
+    // not a chmod that the user is not allowed to run.
+    EXPECT_TRUE(AnyContains(errors, "持ち主がほかのユーザーなので")) << run.out;
+    EXPECT_TRUE(AnyContains(errors, "sudo chown -R 'nobody' '" + practical().string() + "'"))
+        << run.out;
+}
+
+// A kit holds one examinee's answers: a kit used for a sitting already is
+// said to be one, with the way to the next sitting (a fresh copy).
+TEST_F(JkpCheckTest, AUsedKitIsANoticeAskingForAFreshCopy) {
+    const auto shiken = [](const std::string& start, const std::string& entry) {
+        return Sjis("[試験情報]\r\n試験日=20240915\r\n試験時間=" + start +
+                    "\r\n\r\n[受験者情報]\r\n" + entry);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const JkpCheckTest&)> use;
+        const char* sign;  // in the 注意 line; nullptr: no sign of use
+    } cases[] = {
+        {"fresh: no exam start yet", [](const JkpCheckTest&) {}, nullptr},
+        {"answers older than the exam start",
+         [&](const JkpCheckTest& t) {
+             t.Write("system/shiken.ini", shiken("2999/01/01 00:00:00", ""));
+         },
+         nullptr},
+        {"a submission file in the kit folder",
+         [](const JkpCheckTest& t) { t.Write("12345_HK_02［K7Q2M9］(1).jkp", "PK"); },
+         "提出用ファイル 12345_HK_02［K7Q2M9］(1).jkp があり"},
+        {"an examinee's entry saved",
+         [&](const JkpCheckTest& t) {
+             t.Write("system/shiken.ini", shiken("", "受験番号=101\r\n姓=山田\r\n名=花子\r\n"));
+         },
+         "受験者の入力が保存されていて"},
+        {"answers saved after the exam start",
+         [&](const JkpCheckTest& t) {
+             t.Write("system/shiken.ini", shiken("2000/01/01 00:00:00", ""));
+         },
+         "試験開始 (2000/01/01 00:00:00) より後に保存された解答ファイルが"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Write("system/shiken.ini", shiken("", ""));
+        c.use(*this);
+        const ToolResult run = Check();
+        EXPECT_EQ(run.status, 0) << run.out;
+        const std::vector<std::string> notices = Lines(run.out, "注意");
+        if (c.sign == nullptr) {
+            EXPECT_FALSE(AnyContains(notices, "使用済み")) << run.out;
+            continue;
+        }
+        const auto line = std::ranges::find_if(notices, [&](const std::string& notice) {
+            return notice.find(c.sign) != std::string::npos;
+        });
+        ASSERT_NE(line, notices.end()) << run.out;
+        EXPECT_NE(line->find("このキットは使用済みです"), std::string::npos) << *line;
+        EXPECT_NE(line->find("キットの配布物から新しいコピーを用意してください"), std::string::npos)
+            << *line;
+        // The examinee's entry is theirs: it is never printed.
+        EXPECT_EQ(run.out.find("山田"), std::string::npos) << run.out;
+    }
+}
+
+// The settings file holds the archive password.
+TEST_F(JkpCheckTest, ASettingsFileOthersCanReadIsANotice) {
+    const fs::path settings = kit() / "teishutsu.ini";
+    const std::string advice = "chmod 600 '" + settings.string() + "'";
+    fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(AnyContains(Lines(Check().out, "注意"), advice)) << Check().out;
+    for (const fs::perms others :
+         {fs::perms::others_read, fs::perms::group_read, fs::perms::group_write}) {
+        fs::permissions(settings, fs::perms::owner_read | fs::perms::owner_write | others);
+        const ToolResult run = Check();
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(AnyContains(Lines(run.out, "注意"), advice)) << run.out;
+    }
+}
+
+// A read-only medium cannot be mended in place: the advice is to copy the
+// kit, never a chmod that cannot work there.
+TEST_F(JkpCheckTest, AKitOnAReadOnlyMediumIsToBeCopied) {
+    const fs::path medium = root_ / "medium";
+    fs::create_directories(medium);
+    const std::string quoted = "'" + medium.string() + "'";
+    if (std::system(("mount --bind '" + kit().string() + "' " + quoted +
+                     " 2>/dev/null && mount -o remount,bind,ro " + quoted + " 2>/dev/null")
+                        .c_str()) != 0) {
+        std::system(("umount " + quoted + " 2>/dev/null").c_str());
+        GTEST_SKIP() << "cannot mount a read-only copy here";
+    }
+    const ToolResult run = Check({medium.string()});
+    std::system(("umount " + quoted).c_str());
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::vector<std::string> errors = Lines(run.out, "エラー");
+    for (const fs::path& folder : {medium, medium / "system", medium / "実技用"}) {
+        const auto line = std::ranges::find_if(errors, [&](const std::string& error) {
+            return error.rfind("エラー  " + folder.string() + ": 書き込めません", 0) == 0;
+        });
+        ASSERT_NE(line, errors.end()) << folder << "\n" << run.out;
+        EXPECT_NE(line->find("キットを書き込める場所"), std::string::npos) << *line;
+        EXPECT_EQ(line->find("chmod"), std::string::npos) << *line;
     }
 }
 
