@@ -54,6 +54,9 @@ while IFS= read -r file; do
 done
 
 find "$dest/実技用" -type f -exec touch {} +
+# The settings file holds the archive password: its owner's alone, as the
+# installer leaves it.
+chmod 0600 "$dest/teishutsu.ini"
 
 if [ -n "$program" ]; then
   cp "$program" "$dest/teishutsu"
