@@ -25,8 +25,9 @@ run=(
 # The tests, their independent readers and real peers (Wine's private-profile
 # functions judge the INI reader; the office suite the office check must see;
 # a Wayland compositor with XWayland, and Qt's Wayland platform, which Qt
-# would take there on its own), and the checks the test command runs on the
-# sources.
+# would take there on its own; the accessibility bus and its Python bindings,
+# through which a screen reader reads the screens), and the checks the test
+# command runs on the sources.
 test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
@@ -37,6 +38,7 @@ test=(
   wine64 gcc-mingw-w64-x86-64
   libreoffice-calc libreoffice-writer libreoffice-impress
   weston xwayland qt6-wayland
+  at-spi2-core python3-pyatspi
 )
 # The libFuzzer targets.
 fuzz=(
