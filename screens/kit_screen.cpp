@@ -7,6 +7,7 @@
 #include <QWindow>
 
 #include "platform/qt/screen_metrics.h"
+#include "platform/qt/window_actions.h"
 #include "screens/header_drag.h"
 #include "screens/rounded_region.h"
 
@@ -101,6 +102,7 @@ void KitScreen::setKeptOnTop(bool on) {
         // FormShow); the window system takes the flag on the mapped window.
         overrideWindowFlags(flags);
         windowHandle()->setFlags(flags);
+        if (parentWidget() != nullptr) OfferNeitherMinimiseNorMaximise(*this);
         raise();
     } else {
         setWindowFlags(flags);
@@ -164,6 +166,18 @@ void KitScreen::closeEvent(QCloseEvent* event) {
     }
     // Past QDialog on purpose: its close handling would reject() (result 0).
     QWidget::closeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
+}
+
+void KitScreen::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (parentWidget() == nullptr) return;
+    // Created and not yet mapped: what the window manager reads at the map.
+    OfferNeitherMinimiseNorMaximise(*this);
+    // A manager that does not focus such a window by itself (openbox) is
+    // asked to, once it is mapped: the screen below waits for this one.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) activateWindow();
+    });
 }
 
 void KitScreen::changeEvent(QEvent* event) {

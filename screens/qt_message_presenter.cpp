@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "platform/cp932.h"
+#include "platform/qt/window_actions.h"
 #include "screens/kit_screen.h"
 #include "screens/qt_text.h"
 
@@ -54,6 +55,7 @@ class CodedMessageBox final : public QMessageBox {
 
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
+        OfferNeitherMinimiseNorMaximise(*this);
         // Centred over the screen that asks, or over the work area when none
         // is on view: a window manager would otherwise put a box that stays
         // on top wherever it likes, often far from the examinee's eyes.
@@ -121,8 +123,8 @@ QMessageBox* BuildMessageBox(QWidget* owner, const MessageBoxRequest& request) {
     auto* box = new CodedMessageBox(owner, closable);
     // A title bar with the caption (and the close button where closing
     // answers), no minimise or maximise button: the window manager is told
-    // so through the Motif hints, and CodedMessageBox refuses both where a
-    // window manager does not listen.
+    // so through the Motif hints and the window's type (at its show), and
+    // CodedMessageBox refuses both where a window manager does not listen.
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
     if (closable) flags |= Qt::WindowCloseButtonHint;

@@ -86,7 +86,7 @@ class WindowActions : public ::testing::Test {
 };
 
 // Minimising a box once hid it and the screen below with no way back.
-TEST_F(WindowActions, BoxesAndDialogsComeBackWhenMinimisedOrMaximised) {
+TEST_F(WindowActions, BoxesAndDialogsOfferNeitherAndComeBackWhenMinimisedOrMaximised) {
     // The screen that waits below them.
     test::BandScreen owner(kit_.folder());
     owner.move(100, 100);
@@ -111,6 +111,19 @@ TEST_F(WindowActions, BoxesAndDialogsComeBackWhenMinimisedOrMaximised) {
         test::ProcessEventsFor(200);
         const WId id = window->winId();
         const QRect before = kXcb->OnServer(window.get());
+
+        // What the manager offers on the title bar and to task bars: the
+        // boxes offered MINIMIZE and did nothing when it was taken.
+        const QString allowed = Xprop(id, "_NET_WM_ALLOWED_ACTIONS");
+        EXPECT_TRUE(allowed.contains(QStringLiteral("_NET_WM_ACTION_MOVE")))
+            << allowed.toStdString();
+        for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                   "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+            EXPECT_FALSE(allowed.contains(QLatin1String(action))) << allowed.toStdString();
+        }
+        // Still a window the examinee types into.
+        EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == window.get(); }))
+            << "not given the focus";
 
         ASSERT_TRUE(kXcb->Run(QStringLiteral("xdotool"),
                               {QStringLiteral("windowminimize"), QString::number(id)}));
