@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWindow>
 
@@ -44,6 +45,14 @@ void KeepWindowNormal(QWidget& window) {
 
 KitScreen::KitScreen(QWidget* parent)
     : QDialog(parent, ScreenFlags(parent)), headerDrag_(new HeaderDrag(this)) {
+    // A compositor (XWayland's under weston or GNOME) draws the window from
+    // its whole rectangle and takes one without an alpha channel as opaque,
+    // whatever its X shape: the cut corners showed as dark triangles. With
+    // an alpha channel they are clear; on a plain X server the shape cuts
+    // them as before.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     connect(headerDrag_, &HeaderDrag::MouseDown, this,
             [this](QWidget* control, QMouseEvent* press) { MidashiMouseDown(control, press); });
 }
@@ -168,11 +177,24 @@ void KitScreen::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
 }
 
+void KitScreen::paintEvent(QPaintEvent* event) {
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        QDialog::paintEvent(event);
+        return;
+    }
+    // The window's own background, inside its shape only: outside it stays
+    // clear for the compositor.
+    QPainter painter(this);
+    painter.setClipRegion(mask().isEmpty() ? QRegion(rect()) : mask());
+    painter.fillRect(rect(), palette().window());
+}
+
 void KitScreen::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (parentWidget() == nullptr) return;
     // Created and not yet mapped: what the window manager reads at the map.
     OfferNeitherMinimiseNorMaximise(*this);
+    KeepTheAskedPlace(*this);
     // A manager that does not focus such a window by itself (openbox) is
     // asked to, once it is mapped: the screen below waits for this one.
     QTimer::singleShot(0, this, [this] {

@@ -53,16 +53,25 @@ class CodedMessageBox final : public QMessageBox {
         QMessageBox::closeEvent(event);
     }
 
+    void setVisible(bool visible) override {
+        // Sized and placed before its window is made: a manager that takes
+        // the place a window was made at (weston's on XWayland) moves one
+        // that is moved or resized before it is mapped into its own corner.
+        if (visible && !testAttribute(Qt::WA_WState_Created)) {
+            ensurePolished();
+            resize(sizeHint());
+            move(PlaceFor(size()));
+        }
+        QMessageBox::setVisible(visible);
+    }
+
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         OfferNeitherMinimiseNorMaximise(*this);
-        // Centred over the screen that asks, or over the work area when none
-        // is on view: a window manager would otherwise put a box that stays
-        // on top wherever it likes, often far from the examinee's eyes.
-        const QWidget* anchor = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-        const QRect area = anchor != nullptr && anchor->isVisible() ? anchor->frameGeometry()
-                                                                    : screen()->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        KeepTheAskedPlace(*this);
+        // Where the box's own sizing changed its size after all.
+        const QPoint place = PlaceFor(size());
+        if (pos() != place) move(place);
         // Brought to the front once it is mapped.
         QTimer::singleShot(0, this, [this] {
             raise();
@@ -71,6 +80,16 @@ class CodedMessageBox final : public QMessageBox {
     }
 
   private:
+    // Centred over the screen that asks, or over the work area when none is
+    // on view: a window manager would otherwise put a box that stays on top
+    // wherever it likes, often far from the examinee's eyes.
+    QPoint PlaceFor(QSize boxSize) const {
+        const QWidget* anchor = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        const QRect area = anchor != nullptr && anchor->isVisible() ? anchor->frameGeometry()
+                                                                    : screen()->availableGeometry();
+        return area.center() - QPoint(boxSize.width() / 2, boxSize.height() / 2);
+    }
+
     bool closable_;
 };
 

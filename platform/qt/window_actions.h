@@ -14,4 +14,12 @@ namespace teishutsu {
 // Does nothing where the window system has no such hint.
 void OfferNeitherMinimiseNorMaximise(QWidget& window);
 
+// Lets `window`, which places itself (a box over the screen that asks, a
+// dialog at the screen's centre), come up where it asked: a window transient
+// for another one is placed by some managers by their own rule (weston's
+// anywhere on the desktop). It is made transient for its whole program
+// instead, which keeps it above the program's other windows. Call it while
+// the window is created and not yet mapped (its show event).
+void KeepTheAskedPlace(QWidget& window);
+
 }  // namespace teishutsu
