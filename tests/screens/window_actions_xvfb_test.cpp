@@ -148,6 +148,15 @@ TEST_F(WindowActions, BoxesAndDialogsOfferNeitherAndComeBackWhenMinimisedOrMaxim
             const int functions = hints[1].trimmed().toInt(&ok, 0);
             EXPECT_TRUE(ok);
             EXPECT_EQ(functions & (8 | 16), 0) << functions;
+            // Decorations named (weston drew every button on a box whose
+            // hints named none), with a title and without the minimise (32)
+            // and maximise (64) buttons.
+            ASSERT_GE(hints.size(), 3);
+            const int flags = hints[0].trimmed().toInt(&ok, 0);
+            const int decorations = hints[2].trimmed().toInt(&ok, 0);
+            EXPECT_NE(flags & 2, 0) << flags;
+            EXPECT_NE(decorations & 8, 0) << decorations;
+            EXPECT_EQ(decorations & (1 | 32 | 64), 0) << decorations;
         }
         window->hide();
     }
