@@ -97,6 +97,7 @@ void TfrmJPST0010::BuildFooter() {
     CRLbl = AddCopyrightLabel(Panel4);
     EndBtn = AddButton(Panel4, QStringLiteral("EndBtn"), QRect(647, kEndButtonTop, 79, 28),
                        FooterButtonLook(Ui("終了する"), 1));
+    EndBtn->setAccessibleDescription(Ui("受験プログラムを終了します。"));
 }
 
 void TfrmJPST0010::BuildBody() {

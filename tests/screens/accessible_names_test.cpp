@@ -5,11 +5,15 @@
 #include <QImage>
 #include <QLabel>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "screens/design_pictures.h"
 #include "screens/jpst0010.h"
+#include "screens/tsif0060.h"
+#include "screens/tsif0070.h"
+#include "screens/tsif0080.h"
 #include "tests/screens/tsif0050_fixture.h"
 #include "tests/screens/tsmain_fixture.h"
 
@@ -124,6 +128,26 @@ TEST_F(ConfirmationTest, TheCautionPictureIsNamedByItsSteps) {
     }
     EXPECT_FALSE(name.contains(QLatin1Char('\n')));
     EXPECT_FALSE(name.contains(Ui("→")));
+}
+
+// Every button says what it does, on every screen and dialog of the
+// confirmation.
+TEST_F(ConfirmationTest, EveryButtonHasADescription) {
+    WriteExam({Knowledge(), Practical("3")});
+    const ScreenServices services = Services().screen;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TfrmTSIF0050>(Services()));
+    windows.push_back(std::make_unique<TfrmTSIF0060>(services));
+    windows.push_back(std::make_unique<TfrmTSIF0070>(services));
+    windows.push_back(std::make_unique<TfrmTSIF0080>(services));
+    windows.push_back(std::make_unique<TfrmJPST0010>(services));
+    for (const auto& window : windows) {
+        for (TplButton* button : window->findChildren<TplButton*>()) {
+            QAccessibleInterface* const face = QAccessible::queryAccessibleInterface(button);
+            EXPECT_FALSE(face->text(QAccessible::Description).isEmpty())
+                << window->objectName().toStdString() << " " << button->objectName().toStdString();
+        }
+    }
 }
 
 // The file name read "…(1).\njkp" and the folder ended in "\n\n".
