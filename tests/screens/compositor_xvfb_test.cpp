@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "common/coded_message.h"
 #include "screens/band_screen.h"
@@ -198,6 +200,39 @@ class Compositor : public ::testing::Test {
     FixedClock clock_{LocalTime{2024, 5, 6, 7, 8, 9, 10}};
 };
 
+// Makes a window with `make`, shows it and returns it once it is on view,
+// with where XWayland has it. weston's window manager now and then loses the
+// place a window was made at when one of its own configure requests crosses
+// the window's map (seen under load, about one showing in five; its debug
+// stream shows the map request with the right place); the faults these tests
+// pin lost the place at every showing. So a window that is not where
+// `placed` wants it is made and shown anew, three times at most.
+template <typename Window>
+std::pair<std::unique_ptr<Window>, QRect> ShowPlaced(
+    const std::function<std::unique_ptr<Window>()>& make,
+    const std::function<bool(const QRect&)>& placed) {
+    std::unique_ptr<Window> window;
+    QRect place;
+    for (int showing = 0; showing < 3; ++showing) {
+        window = make();
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) continue;
+        test::ProcessEventsFor(300);
+        place = OnServer(*window);
+        if (placed(place)) break;
+    }
+    return {std::move(window), place};
+}
+
+std::function<std::unique_ptr<test::BandScreen>()> BandScreenAt(const ProgramFolder& folder,
+                                                                QPoint at) {
+    return [&folder, at] {
+        auto screen = std::make_unique<test::BandScreen>(folder);
+        screen->move(at);
+        return screen;
+    };
+}
+
 // The corners cut by the rounded shape showed as triangles of another colour
 // inside the compositor's outline: the window had no alpha channel.
 TEST_F(Compositor, TheDesktopShowsThroughTheRoundedCorners) {
@@ -209,16 +244,14 @@ TEST_F(Compositor, TheDesktopShowsThroughTheRoundedCorners) {
         desktop = again;
     }
     ASSERT_TRUE(desktop);
-    test::BandScreen screen(kit_.folder());
-    screen.move(200, 150);
-    screen.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    ASSERT_TRUE(test::WaitFor([&] { return screen.isShaped(); }));
+    const QPoint asked(200, 150);
+    const auto [screen, place] = ShowPlaced<test::BandScreen>(
+        BandScreenAt(kit_.folder(), asked), [&](const QRect& at) { return at.topLeft() == asked; });
+    ASSERT_EQ(place.topLeft(), asked);
+    ASSERT_TRUE(test::WaitFor([&] { return screen->isShaped(); }));
     test::ProcessEventsFor(300);
     const std::optional<QImage> shot = kWeston->Screenshot();
     ASSERT_TRUE(shot);
-    const QRect place = OnServer(screen);
-    ASSERT_EQ(place.topLeft(), QPoint(200, 150));
 
     // The window is there: its body is not the desktop.
     EXPECT_GT(ChannelDistance(shot->pixel(place.center()), desktop->pixel(place.center())), 48);
@@ -234,28 +267,28 @@ TEST_F(Compositor, TheDesktopShowsThroughTheRoundedCorners) {
 
 // A Q22 box asked for over its screen came up over the footer of another
 // part of the desktop: the compositor places a window that is transient for
-// another one by its own rule, and one made elsewhere where it was made.
+// another one by its own rule, and one moved or resized before its map in
+// its corner.
 TEST_F(Compositor, ABoxComesUpOverTheScreenThatAsks) {
-    test::BandScreen owner(kit_.folder());
-    owner.move(300, 200);
-    owner.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    test::ProcessEventsFor(300);
-    const QRect ownerPlace = OnServer(owner);
-    ASSERT_EQ(ownerPlace.topLeft(), QPoint(300, 200));
+    const QPoint asked(300, 200);
+    const auto [owner, ownerPlace] = ShowPlaced<test::BandScreen>(
+        BandScreenAt(kit_.folder(), asked), [&](const QRect& at) { return at.topLeft() == asked; });
+    ASSERT_EQ(ownerPlace.topLeft(), asked);
+    // The box's own area (below the compositor's title bar) lies over the
+    // screen, centred across it.
+    const auto overTheScreen = [&ownerPlace](const QRect& at) {
+        return ownerPlace.contains(at) && std::abs(at.center().x() - ownerPlace.center().x()) <= 8;
+    };
     for (const char* coded : {"Q22続けますか？", "E11間違いです。"}) {
         SCOPED_TRACE(coded);
-        std::unique_ptr<QMessageBox> box(
-            BuildMessageBox(&owner, *ParseCodedMessage(Sjis(coded), {})));
-        box->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
-        test::ProcessEventsFor(300);
-        // The box's own area (below the compositor's title bar) lies over
-        // the screen, centred across it.
-        const QRect place = OnServer(*box);
-        EXPECT_TRUE(ownerPlace.contains(place))
+        const auto [box, place] = ShowPlaced<QMessageBox>(
+            [&owner, coded] {
+                return std::unique_ptr<QMessageBox>(
+                    BuildMessageBox(owner.get(), *ParseCodedMessage(Sjis(coded), {})));
+            },
+            overTheScreen);
+        EXPECT_TRUE(overTheScreen(place))
             << place.x() << "," << place.y() << " " << place.width() << "x" << place.height();
-        EXPECT_LE(std::abs(place.center().x() - ownerPlace.center().x()), 8) << place.x();
         box->hide();
     }
 }
@@ -266,13 +299,14 @@ TEST_F(Compositor, ADialogComesUpWhereItPlacesItself) {
     owner.move(10, 40);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
-    TfrmTSIF0060 dialog(Services(), &owner);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    test::ProcessEventsFor(300);
     const QSize display = metrics_.PrimaryDisplaySize();
-    EXPECT_EQ(OnServer(dialog).topLeft(), QPoint((display.width() - dialog.width()) / 2,
-                                                 (display.height() - dialog.height()) / 2));
+    const QSize size(444, 209);  // the warning dialog's designed size
+    const QPoint centre((display.width() - size.width()) / 2,
+                        (display.height() - size.height()) / 2);
+    const auto [dialog, place] =
+        ShowPlaced<TfrmTSIF0060>([&] { return std::make_unique<TfrmTSIF0060>(Services(), &owner); },
+                                 [&](const QRect& at) { return at.topLeft() == centre; });
+    EXPECT_EQ(place, QRect(centre, size));
 }
 
 }  // namespace
