@@ -62,6 +62,27 @@ class Canvas {
     QPainter painter_;
 };
 
+// The words drawn into the pictures, line by line; the pictures' texts
+// below join them for the screen reader.
+const QString kLogoWords[] = {QStringLiteral("認定試験"), QStringLiteral("提出用ファイル作成")};
+const QString kExamEndedLines[] = {
+    QStringLiteral("試験はすべて終了しました。"),
+    QStringLiteral("試験情報と入力した受験者情報を確認してください。"),
+    QStringLiteral("確認後、[次へ]ボタンをクリックしてください。"),
+};
+// Step ② ends in an arrow towards the 再確認 button, which only the picture
+// shows; the steps' numbers are drawn apart.
+const QString kCautionLines[] = {
+    QStringLiteral("※作成したファイルが上の欄に表示されていない場合は、このメッセージを"),
+    QStringLiteral("表示したまま、次の①～③を行ってください。"),
+    QStringLiteral("作成したすべてのファイルを「実技用」フォルダーに保存してください。"),
+    QStringLiteral("右の[再確認]ボタンをクリックしてください。"),
+    QStringLiteral("作成したファイルが上の欄に表示されていることを確認して、"),
+    QStringLiteral("[提出用ファイル作成]ボタンをクリックしてください。"),
+};
+const QString kHandInLines[] = {QStringLiteral("試験監督者の指示に従い、"),
+                                QStringLiteral("提出用ファイルを提出してください。")};
+
 // A heading: a round bullet and bold words.
 QPixmap Heading(int width, int height, const QString& words) {
     Canvas canvas(width, height);
@@ -142,25 +163,22 @@ QPixmap LogoPicture() {
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({QPointF(28, 36), QPointF(32.5, 41), QPointF(40, 31)}));
 
-    canvas.Text(QStringLiteral("認定試験"), 62, 15, DesignFont(kMsPGothic, 21, true),
-                QColor(0x0B, 0x4F, 0x16));
-    canvas.Text(QStringLiteral("提出用ファイル作成"), 63, 41, DesignFont(kMsPGothic, 11, true),
-                QColor(0x3D, 0x6B, 0x45));
+    canvas.Text(kLogoWords[0], 62, 15, DesignFont(kMsPGothic, 21, true), QColor(0x0B, 0x4F, 0x16));
+    canvas.Text(kLogoWords[1], 63, 41, DesignFont(kMsPGothic, 11, true), QColor(0x3D, 0x6B, 0x45));
     return canvas.Take();
 }
 
 QPixmap ExamEndedInstructionPicture() {
     Canvas canvas(348, 62);
     const QFont font = DesignFont(kMsPGothic, 13, true);
-    canvas.Text(QStringLiteral("試験はすべて終了しました。"), 2, 2, font, kNavy);
-    canvas.Text(QStringLiteral("試験情報と入力した受験者情報を確認してください。"), 2, 23, font,
-                kNavy);
-    canvas.Text(QStringLiteral("確認後、[次へ]ボタンをクリックしてください。"), 2, 44, font, kNavy);
+    canvas.Text(kExamEndedLines[0], 2, 2, font, kNavy);
+    canvas.Text(kExamEndedLines[1], 2, 23, font, kNavy);
+    canvas.Text(kExamEndedLines[2], 2, 44, font, kNavy);
     return canvas.Take();
 }
 
 QPixmap ExamInfoHeadingPicture() {
-    return Heading(75, 18, QStringLiteral("試験情報"));
+    return Heading(75, 18, ExamInfoHeadingText());
 }
 
 // The caption 試 験 名 sits over the middle of the merged caption cell; the
@@ -171,7 +189,7 @@ QPixmap ExamInfoFramePicture() {
 }
 
 QPixmap CandidateInfoHeadingPicture() {
-    return Heading(97, 19, QStringLiteral("受験者情報"));
+    return Heading(97, 19, CandidateInfoHeadingText());
 }
 
 // Five rows under the captions 会場コード(団体ID), 受験番号, 姓 名, 生年月日
@@ -193,25 +211,17 @@ QPixmap CautionPicture() {
 
     const QFont bold = DesignFont(kMsPGothic, 13, true);
     const QFont plain = DesignFont(kMsPGothic, 13, false);
-    canvas.Text(
-        QStringLiteral("※作成したファイルが上の欄に表示されていない場合は、このメッセージを"), 18,
-        22, bold, kCautionRed);
-    canvas.Text(QStringLiteral("表示したまま、次の①～③を行ってください。"), 32, 40, bold,
-                kCautionRed);
+    canvas.Text(kCautionLines[0], 18, 22, bold, kCautionRed);
+    canvas.Text(kCautionLines[1], 32, 40, bold, kCautionRed);
     canvas.Text(QStringLiteral("①"), 32, 66, bold, kNavy);
-    canvas.Text(
-        QStringLiteral("作成したすべてのファイルを「実技用」フォルダーに保存してください。"), 52,
-        66, plain, kNavy);
+    canvas.Text(kCautionLines[2], 52, 66, plain, kNavy);
     // Step ② lines up with the 再確認 button the screen places to its right
     // (picture rows 87 to 114).
     canvas.Text(QStringLiteral("②"), 32, 94, bold, kNavy);
-    canvas.Text(QStringLiteral("右の[再確認]ボタンをクリックしてください。　→"), 52, 94, plain,
-                kNavy);
+    canvas.Text(kCautionLines[3] + QStringLiteral("　→"), 52, 94, plain, kNavy);
     canvas.Text(QStringLiteral("③"), 32, 122, bold, kNavy);
-    canvas.Text(QStringLiteral("作成したファイルが上の欄に表示されていることを確認して、"), 52, 122,
-                plain, kNavy);
-    canvas.Text(QStringLiteral("[提出用ファイル作成]ボタンをクリックしてください。"), 52, 140,
-                plain, kNavy);
+    canvas.Text(kCautionLines[4], 52, 122, plain, kNavy);
+    canvas.Text(kCautionLines[5], 52, 140, plain, kNavy);
     return canvas.Take();
 }
 
@@ -225,8 +235,7 @@ QPixmap AllExamsEndedPicture() {
     rule.setColorAt(0.5, QColor(0x5B, 0x3A, 0x8C));
     rule.setColorAt(1.0, QColor(0x5B, 0x3A, 0x8C, 0));
     p.fillRect(QRectF(0, 40, kWidth, 2), rule);
-    canvas.CentredText(QStringLiteral("以上で、すべての試験が終了しました。"), 0, kWidth, 6,
-                       DesignFont(kMsPGothic, 26, true), kNavy);
+    canvas.CentredText(AllExamsEndedText(), 0, kWidth, 6, DesignFont(kMsPGothic, 26, true), kNavy);
     return canvas.Take();
 }
 
@@ -245,10 +254,39 @@ QPixmap HandInNoticePicture() {
     p.setBrush(QColor(0xFF, 0xFF, 0xFF));
     p.drawRoundedRect(QRectF(1, 1, kWidth - 2.5, kHeight - 2.5), 10, 10);
     const QFont font = DesignFont(kMsPGothic, 16, true);
-    canvas.CentredText(QStringLiteral("試験監督者の指示に従い、"), 0, kWidth, 11, font, kNavy);
-    canvas.CentredText(QStringLiteral("提出用ファイルを提出してください。"), 0, kWidth, 34, font,
-                       kCautionRed);
+    canvas.CentredText(kHandInLines[0], 0, kWidth, 11, font, kNavy);
+    canvas.CentredText(kHandInLines[1], 0, kWidth, 34, font, kCautionRed);
     return canvas.Take();
+}
+
+QString LogoText() {
+    return kLogoWords[0] + QLatin1Char(' ') + kLogoWords[1];
+}
+
+QString ExamEndedInstructionText() {
+    return kExamEndedLines[0] + kExamEndedLines[1] + kExamEndedLines[2];
+}
+
+QString ExamInfoHeadingText() {
+    return QStringLiteral("試験情報");
+}
+
+QString CandidateInfoHeadingText() {
+    return QStringLiteral("受験者情報");
+}
+
+QString CautionText() {
+    return kCautionLines[0] + kCautionLines[1] + QStringLiteral(" ①") + kCautionLines[2] +
+           QStringLiteral(" ②") + kCautionLines[3] + QStringLiteral(" ③") + kCautionLines[4] +
+           kCautionLines[5];
+}
+
+QString AllExamsEndedText() {
+    return QStringLiteral("以上で、すべての試験が終了しました。");
+}
+
+QString HandInNoticeText() {
+    return kHandInLines[0] + kHandInLines[1];
 }
 
 }  // namespace teishutsu

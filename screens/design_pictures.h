@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 
 namespace teishutsu {
 
@@ -36,5 +37,15 @@ QPixmap ResultFramePicture();
 // Result screen (TeisyutuImg): hand in the submission file as the proctor
 // directs. 321 x 65.
 QPixmap HandInNoticePicture();
+
+// The words of the pictures that carry text, in one line each, as a screen
+// reader reads them (the pictures' accessible names).
+QString LogoText();
+QString ExamEndedInstructionText();
+QString ExamInfoHeadingText();
+QString CandidateInfoHeadingText();
+QString CautionText();
+QString AllExamsEndedText();
+QString HandInNoticeText();
 
 }  // namespace teishutsu

@@ -97,6 +97,7 @@ void TfrmJPST0010::BuildFooter() {
     CRLbl = AddCopyrightLabel(Panel4);
     EndBtn = AddButton(Panel4, QStringLiteral("EndBtn"), QRect(647, kEndButtonTop, 79, 28),
                        FooterButtonLook(Ui("終了する"), 1));
+    EndBtn->setAccessibleDescription(Ui("受験プログラムを終了します。"));
 }
 
 void TfrmJPST0010::BuildBody() {
@@ -107,7 +108,7 @@ void TfrmJPST0010::BuildBody() {
     QWidget* body = Panel2;
 
     Image1 = AddPicture(body, QStringLiteral("Image1"), QRect(77, 48, 582, 44));
-    SetPicture(*Image1, AllExamsEndedPicture());
+    SetPicture(*Image1, AllExamsEndedPicture(), AllExamsEndedText());
     BackImg = AddPicture(body, QStringLiteral("BackImg"), QRect(80, 152, 572, 104));
     SetPicture(*BackImg, ResultFramePicture());
 
@@ -127,7 +128,7 @@ void TfrmJPST0010::BuildBody() {
     BackBLbl->setBuddy(FileNameLbl);
 
     TeisyutuImg = AddPicture(body, QStringLiteral("TeisyutuImg"), QRect(208, 288, 321, 65));
-    SetPicture(*TeisyutuImg, HandInNoticePicture());
+    SetPicture(*TeisyutuImg, HandInNoticePicture(), HandInNoticeText());
 }
 
 void TfrmJPST0010::FormCreate() {
@@ -147,8 +148,10 @@ void TfrmJPST0010::FillResultScreen() {
 
     if (SubmissionFileName.empty()) {
         FileNameLbl->clear();
+        FileNameLbl->setAccessibleName(QString());
     } else {
-        const FolderLines folderLines = CutFolderLines(DisplayFolderText(folder));
+        const Text folderText = DisplayFolderText(folder);
+        const FolderLines folderLines = CutFolderLines(folderText);
         const int folderTop = folderLines.count == 1   ? kFolderTopOneLine
                               : folderLines.count == 2 ? kFolderTopTwoLines
                                                        : kFolderTopThreeLines;
@@ -159,6 +162,10 @@ void TfrmJPST0010::FillResultScreen() {
         const FileNameLines name = SplitFileName(SubmissionFileName);
         FileNameLbl->move(FileNameLbl->x(), name.twoLines ? kFileTopTwoLines : kFileTopOneLine);
         FileNameLbl->setText(QStringFromTextLines(name.text));
+        // The lines are cut to fit the frame; a screen reader reads the
+        // folder and the name whole, without the breaks.
+        FolderNameLbl->setAccessibleName(QStringFromText(folderText));
+        FileNameLbl->setAccessibleName(QStringFromText(SubmissionFileName));
     }
 
     const bool examType3 = ApplyExamTypeCopyright(*CRLbl, folder);

@@ -25,7 +25,7 @@ HeaderBand AddHeaderBand(QWidget* screen, QSize bandSize, int backdropWidth,
         AddPicture(band.panel, QStringLiteral("TRImg"), QRect(190, 0, backdropWidth, 122));
     SetAnchors(band.backdrop, kAnchorLeft | kAnchorTop | kAnchorRight);
     band.logo = AddPicture(band.panel, QStringLiteral("TLImg"), QRect(0, 0, 196, 70));
-    SetPicture(*band.logo, LogoPicture());
+    SetPicture(*band.logo, LogoPicture(), LogoText());
     if (controls == HeaderControls::kLogoOnly) return band;
 
     band.title = AddLabel(band.panel, QStringLiteral("TitleLbl"), QString(), QPoint(225, 9),
@@ -37,6 +37,7 @@ HeaderBand AddHeaderBand(QWidget* screen, QSize bandSize, int backdropWidth,
     close.font = DesignFont(kMsPGothic, 13);
     close.captionTop = 7;
     band.close = AddButton(band.panel, QStringLiteral("EndBtn"), QRect(608, 8, 83, 28), close);
+    band.close->setAccessibleDescription(Ui("受験プログラムを終了します。"));
     return band;
 }
 

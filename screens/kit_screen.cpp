@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QWindow>
 
 #include "platform/qt/screen_metrics.h"
+#include "platform/qt/window_actions.h"
 #include "screens/header_drag.h"
 #include "screens/rounded_region.h"
 
@@ -43,6 +45,14 @@ void KeepWindowNormal(QWidget& window) {
 
 KitScreen::KitScreen(QWidget* parent)
     : QDialog(parent, ScreenFlags(parent)), headerDrag_(new HeaderDrag(this)) {
+    // A compositor (XWayland's under weston or GNOME) draws the window from
+    // its whole rectangle and takes one without an alpha channel as opaque,
+    // whatever its X shape: the cut corners showed as dark triangles. With
+    // an alpha channel they are clear; on a plain X server the shape cuts
+    // them as before.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
     connect(headerDrag_, &HeaderDrag::MouseDown, this,
             [this](QWidget* control, QMouseEvent* press) { MidashiMouseDown(control, press); });
 }
@@ -101,6 +111,7 @@ void KitScreen::setKeptOnTop(bool on) {
         // FormShow); the window system takes the flag on the mapped window.
         overrideWindowFlags(flags);
         windowHandle()->setFlags(flags);
+        if (parentWidget() != nullptr) OfferNeitherMinimiseNorMaximise(*this);
         raise();
     } else {
         setWindowFlags(flags);
@@ -164,6 +175,31 @@ void KitScreen::closeEvent(QCloseEvent* event) {
     }
     // Past QDialog on purpose: its close handling would reject() (result 0).
     QWidget::closeEvent(event);  // NOLINT(bugprone-parent-virtual-call)
+}
+
+void KitScreen::paintEvent(QPaintEvent* event) {
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        QDialog::paintEvent(event);
+        return;
+    }
+    // The window's own background, inside its shape only: outside it stays
+    // clear for the compositor.
+    QPainter painter(this);
+    painter.setClipRegion(mask().isEmpty() ? QRegion(rect()) : mask());
+    painter.fillRect(rect(), palette().window());
+}
+
+void KitScreen::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (parentWidget() == nullptr) return;
+    // Created and not yet mapped: what the window manager reads at the map.
+    OfferNeitherMinimiseNorMaximise(*this);
+    KeepTheAskedPlace(*this);
+    // A manager that does not focus such a window by itself (openbox) is
+    // asked to, once it is mapped: the screen below waits for this one.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) activateWindow();
+    });
 }
 
 void KitScreen::changeEvent(QEvent* event) {

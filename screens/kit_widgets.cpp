@@ -150,9 +150,8 @@ void SetTextColour(QWidget& widget, QColor colour) {
     widget.setPalette(palette);
 }
 
-QLabel* NewLabel(QWidget* parent, const QString& objectName, const QString& text, const QFont& font,
-                 QColor colour) {
-    auto* label = new QLabel(parent);
+QLabel* SetUpLabel(QLabel* label, const QString& objectName, const QString& text, const QFont& font,
+                   QColor colour) {
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);  // names from disk are never markup
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -196,9 +195,23 @@ void SetPicture(QLabel& picture, const QPixmap& pixmap) {
     picture.setPixmap(pixmap);
 }
 
+QString ProcedurePictureName(const QString& stepTitle) {
+    return stepTitle.isEmpty() ? QString() : QStringLiteral("現在の手順：") + stepTitle;
+}
+
+void SetPicture(QLabel& picture, const QPixmap& pixmap, const QString& words) {
+    picture.setPixmap(pixmap);
+    picture.setAccessibleName(words);
+}
+
 QLabel* AddLabel(QWidget* parent, const QString& objectName, const QString& text, QPoint topLeft,
                  const QFont& font, QColor colour) {
-    QLabel* label = NewLabel(parent, objectName, text, font, colour);
+    return PlaceLabel(new QLabel(parent), objectName, text, topLeft, font, colour);
+}
+
+QLabel* PlaceLabel(QLabel* label, const QString& objectName, const QString& text, QPoint topLeft,
+                   const QFont& font, QColor colour) {
+    SetUpLabel(label, objectName, text, font, colour);
     label->setProperty(kAutoSizeProperty, true);
     label->move(topLeft);
     label->adjustSize();
@@ -207,7 +220,7 @@ QLabel* AddLabel(QWidget* parent, const QString& objectName, const QString& text
 
 QLabel* AddFixedLabel(QWidget* parent, const QString& objectName, const QString& text,
                       QRect geometry, const QFont& font, QColor colour) {
-    QLabel* label = NewLabel(parent, objectName, text, font, colour);
+    QLabel* label = SetUpLabel(new QLabel(parent), objectName, text, font, colour);
     label->setGeometry(geometry);
     return label;
 }

@@ -28,12 +28,22 @@ QFrame* AddPanel(QWidget* parent, const QString& objectName, QRect geometry, QCo
 // transparent until a picture is set.
 QLabel* AddPicture(QWidget* parent, const QString& objectName, QRect geometry);
 void SetPicture(QLabel& picture, const QPixmap& pixmap);
+// A picture that carries text: its words, in one line, are its name to a
+// screen reader.
+void SetPicture(QLabel& picture, const QPixmap& pixmap, const QString& words);
+
+// The name of a screen's procedure guide picture for a screen reader: the
+// picture marks the current step, whose title the header shows.
+QString ProcedurePictureName(const QString& stepTitle);
 
 // A label that sizes itself to its text (the designs' AutoSize), transparent,
 // plain text only: a folder or file name that looks like markup is shown as
 // it is. `colour` is the text colour.
 QLabel* AddLabel(QWidget* parent, const QString& objectName, const QString& text, QPoint topLeft,
                  const QFont& font, QColor colour = Qt::black);
+// AddLabel for a label of a QLabel subclass the caller made (with its parent).
+QLabel* PlaceLabel(QLabel* label, const QString& objectName, const QString& text, QPoint topLeft,
+                   const QFont& font, QColor colour = Qt::black);
 // A label of fixed size (word wrap off; "\n" breaks lines).
 QLabel* AddFixedLabel(QWidget* parent, const QString& objectName, const QString& text,
                       QRect geometry, const QFont& font, QColor colour = Qt::black);

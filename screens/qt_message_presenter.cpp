@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "platform/cp932.h"
+#include "platform/qt/window_actions.h"
 #include "screens/kit_screen.h"
 #include "screens/qt_text.h"
 
@@ -52,15 +53,25 @@ class CodedMessageBox final : public QMessageBox {
         QMessageBox::closeEvent(event);
     }
 
+    void setVisible(bool visible) override {
+        // Sized and placed before its window is made: a manager that takes
+        // the place a window was made at (weston's on XWayland) moves one
+        // that is moved or resized before it is mapped into its own corner.
+        if (visible && !testAttribute(Qt::WA_WState_Created)) {
+            ensurePolished();
+            resize(sizeHint());
+            move(PlaceFor(size()));
+        }
+        QMessageBox::setVisible(visible);
+    }
+
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        // Centred over the screen that asks, or over the work area when none
-        // is on view: a window manager would otherwise put a box that stays
-        // on top wherever it likes, often far from the examinee's eyes.
-        const QWidget* anchor = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
-        const QRect area = anchor != nullptr && anchor->isVisible() ? anchor->frameGeometry()
-                                                                    : screen()->availableGeometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        OfferNeitherMinimiseNorMaximise(*this);
+        KeepTheAskedPlace(*this);
+        // Where the box's own sizing changed its size after all.
+        const QPoint place = PlaceFor(size());
+        if (pos() != place) move(place);
         // Brought to the front once it is mapped.
         QTimer::singleShot(0, this, [this] {
             raise();
@@ -69,6 +80,16 @@ class CodedMessageBox final : public QMessageBox {
     }
 
   private:
+    // Centred over the screen that asks, or over the work area when none is
+    // on view: a window manager would otherwise put a box that stays on top
+    // wherever it likes, often far from the examinee's eyes.
+    QPoint PlaceFor(QSize boxSize) const {
+        const QWidget* anchor = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+        const QRect area = anchor != nullptr && anchor->isVisible() ? anchor->frameGeometry()
+                                                                    : screen()->availableGeometry();
+        return area.center() - QPoint(boxSize.width() / 2, boxSize.height() / 2);
+    }
+
     bool closable_;
 };
 
@@ -125,8 +146,8 @@ QMessageBox* BuildMessageBox(QWidget* owner, const MessageBoxRequest& request) {
     auto* box = new CodedMessageBox(owner, closable);
     // A title bar with the caption (and the close button where closing
     // answers), no minimise or maximise button: the window manager is told
-    // so through the Motif hints, and CodedMessageBox refuses both where a
-    // window manager does not listen.
+    // so through the Motif hints and the window's type (at its show), and
+    // CodedMessageBox refuses both where a window manager does not listen.
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
     if (closable) flags |= Qt::WindowCloseButtonHint;

@@ -23,6 +23,7 @@
 #include "screens/jpeg_image.h"
 #include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
+#include "screens/link_label.h"
 #include "screens/qt_message_presenter.h"
 #include "screens/qt_text.h"
 #include "screens/tsif0050_part_list.h"
@@ -64,6 +65,7 @@ TfrmTSIF0050::TfrmTSIF0050(ConfirmationServices services, QWidget* parent)
     BuildHeader();
     BuildFooter();
     BuildBody();
+    SetTabOrder();
     FormCreate();
 }
 
@@ -137,7 +139,9 @@ void TfrmTSIF0050::PrepareScreen() {
     } catch (const Error& error) {
         pendingMessages_.push_back(Sjis("E11") + error.text());
     }
-    SetLabelText(*TitleLbl, QStringFromText(ProcedureStepTitle(displayType, {}, "frmTSIF0050")));
+    const QString stepTitle = QStringFromText(ProcedureStepTitle(displayType, {}, "frmTSIF0050"));
+    SetLabelText(*TitleLbl, stepTitle);
+    TejunImg->setAccessibleName(ProcedurePictureName(stepTitle));
 }
 
 void TfrmTSIF0050::ApplyInstructions(const InstructionLayout& layout) {
@@ -186,6 +190,7 @@ void TfrmTSIF0050::ApplyInstructions(const InstructionLayout& layout) {
         BackBtn->move(BackBtn->x(), layout.footerButtonTop);
         NextBtn->move(NextBtn->x(), layout.footerButtonTop);
     }
+    FocusFirstStop();
 }
 
 void TfrmTSIF0050::ShowProcedureImage(const Text& path) {
@@ -252,6 +257,10 @@ void TfrmTSIF0050::FillPartPanel(std::size_t slot, const PartSurvey& part) {
     if (part.kind == PartKind::kKnowledge || part.kind == PartKind::kPractical) {
         panel.heading->setText(QStringFromText(part.title));
     }
+    // The list is named by its heading cell, as it is seen beside it.
+    panel.list->setAccessibleName(panel.heading->text().isEmpty()
+                                      ? QStringLiteral("第%1部").arg(slot + 1)
+                                      : panel.heading->text());
     if (part.kind == PartKind::kPractical) {
         SetLabelText(*panel.noticeFirst, QStringFromText(NoticeFirstLine(part.notice)));
         SetLabelText(*panel.noticeSecond, QStringFromText(NoticeSecondLine(part.notice)));
@@ -352,18 +361,12 @@ void TfrmTSIF0050::Check3LblClick() {
 }
 
 bool TfrmTSIF0050::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        (watched == Check2Lbl || watched == Check3Lbl)) {
+    if (event->type() == QEvent::MouseButtonRelease && watched == Check3Lbl) {
         const auto* release = static_cast<QMouseEvent*>(event);
-        auto* label = static_cast<QLabel*>(watched);
         // A click: the left button let go over the label it went down on.
         if (release->button() == Qt::LeftButton &&
-            label->rect().contains(release->position().toPoint())) {
-            if (watched == Check2Lbl) {
-                Check2LblClick();
-            } else {
-                Check3LblClick();
-            }
+            Check3Lbl->rect().contains(release->position().toPoint())) {
+            Check3LblClick();
         }
     }
     return KitScreen::eventFilter(watched, event);

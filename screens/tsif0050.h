@@ -31,6 +31,7 @@ class QPainter;
 
 namespace teishutsu {
 
+class LinkLabel;
 class PartListBox;
 class TplButton;
 
@@ -118,6 +119,8 @@ class TfrmTSIF0050 : public KitScreen {
     void BuildCautionPanel();
     void BuildChecks();
     void BuildRefreshBar();
+    void SetTabOrder();
+    void FocusFirstStop();
 
     void ApplyInstructions(const InstructionLayout& layout);
     void FillPartPanel(std::size_t slot, const PartSurvey& part);
@@ -162,7 +165,7 @@ class TfrmTSIF0050 : public KitScreen {
     QCheckBox* Check1Chk = nullptr;
     QCheckBox* Check2Chk = nullptr;
     QCheckBox* Check3Chk = nullptr;
-    QLabel* Check2Lbl = nullptr;
+    LinkLabel* Check2Lbl = nullptr;
     QLabel* Check3Lbl = nullptr;
     QFrame* KakuninPnl = nullptr;
     TplButton* Kakunin2Btn = nullptr;

@@ -9,6 +9,7 @@
 #include "screens/design_pictures.h"
 #include "screens/kit_bands.h"
 #include "screens/kit_widgets.h"
+#include "screens/link_label.h"
 #include "screens/qt_text.h"
 #include "screens/tsif0050.h"
 #include "screens/tsif0050_part_list.h"
@@ -30,6 +31,10 @@ QCheckBox* AddCheckBox(QWidget* parent, const QString& objectName, const QString
     box->setObjectName(objectName);
     box->setGeometry(geometry);
     return box;
+}
+
+QString RefreshDescription() {
+    return Ui("「実技用」フォルダーのファイルを調べ直して、上の欄の表示を更新します。");
 }
 
 // The grey buttons of the body: "再確認" and "表示の更新".
@@ -67,6 +72,8 @@ void TfrmTSIF0050::BuildFooter() {
                         FooterButtonLook(Ui("< 戻る"), 2));
     NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(551, 18, 154, 28),
                         FooterButtonLook(Ui("提出用ファイル作成 >")));
+    BackBtn->setAccessibleDescription(Ui("受験者情報の画面に戻ります。"));
+    NextBtn->setAccessibleDescription(Ui("解答を確認して、提出用ファイルを作成します。"));
     connect(NextBtn, &TplButton::OnClick, this, &TfrmTSIF0050::NextBtnClick);
 }
 
@@ -156,10 +163,11 @@ void TfrmTSIF0050::BuildCautionPanel() {
                        QRect(kPartAreaLeft, 462, kPartAreaWidth, tsif0050::kCautionHeight),
                        QColor::fromRgb(kBodyColour));
     Image1 = AddPicture(TyuiPnl, QStringLiteral("Image1"), QRect(21, -11, 556, 169));
-    SetPicture(*Image1, CautionPicture());
+    SetPicture(*Image1, CautionPicture(), CautionText());
 
     KakuninBtn = AddButton(TyuiPnl, QStringLiteral("KakuninBtn"), QRect(393, 76, 113, 28),
                            GreyButtonLook(Ui("再確認")));
+    KakuninBtn->setAccessibleDescription(RefreshDescription());
     connect(KakuninBtn, &TplButton::OnClick, this, &TfrmTSIF0050::KakuninBtnClick);
 }
 
@@ -174,12 +182,13 @@ void TfrmTSIF0050::BuildChecks() {
 
     QFont linkFont = DesignFont(kMeiryo, 13);
     linkFont.setUnderline(true);
-    Check2Lbl = AddLabel(Panel2, QStringLiteral("Check2Lbl"),
-                         QStringFromText(CheckCaption(kCheck2Lbl)), QPoint(), linkFont, Qt::red);
-    Check2Lbl->setCursor(Qt::PointingHandCursor);
+    // The help link: a click, or Enter once Tab has reached it, opens the help.
+    Check2Lbl = new LinkLabel(Panel2);
+    PlaceLabel(Check2Lbl, QStringLiteral("Check2Lbl"), QStringFromText(CheckCaption(kCheck2Lbl)),
+               QPoint(), linkFont, Qt::red);
+    connect(Check2Lbl, &LinkLabel::Activated, this, &TfrmTSIF0050::Check2LblClick);
     Check3Lbl = AddLabel(Panel2, QStringLiteral("Check3Lbl"),
                          QStringFromText(CheckCaption(kCheck3Lbl)), QPoint(), font());
-    Check2Lbl->installEventFilter(this);
     Check3Lbl->installEventFilter(this);
     // The third check's sentence ends in the label after its box (a click
     // there ticks it): the label is its caption, and tools read the whole
@@ -198,6 +207,7 @@ void TfrmTSIF0050::BuildRefreshBar() {
                           QColor::fromRgb(kBodyColour));
     Kakunin2Btn = AddButton(KakuninPnl, QStringLiteral("Kakunin2Btn"), QRect(62, 2, 125, 28),
                             GreyButtonLook(Ui("表示の更新")));
+    Kakunin2Btn->setAccessibleDescription(RefreshDescription());
     connect(Kakunin2Btn, &TplButton::OnClick, this, &TfrmTSIF0050::KakuninBtnClick);
 
     const QFont noteFont = DesignFont(kMsPGothic, 12);
@@ -207,6 +217,27 @@ void TfrmTSIF0050::BuildRefreshBar() {
     StaticText2 = AddLabel(KakuninPnl, QStringLiteral("StaticText2"),
                            Ui("採点の対象とはなりません。"), QPoint(392, 22), noteFont, Qt::red);
     KakuninPnl->hide();
+}
+
+void TfrmTSIF0050::SetTabOrder() {
+    // Reading order: the boxes to tick (with the help link under the second)
+    // or the caution's 再確認, the refresh bar, then the footer and the
+    // header's 閉じる last. Hidden controls are passed over by Tab.
+    QWidget* const order[] = {Check1Chk,   Check2Chk, Check2Lbl, Check3Chk, KakuninBtn,
+                              Kakunin2Btn, BackBtn,   NextBtn,   EndBtn};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TfrmTSIF0050::FocusFirstStop() {
+    // Where the examinee acts first: the first box still to tick, or the
+    // caution's 再確認; never a button that leaves the screen.
+    for (QWidget* control : std::initializer_list<QWidget*>{Check1Chk, Check2Chk, Check3Chk,
+                                                            KakuninBtn, Kakunin2Btn}) {
+        if (!control->isHidden() && !control->parentWidget()->isHidden()) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 }  // namespace teishutsu

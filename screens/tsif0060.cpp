@@ -55,6 +55,8 @@ TfrmTSIF0060::TfrmTSIF0060(ScreenServices services, QWidget* parent)
                           FooterButtonLook(Ui("はい"), 1));
     BackBtn = AddButton(Panel4, QStringLiteral("BackBtn"), QRect(343, 20, 79, 28),
                         FooterButtonLook(Ui("いいえ"), 2));
+    plButton1->setAccessibleDescription(Ui("このまま提出用ファイルを作成します。"));
+    BackBtn->setAccessibleDescription(Ui("提出用ファイルを作成せず、確認の画面に戻ります。"));
 
     Panel2 = AddPanel(
         this, QStringLiteral("Panel2"),

@@ -49,6 +49,7 @@ HelpDialog::HelpDialog(const HelpDialogDesign& design, ScreenServices services, 
     ButtonLook look = FooterButtonLook(Ui("閉じる"), 1);
     look.captionTop = 8;
     OkBtn = AddButton(Panel2, QStringLiteral("OkBtn"), design.okButton, look);
+    OkBtn->setAccessibleDescription(Ui("この説明を閉じます。"));
 
     Panel3 = AddPanel(this, QStringLiteral("Panel3"),
                       QRect(0, headerHeight, width, height - headerHeight - design.footerHeight),

@@ -118,7 +118,9 @@ void TfrmTSMain::PrepareScreen() {
     } catch (const Error& error) {
         ShowAfterShow(Sjis("E11") + error.text(), {});
     }
-    SetLabelText(*TitleLbl, QStringFromText(ProcedureStepTitle(displayType, {}, "frmTSMain")));
+    const QString stepTitle = QStringFromText(ProcedureStepTitle(displayType, {}, "frmTSMain"));
+    SetLabelText(*TitleLbl, stepTitle);
+    TejunImg->setAccessibleName(ProcedurePictureName(stepTitle));
 
     CentreOnFullScreenClientArea();
     ApplyExamTypeFooter();
@@ -163,7 +165,13 @@ void TfrmTSMain::DrawExamTitle() {
         }
     }
     painter.end();
-    SetPicture(*ShikenImg, QPixmap::fromImage(canvas));
+    // The picture shows the exam's name (and the level's, when it is drawn
+    // too): the names the configuration gives are its words.
+    QString words = QStringFromText(ReadBasicInfo("冊子名称"));
+    if (!levelExtension.empty() && FileExists(imageFolder + "KyuInfoImage" + levelExtension)) {
+        words += QLatin1Char(' ') + QStringFromText(levelName);
+    }
+    SetPicture(*ShikenImg, QPixmap::fromImage(canvas), words);
 
     ShikenName3Lbl->move(
         ShikenImg->x() + RoundHalfEven(lastLeft) + RoundHalfEven(lastWidth) + kGapAfterPicture,

@@ -101,13 +101,13 @@ void TfrmTSMain::BuildExamPanel() {
 
     TejunImg = AddPicture(panel, QStringLiteral("TejunImg"), QRect(16, 20, 683, 59));
     Image5 = AddPicture(panel, QStringLiteral("Image5"), QRect(72, 104, 348, 62));
-    SetPicture(*Image5, ExamEndedInstructionPicture());
+    SetPicture(*Image5, ExamEndedInstructionPicture(), ExamEndedInstructionText());
     // Each heading overlaps the top of its frame by a few pixels and lies
     // above it, so that the frame's line does not cut the heading's text.
     Image4 = AddPicture(panel, QStringLiteral("Image4"), QRect(23, 193, 668, 77));
     SetPicture(*Image4, ExamInfoFramePicture());
     Image1 = AddPicture(panel, QStringLiteral("Image1"), QRect(34, 176, 75, 18));
-    SetPicture(*Image1, ExamInfoHeadingPicture());
+    SetPicture(*Image1, ExamInfoHeadingPicture(), ExamInfoHeadingText());
 
     const QFont formFont = DesignFont(kMsPGothic, 13);
     const QFont examNameFont = DesignFont(kMeiryo, 20, true);
@@ -134,7 +134,7 @@ void TfrmTSMain::BuildEntryPanel() {
     SetPicture(*JukenshaWakuImg, CandidateTableFramePicture());
     JukenshaMidashiImg =
         AddPicture(panel, QStringLiteral("JukenshaMidashiImg"), QRect(33, 2, 97, 19));
-    SetPicture(*JukenshaMidashiImg, CandidateInfoHeadingPicture());
+    SetPicture(*JukenshaMidashiImg, CandidateInfoHeadingPicture(), CandidateInfoHeadingText());
 
     const QFont formFont = DesignFont(kMsPGothic, 13);
     QLabel* const venueCaption = AddLabel(panel, QStringLiteral("Label3"), Ui("会場コード(団体ID)"),
@@ -166,6 +166,7 @@ void TfrmTSMain::BuildEntryPanel() {
     nameCaption->setBuddy(SeiEdt);
     birthCaption->setBuddy(YearCmb);
     sexCaption->setBuddy(ManRdo);
+    NameEntryControls();
 
     connect(YearCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);
     connect(MonthCmb, &QComboBox::activated, this, &TfrmTSMain::ItemSelect);
@@ -182,7 +183,33 @@ void TfrmTSMain::BuildFooter() {
     CRLbl = AddCopyrightLabel(Panel4);
     NextBtn = AddButton(Panel4, QStringLiteral("NextBtn"), QRect(608, 18, 83, 28),
                         FooterButtonLook(Ui("次へ >")));
+    NextBtn->setAccessibleDescription(Ui("受験者情報を保存して、解答の確認に進みます。"));
     connect(NextBtn, &TplButton::OnClick, this, &TfrmTSMain::NextBtnClick);
+}
+
+void TfrmTSMain::NameEntryControls() {
+    // The captions name the first field of their rows; the fields after
+    // them, and the fields whose caption holds two names (姓 名), are named
+    // here, each with what it expects as its description.
+    const struct {
+        QWidget* control;
+        const char* name;
+        const char* description;
+    } names[] = {
+        {KaiCdEdt, nullptr, "半角5文字で入力してください。"},
+        {JuBanEdt, nullptr, "数値で入力してください。"},
+        {SeiEdt, "姓", "姓を入力してください。"},
+        {MeiEdt, "名", "名を入力してください。"},
+        {YearCmb, "生年月日 年", "生まれた年を選択してください。"},
+        {MonthCmb, "生年月日 月", "生まれた月を選択してください。"},
+        {DayCmb, "生年月日 日", "生まれた日を選択してください。"},
+        {ManRdo, "性別 男", "性別を選択してください。"},
+        {WomanRdo, "性別 女", "性別を選択してください。"},
+    };
+    for (const auto& entry : names) {
+        if (entry.name != nullptr) entry.control->setAccessibleName(Ui(entry.name));
+        entry.control->setAccessibleDescription(Ui(entry.description));
+    }
 }
 
 void TfrmTSMain::SetTabOrderAndInputMethods() {

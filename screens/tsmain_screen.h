@@ -89,6 +89,7 @@ class TfrmTSMain : public KitScreen {
     void BuildExamPanel();
     void BuildEntryPanel();
     void BuildFooter();
+    void NameEntryControls();
     void SetTabOrderAndInputMethods();
 
     // tsmain_exam_panel.cpp

@@ -25,10 +25,12 @@ run=(
 # The tests, their independent readers and real peers (Wine's private-profile
 # functions judge the INI reader; the office suite the office check must see;
 # a Wayland compositor with XWayland, and Qt's Wayland platform, which Qt
-# would take there on its own; Debian's package judge; two desktop launchers,
-# GLib's gio and dex, for the kit's launcher), the USB-stick file systems
-# through the drivers Linux mounts them with (exFAT, NTFS; losetup is in
-# mount), and the checks the test command runs on the sources.
+# would take there on its own; the accessibility bus and its Python bindings,
+# through which a screen reader reads the screens; Debian's package judge; two
+# desktop launchers, GLib's gio and dex, for the kit's launcher), the
+# USB-stick file systems through the drivers Linux mounts them with (exFAT,
+# NTFS; losetup is in mount), and the checks the test command runs on the
+# sources.
 test=(
   googletest libgtest-dev libgmock-dev
   unzip 7zip python3
@@ -41,6 +43,7 @@ test=(
   weston xwayland qt6-wayland
   lintian dex libglib2.0-bin
   exfatprogs exfat-fuse ntfs-3g fuse3 mount
+  at-spi2-core python3-pyatspi
 )
 # The libFuzzer targets.
 fuzz=(

@@ -86,7 +86,7 @@ class WindowActions : public ::testing::Test {
 };
 
 // Minimising a box once hid it and the screen below with no way back.
-TEST_F(WindowActions, BoxesAndDialogsComeBackWhenMinimisedOrMaximised) {
+TEST_F(WindowActions, BoxesAndDialogsOfferNeitherAndComeBackWhenMinimisedOrMaximised) {
     // The screen that waits below them.
     test::BandScreen owner(kit_.folder());
     owner.move(100, 100);
@@ -112,6 +112,19 @@ TEST_F(WindowActions, BoxesAndDialogsComeBackWhenMinimisedOrMaximised) {
         const WId id = window->winId();
         const QRect before = kXcb->OnServer(window.get());
 
+        // What the manager offers on the title bar and to task bars: the
+        // boxes offered MINIMIZE and did nothing when it was taken.
+        const QString allowed = Xprop(id, "_NET_WM_ALLOWED_ACTIONS");
+        EXPECT_TRUE(allowed.contains(QStringLiteral("_NET_WM_ACTION_MOVE")))
+            << allowed.toStdString();
+        for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                   "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+            EXPECT_FALSE(allowed.contains(QLatin1String(action))) << allowed.toStdString();
+        }
+        // Still a window the examinee types into.
+        EXPECT_TRUE(test::WaitFor([&] { return QApplication::activeWindow() == window.get(); }))
+            << "not given the focus";
+
         ASSERT_TRUE(kXcb->Run(QStringLiteral("xdotool"),
                               {QStringLiteral("windowminimize"), QString::number(id)}));
         test::ProcessEventsFor(300);
@@ -135,6 +148,15 @@ TEST_F(WindowActions, BoxesAndDialogsComeBackWhenMinimisedOrMaximised) {
             const int functions = hints[1].trimmed().toInt(&ok, 0);
             EXPECT_TRUE(ok);
             EXPECT_EQ(functions & (8 | 16), 0) << functions;
+            // Decorations named (weston drew every button on a box whose
+            // hints named none), with a title and without the minimise (32)
+            // and maximise (64) buttons.
+            ASSERT_GE(hints.size(), 3);
+            const int flags = hints[0].trimmed().toInt(&ok, 0);
+            const int decorations = hints[2].trimmed().toInt(&ok, 0);
+            EXPECT_NE(flags & 2, 0) << flags;
+            EXPECT_NE(decorations & 8, 0) << decorations;
+            EXPECT_EQ(decorations & (1 | 32 | 64), 0) << decorations;
         }
         window->hide();
     }
