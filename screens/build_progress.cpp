@@ -118,7 +118,7 @@ BuildProgressWindow::BuildProgressWindow(ScreenServices services, QWidget* paren
     ProgressBar->setValue(0);
     ProgressBar->setStyleSheet(QString::fromLatin1(kBarStyle));
     PhaseLbl = AddLabel(Panel2, QStringLiteral("PhaseLbl"), PhaseText(BuildPhase::kCompressing),
-                        QPoint(kBodyLeft, 40 + kBarHeight + 4), font());
+                        QPoint(kBodyLeft, 40 + kBarHeight + 8), font());
 
     AddHeaderDragControls({TRImg, TitleLbl});
 }

@@ -29,7 +29,7 @@ class BuildProgressWindow : public KitScreen {
 
   public:
     static constexpr int kClientWidth = 444;
-    static constexpr int kClientHeight = 170;
+    static constexpr int kClientHeight = 180;
     // The bar's range: bytes are scaled to it, as a bar holds an int.
     static constexpr int kBarSteps = 1000;
 
