@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/tool_output.h"
 #include "tools/tool_process.h"
 
 namespace teishutsu {
@@ -88,24 +89,11 @@ class CheckAndPackAgreeTest : public ::testing::Test {
     bool asNobody_ = false;
 };
 
-std::vector<std::string> Lines(const std::string& out, const std::string& label) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(start, end - start);
-        if (line.rfind(label, 0) == 0) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 // What jkp-pack's refusal names, one "・NAME：" line each, the name as the
 // file manager shows it below the kit folder.
 std::vector<std::string> NamedByPack(const std::string& err) {
     std::vector<std::string> names;
-    for (const std::string& line : Lines(err, "・")) {
+    for (const std::string& line : tool_test::LinesBeginningWith(err, "・")) {
         const std::size_t colon = line.find("：");
         names.push_back(line.substr(
             std::string("・").size(),
@@ -194,7 +182,7 @@ TEST_F(CheckAndPackAgreeTest, EveryRefusalOfTheBuildWasAnErrorOfTheCheckOnePerPr
 
         const ToolResult check = Run("jkp-check", {kit().string()});
         const ToolResult pack = Run("jkp-pack", {kit().string(), "12345", "101"});
-        const std::vector<std::string> errors = Lines(check.out, "エラー ");
+        const std::vector<std::string> errors = tool_test::LinesBeginningWith(check.out, "エラー ");
         EXPECT_EQ(check.status, 1) << check.out << check.err;
         EXPECT_EQ(errors.size(), c.problems) << check.out;
 

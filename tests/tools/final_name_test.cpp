@@ -20,6 +20,7 @@
 #include "package/zip_test_support.h"
 #include "platform/fuse_image.h"
 #include "platform/refused_syscall.h"
+#include "tools/tool_output.h"
 #include "tools/tool_process.h"
 
 namespace teishutsu {
@@ -30,17 +31,9 @@ using testing::FuseImage;
 using testing::Quote;
 using testing::ReadFile;
 
-std::string ShippedPassword() {
-    std::ifstream settings(TEISHUTSU_SOURCE_DIR "/kit/teishutsu.ini");
-    std::string line;
-    while (std::getline(settings, line)) {
-        if (line.rfind("Password=", 0) == 0) {
-            line = line.substr(9);
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-            return line;
-        }
-    }
-    return {};
+// The lines of `out` that begin with the finding label `label`.
+std::vector<std::string> Lines(const std::string& out, const std::string& label) {
+    return tool_test::LinesBeginningWith(out, label + " ");
 }
 
 struct Medium {
@@ -48,20 +41,6 @@ struct Medium {
     FuseImage::Kind kind;
     const char* way;  // as jkp-check names it
 };
-
-// The lines of `out` that begin with `label`.
-std::vector<std::string> Lines(const std::string& out, const std::string& label) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(start, end - start);
-        if (line.rfind(label + " ", 0) == 0) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string all;
@@ -79,7 +58,7 @@ TEST_P(JkpPackOnMedium, BuildsAndNeverReplacesAnEarlierSubmission) {
     const auto staged = testing::Run("bash " + Quote(TEISHUTSU_SOURCE_DIR "/scripts/stage-kit.sh") +
                                      " " + Quote(kit.string()));
     ASSERT_EQ(staged.exitCode, 0) << staged.output;
-    const std::string password = ShippedPassword();
+    const std::string password = tool_test::ShippedPassword();
 
     const auto check = tool_test::RunTool(tool_test::BuiltTool("jkp-check"), {kit.string()});
     EXPECT_NE(

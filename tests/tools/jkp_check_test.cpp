@@ -13,6 +13,7 @@
 
 #include "platform/instance_lock.h"
 #include "platform/text.h"
+#include "tools/tool_output.h"
 #include "tools/tool_process.h"
 
 namespace teishutsu {
@@ -24,6 +25,11 @@ using tool_test::RunTool;
 using tool_test::ToolResult;
 
 constexpr const char* kDemoPassword = "Wq7!rN2$kT9%";
+
+// The lines of `out` that begin with the finding label `label`.
+std::vector<std::string> Lines(const std::string& out, const std::string& label) {
+    return tool_test::LinesBeginningWith(out, label + " ");
+}
 
 class JkpCheckTest : public ::testing::Test {
   public:
@@ -65,20 +71,6 @@ class JkpCheckTest : public ::testing::Test {
 
     fs::path root_;
 };
-
-// The lines that begin with `label`.
-std::vector<std::string> Lines(const std::string& out, const std::string& label) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(start, end - start);
-        if (line.rfind(label + " ", 0) == 0) lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool AnyContains(const std::vector<std::string>& lines, const std::string& phrase) {
     return std::ranges::any_of(

@@ -27,6 +27,7 @@
 #include "package/zip_test_support.h"
 #include "platform/holding_child.h"
 #include "platform/text.h"
+#include "tools/tool_output.h"
 
 namespace teishutsu {
 namespace {
@@ -38,20 +39,7 @@ using testing::SevenZip;
 using testing::TempFolder;
 using testing::WriteFile;
 
-// The demo kit's shipped setting, read from kit/teishutsu.ini (ASCII).
-std::string ShippedPassword() {
-    std::ifstream settings(TEISHUTSU_SOURCE_DIR "/kit/teishutsu.ini");
-    std::string line;
-    while (std::getline(settings, line)) {
-        if (line.rfind("Password=", 0) == 0) {
-            line = line.substr(9);
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-            return line;
-        }
-    }
-    return {};  // every build then fails for want of a password
-}
-const std::string kPassword = ShippedPassword();
+const std::string kPassword = tool_test::ShippedPassword();
 const std::string kName = "12345_HK_02_2019_W10_A_";  // the demo kit's exam values
 
 // A command through the shell (testing::Run, which a fixture's own Run hides).
