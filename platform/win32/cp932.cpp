@@ -1,6 +1,6 @@
 // Code page 932 through Windows' own converter. The rules above the
 // conversion (the two characters refused on purpose, the lone lead byte, the
-// display form) are those of platform/cp932.cpp: keep the two in step.
+// display form) are those of platform/posix/cp932.cpp: keep the two in step.
 #include "platform/cp932.h"
 
 #include <windows.h>
