@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/text.h"
+#include "platform/unicode_name.h"
 #include "platform/win32/wide_text.h"
 
 namespace teishutsu {
@@ -68,7 +69,12 @@ std::optional<std::string> Cp932FromUtf8(std::string_view utf8) {
         utf8.find("\xE2\x80\xBE") != std::string_view::npos) {
         return std::nullopt;
     }
-    return ToCp932(utf8);
+    if (auto cp932 = ToCp932(utf8)) return cp932;
+    // A decomposed name has no form as it stands, yet names one Shift_JIS
+    // character; the text as it stands comes first, as on Linux.
+    const auto composed = ComposedForm(utf8);
+    if (!composed || *composed == utf8) return std::nullopt;
+    return ToCp932(*composed);
 }
 
 std::optional<std::string> Utf8FromCp932(std::string_view cp932) {

@@ -22,8 +22,8 @@ std::optional<std::wstring> SystemPath(std::string_view nativePath) {
     // "/" and of relative names: the full path is made first.
     std::vector<wchar_t> full(wide->size() + MAX_PATH + 1);
     for (;;) {
-        const DWORD length = GetFullPathNameW(wide->c_str(), static_cast<DWORD>(full.size()),
-                                              full.data(), nullptr);
+        const DWORD length =
+            GetFullPathNameW(wide->c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
         if (length == 0) {
             SetErrnoFromLastError();
             return std::nullopt;
@@ -141,10 +141,9 @@ HANDLE OpenForQuestions(std::string_view nativePath, bool followLink) {
     if (!path) return INVALID_HANDLE_VALUE;
     DWORD flags = FILE_FLAG_BACKUP_SEMANTICS;
     if (!followLink) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
-    const HANDLE handle =
-        CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    flags, nullptr);
+    const HANDLE handle = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) SetErrnoFromLastError();
     return handle;
 }
