@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace teishutsu {
 
 bool NativeNameExists(const std::string& nativePath) {
@@ -23,6 +25,10 @@ std::vector<std::string> NamesInNativeFolder(const std::string& nativeFolder) {
         if (name != "." && name != "..") names.emplace_back(name);
     }
     return names;
+}
+
+std::string NativePathFromSystem(const std::string& systemPath) {
+    return systemPath;
 }
 
 }  // namespace teishutsu

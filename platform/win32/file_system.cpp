@@ -101,7 +101,7 @@ DirectoryListing ReadDirectory(const std::string& nativeFolder) {
     if (base.back() != '/') base += '/';
     WIN32_FIND_DATAW found{};
     const HANDLE search =
-        FindFirstFileExW((*systemFolder + L"\\*").c_str(), FindExInfoBasic, &found,
+        FindFirstFileExW(win32::AllEntriesOf(*systemFolder).c_str(), FindExInfoBasic, &found,
                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         // An empty drive root has not even "." to give.

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/file_system.h"
 #include "platform/win32/native_path.h"
 
 namespace teishutsu {
@@ -16,8 +17,8 @@ std::vector<std::string> NamesInNativeFolder(const std::string& nativeFolder) {
     const auto folder = win32::SystemPath(nativeFolder);
     if (!folder) return names;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileExW((*folder + L"\\*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search = FindFirstFileExW(win32::AllEntriesOf(*folder).c_str(), FindExInfoBasic,
+                                           &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring_view name = found.cFileName;
@@ -26,6 +27,14 @@ std::vector<std::string> NamesInNativeFolder(const std::string& nativeFolder) {
     } while (FindNextFileW(search, &found) != 0);
     FindClose(search);
     return names;
+}
+
+std::string NativePathFromSystem(const std::string& systemPath) {
+    std::string native = systemPath;
+    for (char& c : native) {
+        if (c == '\\') c = '/';
+    }
+    return native;
 }
 
 }  // namespace teishutsu

@@ -55,6 +55,11 @@ std::optional<std::string> NativeFromSystem(std::wstring_view systemPath) {
     return native;
 }
 
+std::wstring AllEntriesOf(const std::wstring& systemFolder) {
+    // The long-path prefix takes the name as it stands: one separator only.
+    return systemFolder.ends_with(L'\\') ? systemFolder + L"*" : systemFolder + L"\\*";
+}
+
 std::string_view NameOfNative(std::string_view nativePath) {
     const std::size_t slash = nativePath.find_last_of('/');
     return slash == std::string_view::npos ? nativePath : nativePath.substr(slash + 1);

@@ -26,6 +26,9 @@ std::optional<std::wstring> SystemPath(std::string_view nativePath);
 // "//s/x"). Nothing when it holds a lone surrogate.
 std::optional<std::string> NativeFromSystem(std::wstring_view systemPath);
 
+// The search pattern of every entry of a folder in system form.
+std::wstring AllEntriesOf(const std::wstring& systemFolder);
+
 // The name after the last separator of a native path.
 std::string_view NameOfNative(std::string_view nativePath);
 
