@@ -46,7 +46,7 @@ bool IsInsideFolder(std::string_view path, std::string_view baseFolder) {
 }
 
 ProgramFolder ProgramFolderFromNative(const std::string& nativeFolder) {
-    std::string native = nativeFolder;
+    std::string native = NativePathFromSystem(nativeFolder);
     if (native.empty() || native.back() != '/') native += '/';
     Text kit;
     std::size_t start = 0;

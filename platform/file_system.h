@@ -46,6 +46,12 @@ void MapKitFolder(const Text& kitFolder, const std::string& nativeFolder);
 // or nothing when it has no faithful CP932 form.
 std::optional<Text> KitPathFromNative(const std::string& nativePath);
 
+// A path as the system or the user writes it (a program's own path, a
+// command-line argument) in the native form of this layer: on Windows "\"
+// becomes "/" ("C:\exam\site" gives "C:/exam/site"); on POSIX, where "\"
+// is a character of names, it stays as it is.
+std::string NativePathFromSystem(const std::string& systemPath);
+
 // What a folder entry is; for a symbolic link, what it leads to.
 enum class EntryKind {
     kFile,          // a regular file

@@ -1,14 +1,12 @@
 #include "platform/kit_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform/native_names.h"
 
 namespace teishutsu {
 namespace {
@@ -16,11 +14,7 @@ namespace {
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 std::optional<std::string> RealPath(const std::string& native) {
-    char* resolved = ::realpath(native.empty() ? "." : native.c_str(), nullptr);
-    if (resolved == nullptr) return std::nullopt;
-    std::string path(resolved);
-    std::free(resolved);
-    return path;
+    return RealNativePath(native.empty() ? "." : native);
 }
 
 bool IsBelow(const std::string& path, std::string root) {
@@ -110,8 +104,7 @@ std::optional<std::string> ResolveInsideKit(const Text& kitFolder, const Text& p
     std::optional<std::string> resolved = RealPath(*native);
     if (!resolved) {
         // A dangling link could lead anywhere once its target is made.
-        struct stat link {};
-        if (::lstat(native->c_str(), &link) == 0) return std::nullopt;
+        if (NativeNameExists(*native)) return std::nullopt;
         // Not there yet: the file would be made in its folder, under its name.
         const std::size_t slash = native->rfind('/');
         const std::string folder = slash == std::string::npos ? "." : native->substr(0, slash);

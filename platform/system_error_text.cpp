@@ -1,10 +1,10 @@
 #include "platform/system_error_text.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "platform/cp932.h"
+#include "platform/errno_description.h"
 
 namespace teishutsu {
 
@@ -19,8 +19,10 @@ SystemErrorKind SystemErrorKindOfErrno(int errorNumber) {
             return SystemErrorKind::kReadOnlyFileSystem;
         case ENOSPC:
             return SystemErrorKind::kNoSpace;
+#ifdef EDQUOT  // not a code of the Windows C run-time
         case EDQUOT:
             return SystemErrorKind::kQuota;
+#endif
         case EIO:
             return SystemErrorKind::kIoError;
         case ENAMETOOLONG:
@@ -51,7 +53,9 @@ SystemErrorKind SystemErrorKindOfErrno(int errorNumber) {
         case ENXIO:
         case ENODEV:
         case ENOTCONN:
+#ifdef ESTALE
         case ESTALE:
+#endif
             return SystemErrorKind::kNoDevice;
         case EAGAIN:  // the same number as EWOULDBLOCK on Linux
             return SystemErrorKind::kTryAgain;
@@ -117,10 +121,7 @@ Text SystemErrorText(int errorNumber) {
     const SystemErrorKind kind = SystemErrorKindOfErrno(errorNumber);
     if (kind != SystemErrorKind::kOther) return SystemErrorKindText(kind);
     Text text = Sjis("システムのエラーです（番号 ") + std::to_string(errorNumber) + Sjis("）：");
-    char buffer[256] = {};
-    // The GNU strerror_r returns its text, which need not be in `buffer`.
-    const char* system = ::strerror_r(errorNumber, buffer, sizeof(buffer));
-    if (auto cp932 = Cp932FromUtf8(system)) return text + *cp932;
+    if (auto cp932 = Cp932FromUtf8(ErrnoDescription(errorNumber))) return text + *cp932;
     return text;
 }
 

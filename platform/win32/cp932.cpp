@@ -1,6 +1,6 @@
 // Code page 932 through Windows' own converter. The rules above the
 // conversion (the two characters refused on purpose, the lone lead byte, the
-// display form) are those of platform/cp932.cpp: keep the two in step.
+// display form) are those of platform/posix/cp932.cpp: keep the two in step.
 #include "platform/cp932.h"
 
 #include <windows.h>
@@ -71,7 +71,7 @@ std::optional<std::string> Cp932FromUtf8(std::string_view utf8) {
     }
     if (auto cp932 = ToCp932(utf8)) return cp932;
     // A decomposed name has no form as it stands, yet names one Shift_JIS
-    // character; the text as it stands comes first (see the POSIX side).
+    // character; the text as it stands comes first, as on Linux.
     const auto composed = ComposedForm(utf8);
     if (!composed || *composed == utf8) return std::nullopt;
     return ToCp932(*composed);

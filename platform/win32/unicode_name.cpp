@@ -2,51 +2,58 @@
 
 #include <windows.h>
 
+#include <limits>
+
 #include "platform/win32/wide_text.h"
 
 namespace teishutsu {
-namespace {
 
-// The UTF-8 form of what `map` makes of the UTF-16 form of `utf8`; `map`
-// answers the length it needs when given no room, as the Win32 mapping
-// functions do.
-template <typename Map>
-std::optional<std::string> Mapped(std::string_view utf8, Map map) {
-    const std::optional<std::wstring> wide = win32::WideFromUtf8(utf8);
+std::optional<std::string> ComposedForm(std::string_view utf8) {
+    const auto wide = win32::WideFromUtf8(utf8);
     if (!wide) return std::nullopt;
     if (wide->empty()) return std::string();
-    const int source = static_cast<int>(wide->size());
-    int room = map(wide->c_str(), source, nullptr, 0);
-    // The guess can be short for NFC (a guess, by the function's own word):
-    // it says so with ERROR_INSUFFICIENT_BUFFER and a better guess.
-    for (int attempt = 0; attempt < 4 && room > 0; ++attempt) {
-        std::wstring mapped(static_cast<std::size_t>(room), L'\0');
-        const int length = map(wide->c_str(), source, mapped.data(), room);
-        if (length > 0) {
-            mapped.resize(static_cast<std::size_t>(length));
-            return win32::Utf8FromWide(mapped);
+    if (wide->size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 4)) {
+        return std::nullopt;
+    }
+    const int inUnits = static_cast<int>(wide->size());
+    int capacity = NormalizeString(NormalizationC, wide->data(), inUnits, nullptr, 0);
+    // The first answer is an estimate; the system says when it was short.
+    for (int attempt = 0; capacity > 0 && attempt < 4; ++attempt) {
+        std::wstring composed(static_cast<std::size_t>(capacity), L'\0');
+        const int units =
+            NormalizeString(NormalizationC, wide->data(), inUnits, composed.data(), capacity);
+        if (units > 0) {
+            composed.resize(static_cast<std::size_t>(units));
+            return win32::Utf8FromWide(composed);
         }
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
-        room = -length > room ? -length : room * 2;
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return std::nullopt;
+        capacity = -units;
     }
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> ComposedForm(std::string_view utf8) {
-    return Mapped(utf8, [](const wchar_t* source, int sourceLength, wchar_t* target, int room) {
-        return ::NormalizeString(NormalizationC, source, sourceLength, target, room);
-    });
-}
-
-// LCMapStringEx's upper case maps one UTF-16 unit to one, with the invariant
-// locale's table: how NTFS's own upper-case table folds names.
 std::optional<std::string> SimpleUpperCase(std::string_view utf8) {
-    return Mapped(utf8, [](const wchar_t* source, int sourceLength, wchar_t* target, int room) {
-        return ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, source, sourceLength, target,
-                               room, nullptr, nullptr, 0);
-    });
+    const auto wide = win32::WideFromUtf8(utf8);
+    if (!wide) return std::nullopt;
+    std::wstring upper;
+    upper.reserve(wide->size());
+    // Code point by code point, one for one: a mapping that would change the
+    // length (ß to SS) is left out, as the simple mapping leaves it.
+    for (std::size_t i = 0; i < wide->size();) {
+        const bool pair = IS_HIGH_SURROGATE((*wide)[i]) && i + 1 < wide->size() &&
+                          IS_LOW_SURROGATE((*wide)[i + 1]);
+        const int units = pair ? 2 : 1;
+        wchar_t mapped[4] = {};
+        const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide->data() + i,
+                                         units, mapped, 4, nullptr, nullptr, 0);
+        if (length == units) {
+            upper.append(mapped, static_cast<std::size_t>(length));
+        } else {
+            upper.append(*wide, i, static_cast<std::size_t>(units));
+        }
+        i += static_cast<std::size_t>(units);
+    }
+    return win32::Utf8FromWide(upper);
 }
 
 }  // namespace teishutsu
