@@ -25,36 +25,11 @@ FileHandle::~FileHandle() {
     Close();
 }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        Close();
-        descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-}
-
 void FileHandle::Close() {
     if (descriptor_ >= 0) {
         ::close(descriptor_);
         descriptor_ = -1;
     }
-}
-
-FileHandle FileHandle::Open(const Text& path, Mode mode) {
-    auto native = NativePath(path);
-    if (!native) {
-        errno = EINVAL;
-        return {};
-    }
-    return OpenNative(*native, mode);
-}
-
-FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode) {
-    Info opened;
-    return OpenNative(nativePath, mode, opened);
 }
 
 namespace {
@@ -222,34 +197,6 @@ FileHandle FileHandle::CreateTemporary(const Text& folder, const std::string& pr
 
 // The handle is const-free on purpose: these change the file behind it.
 // NOLINTBEGIN(readability-make-member-function-const)
-std::optional<std::size_t> FileHandle::Read(void* buffer, std::size_t capacityBytes) {
-    return descriptor_io::Read(descriptor_, buffer, capacityBytes);
-}
-
-bool FileHandle::ReadExactAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes) {
-    return descriptor_io::ReadExactAt(descriptor_, offset, buffer, sizeBytes);
-}
-
-std::optional<std::size_t> FileHandle::ReadFull(void* buffer, std::size_t sizeBytes) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < sizeBytes) {
-        const auto count = Read(bytes + done, sizeBytes - done);
-        if (!count) return std::nullopt;
-        if (*count == 0) break;
-        done += *count;
-    }
-    return done;
-}
-
-bool FileHandle::WriteAllAt(std::uint64_t offset, const void* data, std::size_t sizeBytes) {
-    return descriptor_io::WriteAllAt(descriptor_, offset, data, sizeBytes);
-}
-
-bool FileHandle::WriteAll(const void* data, std::size_t sizeBytes) {
-    return descriptor_io::WriteAll(descriptor_, data, sizeBytes);
-}
-
 bool FileHandle::Seek(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(LLONG_MAX)) {
         errno = EOVERFLOW;
@@ -292,11 +239,6 @@ std::optional<FileHandle::Info> FileHandle::Stat() const {
     return InfoOf(status);
 }
 
-std::optional<std::uint32_t> FileHandle::Attributes(const std::string& nativePath) const {
-    if (descriptor_ < 0) return std::nullopt;
-    return OpenFileAttributes(descriptor_, nativePath);
-}
-
 std::optional<FileHandle::Info> NativeFileInfo(const std::string& nativePath) {
     struct stat status {};
     if (::stat(nativePath.c_str(), &status) != 0) return std::nullopt;
@@ -331,14 +273,6 @@ std::optional<bool> FileHandle::LiesInsidePlace(const std::string& folderPlace) 
     const auto file = KernelNameOf(descriptor_);
     if (!file) return std::nullopt;
     return file->starts_with(folderPlace);
-}
-
-std::optional<bool> FileHandle::LiesInside(const Text& folder) const {
-    const auto nativeFolder = NativePath(folder);
-    if (!nativeFolder || descriptor_ < 0) return std::nullopt;
-    const auto root = FolderPlace(*nativeFolder);
-    if (!root) return std::nullopt;
-    return LiesInsidePlace(*root);
 }
 
 // NOLINTNEXTLINE(readability-make-member-function-const): it changes the file's state

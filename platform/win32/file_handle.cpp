@@ -108,36 +108,11 @@ FileHandle::~FileHandle() {
     Close();
 }
 
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        Close();
-        descriptor_ = std::exchange(other.descriptor_, -1);
-    }
-    return *this;
-}
-
 void FileHandle::Close() {
     if (descriptor_ >= 0) {
         _close(descriptor_);
         descriptor_ = -1;
     }
-}
-
-FileHandle FileHandle::Open(const Text& path, Mode mode) {
-    auto native = NativePath(path);
-    if (!native) {
-        errno = EINVAL;
-        return {};
-    }
-    return OpenNative(*native, mode);
-}
-
-FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode) {
-    Info opened;
-    return OpenNative(nativePath, mode, opened);
 }
 
 FileHandle FileHandle::OpenNative(const std::string& nativePath, Mode mode, Info& opened) {
@@ -238,34 +213,6 @@ FileHandle FileHandle::CreateTemporary(const Text& folder, const std::string& pr
     return {};
 }
 
-std::optional<std::size_t> FileHandle::Read(void* buffer, std::size_t capacityBytes) {
-    return descriptor_io::Read(descriptor_, buffer, capacityBytes);
-}
-
-bool FileHandle::ReadExactAt(std::uint64_t offset, void* buffer, std::size_t sizeBytes) {
-    return descriptor_io::ReadExactAt(descriptor_, offset, buffer, sizeBytes);
-}
-
-std::optional<std::size_t> FileHandle::ReadFull(void* buffer, std::size_t sizeBytes) {
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    std::size_t done = 0;
-    while (done < sizeBytes) {
-        const auto count = Read(bytes + done, sizeBytes - done);
-        if (!count) return std::nullopt;
-        if (*count == 0) break;
-        done += *count;
-    }
-    return done;
-}
-
-bool FileHandle::WriteAllAt(std::uint64_t offset, const void* data, std::size_t sizeBytes) {
-    return descriptor_io::WriteAllAt(descriptor_, offset, data, sizeBytes);
-}
-
-bool FileHandle::WriteAll(const void* data, std::size_t sizeBytes) {
-    return descriptor_io::WriteAll(descriptor_, data, sizeBytes);
-}
-
 bool FileHandle::Seek(std::uint64_t offset) {
     if (offset > static_cast<std::uint64_t>(INT64_MAX)) {
         errno = EOVERFLOW;
@@ -326,11 +273,6 @@ std::optional<FileHandle::Info> FileHandle::Stat() const {
     return InfoOfHandle(HandleOf(descriptor_));
 }
 
-std::optional<std::uint32_t> FileHandle::Attributes(const std::string& nativePath) const {
-    if (descriptor_ < 0) return std::nullopt;
-    return OpenFileAttributes(descriptor_, nativePath);
-}
-
 std::optional<FileHandle::Info> NativeFileInfo(const std::string& nativePath) {
     const win32::ScopedHandle file(win32::OpenForQuestions(nativePath, true));
     if (!file.IsValid()) return std::nullopt;
@@ -350,14 +292,6 @@ std::optional<bool> FileHandle::LiesInsidePlace(const std::string& folderPlace) 
     const auto file = PlaceOf(HandleOf(descriptor_));
     if (!file) return std::nullopt;
     return file->starts_with(folderPlace);
-}
-
-std::optional<bool> FileHandle::LiesInside(const Text& folder) const {
-    const auto nativeFolder = NativePath(folder);
-    if (!nativeFolder || descriptor_ < 0) return std::nullopt;
-    const auto root = FolderPlace(*nativeFolder);
-    if (!root) return std::nullopt;
-    return LiesInsidePlace(*root);
 }
 
 bool FileHandle::LockExclusive() {
