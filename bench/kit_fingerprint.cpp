@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "package/random_source.h"
-#include "package/submission_package.h"
-#include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "submission/submission_package.h"
+#include "zip/random_source.h"
+#include "zip/zip_writer.h"
 
 int main(int argc, char** argv) {
     using namespace teishutsu;
