@@ -63,7 +63,8 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
                                               *services.clock, HeldForTests(progress));
             },
             std::move(*progressWindow));
-        return ReportSubmissionResult(result, *services.messages, MessageOwner(owner));
+        return ReportSubmissionResult(result, *services.messages,
+                                      SubmissionMessageOwner{MessageOwner(owner)});
     };
     flow.runCompletion = [services, windows = &answers.windows](QWidget* owner,
                                                                 const Text& fileName) {

@@ -580,17 +580,17 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
 }
 
 Text ReportSubmissionResult(const SubmissionResult& result, MessagePresenter& presenter,
-                            void* owner) {
+                            SubmissionMessageOwner owner) {
     if (!result.succeeded()) {
-        ShowCodedMessage(presenter, owner, messages::CompressionError(), result.errorText,
+        ShowCodedMessage(presenter, owner.window, messages::CompressionError(), result.errorText,
                          result.errorDisplayText);
     }
     return result.fileName;
 }
 
 Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
-                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
-                         const Clock& clock) {
+                         const Text& examineeNumber, MessagePresenter& presenter,
+                         SubmissionMessageOwner owner, const Clock& clock) {
     return ReportSubmissionResult(
         AssembleSubmissionFile(writer, folder, venueCode, examineeNumber, clock), presenter, owner);
 }

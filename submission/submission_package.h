@@ -66,15 +66,23 @@ SubmissionResult AssembleSubmissionFile(ZipWriter& writer, const ProgramFolder& 
                                         const Clock& clock = SystemClock(),
                                         const SubmissionProgress& progress = {});
 
+// The window the message box of a failed build is shown over, handed on
+// to the presenter as its owner (the screens give their window through
+// MessageOwner); none by default. A type of its own, so that nothing else
+// passes for it.
+struct SubmissionMessageOwner {
+    void* window = nullptr;
+};
+
 // The file name of `result`; after a failure, first shows the coded message
 // "E11圧縮エラー" with the error text as its detail, and returns empty.
 Text ReportSubmissionResult(const SubmissionResult& result, MessagePresenter& presenter,
-                            void* owner);
+                            SubmissionMessageOwner owner);
 
 // AssembleSubmissionFile, and on failure the coded message "E11圧縮エラー" with
 // the error text as its detail. Returns the file name, or empty after a failure.
 Text BuildSubmissionFile(ZipWriter& writer, const ProgramFolder& folder, const Text& venueCode,
-                         const Text& examineeNumber, MessagePresenter& presenter, void* owner,
-                         const Clock& clock = SystemClock());
+                         const Text& examineeNumber, MessagePresenter& presenter,
+                         SubmissionMessageOwner owner, const Clock& clock = SystemClock());
 
 }  // namespace teishutsu

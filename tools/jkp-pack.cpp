@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         ZipWriter writer;
         StderrPresenter presenter;
         const Text fileName =
-            BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, nullptr);
+            BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, {});
         if (fileName.empty()) return 1;
         std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
         return std::fflush(stdout) == 0 ? 0 : 1;

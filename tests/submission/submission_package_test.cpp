@@ -393,7 +393,7 @@ TEST_F(PackageTest, TheRefusalShowsEachNameAsItIsOnDisk) {
     EXPECT_EQ(shown.find('?'), std::string::npos) << shown;
     // What the screen's box is given.
     ScriptedPresenter presenter;
-    ReportSubmissionResult(result, presenter, nullptr);
+    ReportSubmissionResult(result, presenter, {});
     ASSERT_EQ(presenter.shown.size(), 1U);
     EXPECT_EQ(presenter.shown[0].displayMessage.rfind("圧縮エラー\r\n\r\n", 0), 0U);
     EXPECT_NE(presenter.shown[0].displayMessage.find("・実技用/naïve.txt："), std::string::npos);
@@ -591,7 +591,7 @@ TEST(BuildSubmissionFile, AFailureIsShownAsTheCompressionErrorWithItsDetail) {
     ScriptedPresenter presenter;
     ZipWriter writer;
     int owner = 0;
-    EXPECT_EQ(BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, &owner), "");
+    EXPECT_EQ(BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, {&owner}), "");
     ASSERT_EQ(presenter.shown.size(), 1U);
     EXPECT_EQ(presenter.owners[0], &owner);
     const MessageBoxRequest& box = presenter.shown[0];
@@ -603,7 +603,7 @@ TEST(BuildSubmissionFile, AFailureIsShownAsTheCompressionErrorWithItsDetail) {
     // Logged on one line with its detail; a failure after the password was
     // read logs no password either.
     kit.WriteCp932("teishutsu.ini", "[Archive]\r\nPassword=" + kPassword + "\r\n");
-    EXPECT_EQ(BuildSubmissionFile(writer, kit.folder(), "12/45", "101", presenter, &owner), "");
+    EXPECT_EQ(BuildSubmissionFile(writer, kit.folder(), "12/45", "101", presenter, {&owner}), "");
     const std::string log = Utf8ForDisplay(ReadFile(kit.root() / "system" / "log.txt"));
     EXPECT_NE(log.find("\tTSMain：E11圧縮エラー：提出用ファイルのパスワードが設定されていません。"
                        "プログラムの設定ファイル teishutsu.ini の [Archive] に Password を設定"
@@ -615,7 +615,8 @@ TEST(BuildSubmissionFile, AFailureIsShownAsTheCompressionErrorWithItsDetail) {
         << log;
     EXPECT_EQ(log.find(kPassword), std::string::npos);
 
-    const Text name = BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, &owner);
+    const Text name =
+        BuildSubmissionFile(writer, kit.folder(), "12345", "101", presenter, {&owner});
     EXPECT_EQ(name, Sjis("12345_______101［］(1).jkp"));
     EXPECT_EQ(presenter.shown.size(), 2U);
 }
