@@ -21,382 +21,14 @@
 #include "base/thread_count.h"
 #include "common/error.h"
 #include "platform/file_handle.h"
-#include "readback/whole_inflater.h"
+#include "readback/data_chunks.h"
+#include "readback/entry_check.h"
+#include "readback/read_back_common.h"
 #include "readback/zip_decryption.h"
 
 namespace teishutsu {
+namespace readback {
 namespace {
-
-// Record layouts of the ZIP application note, section 4.3.
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
-constexpr std::uint32_t kCentralRecordSignature = 0x02014B50;
-constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
-constexpr std::size_t kLocalHeaderBytes = 30;
-constexpr std::size_t kCentralRecordBytes = 46;
-constexpr std::size_t kEndRecordBytes = 22;
-constexpr std::size_t kMaxCommentBytes = 0xFFFF;
-constexpr std::size_t kEncryptionHeaderBytes = 12;
-
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
-// Strong encryption and the masked central directory: what this reader (and
-// the receiving side) cannot open.
-constexpr std::uint16_t kFlagsNotReadable = 0x0040 | 0x2000;
-
-constexpr std::uint16_t kMethodStored = 0;
-constexpr std::uint16_t kMethodDeflated = 8;
-
-constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
-// An entry with more data than this is read and decrypted on a thread of its
-// own, up to this many chunks ahead of its inflation.
-constexpr std::uint64_t kReadAheadAboveBytes = std::uint64_t{1} << 20;
-constexpr std::size_t kChunksAhead = 8;
-// Smaller entries are read a window of several at a time. Each reading
-// thread holds one window: eight of them stay well within the memory the
-// package step may take, and one holds about a hundred typical answer files.
-constexpr std::size_t kWindowSpanBytes = std::size_t{128} * 1024;
-// A data descriptor without its signature is read as 16 bytes all the same.
-constexpr std::size_t kDescriptorReadBytes = 16;
-constexpr std::size_t kWindowBytes = kWindowSpanBytes + kDescriptorReadBytes;
-// Larger entries are read by a thread up to this many at once, a chunk of
-// each in turn, their chunks decrypted together (the practical folder's
-// decryption in half the CPU at the same wall time). Each holds a chunk and
-// an inflate state. An entry that is the only large one is read alone, with
-// its own reading thread when it is larger than kReadAheadAboveBytes.
-constexpr std::size_t kAloneLanes = 4;
-// An entry held whole in a window is decoded in one call into a buffer of
-// its stated size when that is at most this: eight reading threads then
-// hold at most 4 MiB for it, and only when entries that large are met. The
-// few that decode to more (a window's 128 KiB of Deflate can hold a
-// thousand times that) go to zlib's streaming inflate.
-constexpr std::size_t kWholeOutputBytes = std::size_t{512} * 1024;
-
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-[[noreturn]] void Fail(std::string_view storedName, const char* utf8What) {
-    Text text = Sjis("作成した提出用ファイルを読み直して確かめられませんでした");
-    if (!storedName.empty()) text += Sjis("（") + Text(storedName) + Sjis("）");
-    throw Error(text + Sjis("：") + Sjis(utf8What));
-}
-
-// What is wrong with an entry's data, whichever inflate found it.
-constexpr const char* kNotInflatedToItsEnd = "圧縮データを最後まで展開できません。";
-constexpr const char* kDecodedSizeDiffers = "展開した大きさが合いません。";
-constexpr const char* kCrcDiffers = "CRC-32 が合いません。";
-
-// An entry's data, read from the file and decrypted, one chunk at a time.
-//
-// Decryption is a chain through every byte (each key depends on the byte
-// before), and so is inflation: for a large entry each would take seconds
-// on its own. So a large entry's chunks are read and decrypted on a thread
-// of their own, a few chunks ahead, while the caller inflates and checks
-// the ones before: the entry then takes about as long as the slower chain.
-// An error of the reading thread reaches the caller after the chunks read
-// before it, as it would without the thread.
-class DataChunks {
-  public:
-    using ReadAt = std::function<void(std::uint64_t offset, std::uint8_t* buffer, std::size_t)>;
-
-    DataChunks(const ReadAt& read, std::uint64_t offset, std::uint64_t sizeBytes,
-               ZipDecipher* decipher)
-        : read_(read),
-          offset_(offset),
-          sizeBytes_(sizeBytes),
-          chunkCount_((sizeBytes + kChunkBytes - 1) / kChunkBytes),
-          decipher_(decipher),
-          chunks_(sizeBytes > kReadAheadAboveBytes ? kChunksAhead : 1) {
-        if (chunks_.size() > 1) reader_ = std::thread([this] { ReadAhead(); });
-    }
-
-    ~DataChunks() {
-        if (!reader_.joinable()) return;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        reader_.join();
-    }
-
-    DataChunks(const DataChunks&) = delete;
-    DataChunks& operator=(const DataChunks&) = delete;
-
-    // The next chunk; empty once every chunk was handed out. Valid until
-    // the next call.
-    std::span<std::uint8_t> Next() {
-        if (handedOut_ == chunkCount_) return {};
-        if (!reader_.joinable()) {
-            std::vector<std::uint8_t>& chunk = chunks_[0];
-            Fill(handedOut_, chunk);
-            ++handedOut_;
-            return chunk;
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        freed_ = handedOut_;  // the caller is done with the chunk it holds
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return filled_ > handedOut_ || error_; });
-        if (filled_ == handedOut_) std::rethrow_exception(error_);
-        return chunks_[handedOut_++ % chunks_.size()];
-    }
-
-    bool AllHandedOut() const { return handedOut_ == chunkCount_; }
-
-  private:
-    void Fill(std::uint64_t index, std::vector<std::uint8_t>& chunk) {
-        const std::uint64_t start = index * kChunkBytes;
-        const auto sizeBytes =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, sizeBytes_ - start));
-        chunk.resize(sizeBytes);
-        read_(offset_ + start, chunk.data(), sizeBytes);
-        if (decipher_ != nullptr) decipher_->Decrypt(chunk.data(), sizeBytes);
-    }
-
-    void ReadAhead() {
-        try {
-            for (std::uint64_t index = 0; index < chunkCount_; ++index) {
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    changed_.wait(lock,
-                                  [&] { return stopping_ || index < freed_ + chunks_.size(); });
-                    if (stopping_) return;
-                }
-                Fill(index, chunks_[index % chunks_.size()]);
-                {
-                    const std::lock_guard<std::mutex> lock(mutex_);
-                    filled_ = index + 1;
-                }
-                changed_.notify_all();
-            }
-        } catch (...) {
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                error_ = std::current_exception();
-            }
-            changed_.notify_all();
-        }
-    }
-
-    const ReadAt& read_;
-    const std::uint64_t offset_;
-    const std::uint64_t sizeBytes_;
-    const std::uint64_t chunkCount_;
-    ZipDecipher* const decipher_;
-    std::vector<std::vector<std::uint8_t>> chunks_;
-    std::uint64_t handedOut_ = 0;  // the caller's
-
-    std::thread reader_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::uint64_t filled_ = 0;  // under mutex_, as the two below
-    std::uint64_t freed_ = 0;
-    bool stopping_ = false;
-    std::exception_ptr error_;
-};
-
-struct CentralRecord {
-    std::uint16_t versionNeeded = 0;
-    std::uint16_t flags = 0;
-    std::uint16_t method = 0;
-    std::uint16_t dosTime = 0;
-    std::uint16_t dosDate = 0;
-    std::uint32_t crc32 = 0;
-    std::uint32_t compressedSizeBytes = 0;
-    std::uint32_t uncompressedSizeBytes = 0;
-    std::uint32_t localHeaderOffset = 0;
-    // The name stays in the directory as read: tens of thousands of entries
-    // would otherwise each hold a copy of their own.
-    std::uint32_t nameAt = 0;
-    std::uint16_t nameBytes = 0;
-};
-
-// A stretch of the archive read with one call. The entries that lie in it
-// are checked and decoded from memory, and their decryption is done for all
-// of them together: ten thousand small entries would otherwise cost five
-// reads each and a decryption chain each that leaves the core mostly idle.
-struct Window {
-    std::uint64_t offset = 0;
-    std::size_t sizeBytes = 0;
-    std::uint8_t* bytes = nullptr;
-
-    bool Holds(std::uint64_t at, std::uint64_t size) const {
-        return bytes != nullptr && at >= offset && size <= sizeBytes &&
-               at - offset <= sizeBytes - size;
-    }
-    std::uint8_t* At(std::uint64_t at) const { return bytes + (at - offset); }
-};
-
-// Consecutive entries read through one window.
-struct Batch {
-    std::size_t first = 0;
-    std::size_t count = 0;
-    std::uint64_t windowOffset = 0;
-    std::size_t windowBytes = 0;
-};
-
-// Where an entry's data was found, once its local header passed.
-struct Located {
-    std::uint64_t dataOffset = 0;  // of the encryption header, if any
-    // The data (encryption header included) lies in the batch's window and
-    // within the entry's own stretch, and was decrypted there in place.
-    bool inWindow = false;
-};
-
-// What one reading thread keeps from one entry to the next.
-class Workspace {
-  public:
-    Workspace() = default;
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
-    ~Workspace() {
-        for (std::size_t lane = 0; lane < kAloneLanes; ++lane) {
-            if (inflating_[lane]) inflateEnd(&streams_[lane]);
-        }
-    }
-
-    // zlib's inflate of lane `lane`, set for a new raw Deflate stream.
-    z_stream& Inflater(std::size_t lane, std::string_view name) {
-        z_stream& stream = streams_[lane];
-        if (!inflating_[lane]) {
-            stream = {};
-            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) Fail(name, "zlib を初期化できません。");
-            inflating_[lane] = true;
-        } else if (inflateReset(&stream) != Z_OK) {
-            Fail(name, "zlib を初期化できません。");
-        }
-        return stream;
-    }
-
-    // libdeflate's inflate of whole entries.
-    WholeInflater& Whole() {
-        if (!whole_) whole_ = std::make_unique<WholeInflater>(kWholeOutputBytes);
-        return *whole_;
-    }
-
-    std::span<std::uint8_t> Output() { return Buffer(out_, kChunkBytes); }
-    std::span<std::uint8_t> WindowBuffer() { return Buffer(window_, kWindowBytes); }
-    std::span<std::uint8_t> Chunk(std::size_t lane) { return Buffer(chunks_[lane], kChunkBytes); }
-
-    std::vector<Located> located;
-    std::vector<ZipDecipher> deciphers;
-    std::vector<DecryptRun> runs;
-
-  private:
-    // Allocated once and never cleared: every byte is written before it is read.
-    static std::span<std::uint8_t> Buffer(std::unique_ptr<std::uint8_t[]>& buffer,
-                                          std::size_t sizeBytes) {
-        if (!buffer) buffer = std::make_unique_for_overwrite<std::uint8_t[]>(sizeBytes);
-        return {buffer.get(), sizeBytes};
-    }
-
-    std::array<z_stream, kAloneLanes> streams_{};
-    std::array<bool, kAloneLanes> inflating_{};
-    std::unique_ptr<WholeInflater> whole_;
-    std::unique_ptr<std::uint8_t[]> out_;
-    std::unique_ptr<std::uint8_t[]> window_;
-    std::array<std::unique_ptr<std::uint8_t[]>, kAloneLanes> chunks_;
-};
-
-// The decoding of one entry's decrypted data, fed a chunk at a time: its
-// inflation by zlib's streaming inflate (none when stored), then its size
-// and CRC-32 against the record's.
-class DataCheck {
-  public:
-    DataCheck(const CentralRecord& record, std::string_view name, Workspace& space,
-              std::size_t lane, const DecodedBytesHandler& decoded)
-        : record_(record),
-          name_(name),
-          out_(space.Output()),
-          decoded_(decoded),
-          stream_(record.method == kMethodDeflated ? &space.Inflater(lane, name) : nullptr) {}
-
-    // Takes the next chunk, `last` when no more follow, and then checks the
-    // whole. Raises an Error as soon as the data is known to be wrong.
-    void Feed(std::span<std::uint8_t> chunk, bool last) {
-        if (stream_ == nullptr) {
-            Count(chunk.data(), chunk.size());
-        } else {
-            Inflate(chunk);
-            // Data left after the end of the stream, or a stream that needs more.
-            if (ended_ ? !last : last) Fail(name_, kNotInflatedToItsEnd);
-        }
-        if (!last) return;
-        if (outBytes_ != record_.uncompressedSizeBytes) Fail(name_, kDecodedSizeDiffers);
-        if (crc_ != record_.crc32) Fail(name_, kCrcDiffers);
-    }
-
-  private:
-    void Count(const std::uint8_t* bytes, std::size_t sizeBytes) {
-        crc_ = ReadBackCrc32(crc_, {bytes, sizeBytes});
-        outBytes_ += sizeBytes;
-        if (decoded_ && sizeBytes > 0) decoded_(sizeBytes);
-    }
-
-    void Inflate(std::span<std::uint8_t> chunk) {
-        stream_->next_in = chunk.data();
-        stream_->avail_in = static_cast<uInt>(chunk.size());
-        for (;;) {
-            stream_->next_out = out_.data();
-            stream_->avail_out = static_cast<uInt>(out_.size());
-            const int status = inflate(stream_, Z_NO_FLUSH);
-            Count(out_.data(), out_.size() - stream_->avail_out);
-            if (status == Z_STREAM_END) {
-                ended_ = true;
-                if (stream_->avail_in != 0) Fail(name_, kNotInflatedToItsEnd);
-                return;
-            }
-            // Z_BUF_ERROR: no progress is possible without more input.
-            if (status == Z_BUF_ERROR) return;
-            if (status != Z_OK) Fail(name_, kNotInflatedToItsEnd);
-            if (stream_->avail_in == 0 && stream_->avail_out != 0) return;
-        }
-    }
-
-    const CentralRecord& record_;
-    const std::string_view name_;
-    const std::span<std::uint8_t> out_;
-    const DecodedBytesHandler& decoded_;
-    z_stream* const stream_;
-    std::uint32_t crc_ = 0;
-    std::uint64_t outBytes_ = 0;
-    bool ended_ = false;
-};
-
-// The same for an entry's data held whole in memory, decrypted: stored data
-// is only counted; deflated data is inflated by libdeflate in one call, or,
-// when it says it decodes to more than a whole-entry buffer holds, fed to
-// zlib's inflate in one piece.
-void CheckWhole(const CentralRecord& record, std::string_view name, std::span<std::uint8_t> bytes,
-                Workspace& space, const DecodedBytesHandler& decoded) {
-    if (record.method == kMethodDeflated && record.uncompressedSizeBytes > kWholeOutputBytes) {
-        DataCheck(record, name, space, 0, decoded).Feed(bytes, true);
-        return;
-    }
-    std::span<const std::uint8_t> out = bytes;
-    if (record.method == kMethodDeflated) {
-        WholeInflater& inflater = space.Whole();
-        switch (inflater.Inflate(bytes, record.uncompressedSizeBytes)) {
-            case WholeInflater::Outcome::kInflated:
-                break;
-            case WholeInflater::Outcome::kBadData:
-            case WholeInflater::Outcome::kInputLeft:
-                Fail(name, kNotInflatedToItsEnd);
-            case WholeInflater::Outcome::kOutputSizeDiffers:
-                Fail(name, kDecodedSizeDiffers);
-        }
-        out = inflater.Output();
-    }
-    if (decoded && !out.empty()) decoded(out.size());
-    if (out.size() != record.uncompressedSizeBytes) Fail(name, kDecodedSizeDiffers);
-    if (ReadBackCrc32(0, out) != record.crc32) Fail(name, kCrcDiffers);
-}
 
 class ArchiveReader {
   public:
@@ -974,10 +606,11 @@ class ArchiveReader {
 };
 
 }  // namespace
+}  // namespace readback
 
 std::vector<ReadBackEntry> ReadBackArchive(FileHandle& archive, const Text& password,
                                            const DecodedBytesHandler& decoded) {
-    return ArchiveReader(archive, password, decoded).ReadAll();
+    return readback::ArchiveReader(archive, password, decoded).ReadAll();
 }
 
 namespace {
@@ -1026,8 +659,8 @@ void VerifyArchive(FileHandle& archive, const Text& password, const ExpectedEntr
     // beside the ones expected.
     std::optional<Mismatch> mismatch;
     std::size_t count = 0;
-    ArchiveReader(archive, password, decoded)
-        .ReadEach([&](std::size_t i, const CentralRecord& entry, std::string_view name) {
+    readback::ArchiveReader(archive, password, decoded)
+        .ReadEach([&](std::size_t i, const readback::CentralRecord& entry, std::string_view name) {
             count = i + 1;
             if (mismatch || i >= expected.size()) return;
             const std::string_view wanted = expected.StoredName(i);
@@ -1036,12 +669,12 @@ void VerifyArchive(FileHandle& archive, const Text& password, const ExpectedEntr
             } else if (entry.crc32 != expected.Crc32(i) ||
                        entry.uncompressedSizeBytes != expected.UncompressedSizeBytes(i)) {
                 mismatch = Mismatch{Text(name), "CRC-32 または大きさが書き込んだ値と違います。"};
-            } else if (!password.empty() && (entry.flags & kFlagEncrypted) == 0) {
+            } else if (!password.empty() && (entry.flags & readback::kFlagEncrypted) == 0) {
                 mismatch = Mismatch{Text(name), "暗号化されていません。"};
             }
         });
-    if (count != expected.size()) Fail({}, "項目の数が書き込んだ数と違います。");
-    if (mismatch) Fail(mismatch->storedName, mismatch->utf8What);
+    if (count != expected.size()) readback::Fail({}, "項目の数が書き込んだ数と違います。");
+    if (mismatch) readback::Fail(mismatch->storedName, mismatch->utf8What);
 }
 
 }  // namespace teishutsu
