@@ -52,6 +52,7 @@
 #include "platform/file_system.h"
 #include "platform/kit_file.h"
 #include "readback/submission_verify.h"
+#include "submission/build_progress_counter.h"
 #include "submission/submission_name.h"
 #include "submission/submission_plan.h"
 #include "zip/zip_names.h"
@@ -104,114 +105,7 @@ Text ReasonFor(const ItemFailureRecord& record) {
     return record.reason;
 }
 
-// The work of a build, for SubmissionProgress, in four parts budgeted from
-// the planned files' size alone, so that the total is known before the
-// first byte is written:
-//
-//  - the first reading, compressing and encrypting of every source;
-//  - settling its stored form: nothing more when the deflated form is kept,
-//    a second reading from the disk when a file that does not compress
-//    (pictures, PDFs, office files) is stored. The budget assumes every
-//    file might be, and a file that deflates settles its share at once;
-//  - the sync, by the archive's bytes, at most the planned size (and some
-//    headers) since a file never grows by more than storing it;
-//  - the read-back, by the bytes decoded.
-//
-// Each part counts its bytes up to its budget (a file that grew since the
-// plan, or was read again because it changed, cannot take the bar past the
-// part) and, once it is over, the rest of its budget at once (a file that
-// failed, the archive smaller than its sources). The whole total is
-// reported only once the file has its final name.
-//
-// The weights are each part's cost per byte, taken from whole builds
-// (bench/build_progress_curve.cpp, release build, 15 cores, page cache warm):
-// 1.4 GB of random bytes (photo-like answers) spent 11.9 s reading and
-// compressing, of which storing again took some 4% of the threads' time,
-// 0.27 s syncing and 0.7 s reading back; 300 MB of table text 3.05 s, 0.01 s
-// and 0.25 s. That gives 100 : 4 : 2 : 6 to 8. The sync's figure is that of
-// this machine's virtual disk; a field report had 1.5 GB take about as long
-// to sync and read back as to write, on a real disk. The sync is weighed as
-// a disk writing some four times as fast as the compression reads (an SSD):
-// on a fast disk that part of the bar passes quickly, on a slow stick it
-// moves slowly, piece by piece, but it moves.
-class ProgressCounter {
-  public:
-    enum Part { kFirstReading, kSettling, kSync, kReadBack, kPartCount };
-
-    explicit ProgressCounter(const SubmissionProgress& report) : report_(report) {}
-
-    void Plan(std::uint64_t filesBytes) {
-        for (std::size_t part = 0; part < kPartCount; ++part) {
-            budgetBytes_[part] = filesBytes;
-            doneBytes_[part] = 0;
-        }
-        Report();
-    }
-    void Add(Part part, std::uint64_t bytes) {
-        doneBytes_[part] = std::min(budgetBytes_[part], doneBytes_[part] + bytes);
-        Report();
-    }
-    // Everything up to and including `part` is done.
-    void CompleteUpTo(Part part) {
-        for (std::size_t earlier = 0; earlier <= static_cast<std::size_t>(part); ++earlier) {
-            doneBytes_[earlier] = budgetBytes_[earlier];
-        }
-        Report();
-    }
-    // The file has its final name: the only report of the whole total.
-    void Finish() {
-        CompleteUpTo(kReadBack);
-        finished_ = true;
-        Report();
-    }
-    void Enter(BuildPhase phase) {
-        phase_ = phase;
-        Report();
-    }
-    bool wanted() const { return static_cast<bool>(report_); }
-
-    // The writer's report of its work, counted into the parts above.
-    void CountSaveWork(SaveWork work, std::uint64_t bytes) {
-        switch (work) {
-            case SaveWork::kRead:
-                Add(kFirstReading, bytes);
-                return;
-            case SaveWork::kSettled:
-                Add(kSettling, bytes);
-                return;
-            case SaveWork::kSyncing:
-                phase_ = BuildPhase::kWriting;
-                CompleteUpTo(kSettling);
-                return;
-            case SaveWork::kSynced:
-                Add(kSync, bytes);
-                return;
-        }
-    }
-
-  private:
-    static constexpr std::array<std::uint64_t, kPartCount> kWeights = {100, 5, 25, 8};
-
-    void Report() const {
-        if (!report_) return;
-        std::uint64_t done = 0;
-        std::uint64_t total = 0;
-        for (std::size_t part = 0; part < kPartCount; ++part) {
-            done += kWeights[part] * doneBytes_[part];
-            total += kWeights[part] * budgetBytes_[part];
-        }
-        // The last unit stands for the hand-over (the final name and the
-        // flushes after it), which has no bytes of its own.
-        if (!finished_ && done == total && total > 0) --done;
-        report_(phase_, done, total);
-    }
-
-    const SubmissionProgress& report_;
-    BuildPhase phase_ = BuildPhase::kCompressing;
-    bool finished_ = false;
-    std::array<std::uint64_t, kPartCount> budgetBytes_{};
-    std::array<std::uint64_t, kPartCount> doneBytes_{};
-};
+using submission::ProgressCounter;
 
 class SubmissionBuild {
   public:
@@ -221,21 +115,12 @@ class SubmissionBuild {
 
     Text Run(const Text& venueCode, const Text& examineeNumber) {
         const FileLock lock = AcquireBuildLock();
-        const PartCount setting = ReadPartCountSetting(ini_);
-        if (setting.capped()) {
-            AppendLog(folder_, log_lines::TSMainPartCountCapped(setting.written, setting.parts), {},
-                      "log.txt", clock_);
-        }
-        const std::int32_t partCount = setting.parts;
-
-        const ArchivePasswordSetting passwordSetting = ReadArchivePassword(folder_);
-        if (!passwordSetting.password) throw Error(passwordSetting.problem);
-        const Text& password = *passwordSetting.password;
-        writer_.SetPassword(password);
+        const std::int32_t partCount = ReadPartCount();
+        const Text password = TakePassword();
 
         const Text temporary = folder_.Join(kTemporaryArchive);
         const Text key = SubmissionKey(ini_, partCount);
-        ChosenName chosen = ChooseSubmissionFileName(ini_, venueCode, examineeNumber, key);
+        const ChosenName chosen = ChooseSubmissionFileName(ini_, venueCode, examineeNumber, key);
 
         plan_ = SubmissionPlan::Make(folder_, ini_, partCount, {}, clock_);
         progress_.Plan(plan_->SizeBytes());
@@ -243,7 +128,33 @@ class SubmissionBuild {
 
         RemoveLeftover(temporary);
         const ExpectedEntries written = WriteArchive(temporary);
+        CheckAndSync(temporary, password, written);
+        const Text fileName = GiveFinalName(temporary, chosen, venueCode, examineeNumber, key);
+        progress_.Finish();
+        return fileName;
+    }
 
+    // The setting of 部数, its cap logged.
+    std::int32_t ReadPartCount() {
+        const PartCount setting = ReadPartCountSetting(ini_);
+        if (setting.capped()) {
+            AppendLog(folder_, log_lines::TSMainPartCountCapped(setting.written, setting.parts), {},
+                      "log.txt", clock_);
+        }
+        return setting.parts;
+    }
+
+    // The archive password of the program settings, set on the writer.
+    Text TakePassword() {
+        const ArchivePasswordSetting passwordSetting = ReadArchivePassword(folder_);
+        if (!passwordSetting.password) throw Error(passwordSetting.problem);
+        writer_.SetPassword(*passwordSetting.password);
+        return *passwordSetting.password;
+    }
+
+    // The archive written at `temporary` read back against what was written,
+    // then it and the log flushed to the disk.
+    void CheckAndSync(const Text& temporary, const Text& password, const ExpectedEntries& written) {
         FileHandle archive = OpenOwnArchive(temporary);
         progress_.CompleteUpTo(ProgressCounter::kSync);
         progress_.Enter(BuildPhase::kChecking);
@@ -256,7 +167,12 @@ class SubmissionBuild {
             throw Error(Sjis("提出用ファイルをディスクに書き込めません（") + temporary +
                         Sjis("）。") + SystemErrorText(errno));
         }
+    }
 
+    // The checked archive renamed from `temporary` to its final name, the
+    // one chosen or, when that is taken, the next free one; returns it.
+    Text GiveFinalName(const Text& temporary, ChosenName chosen, const Text& venueCode,
+                       const Text& examineeNumber, const Text& key) {
         // A name taken since it was chosen (another copy of the kit's
         // programs, a file restored by hand) moves the counter on rather
         // than replacing anything. The build lock is held, so a medium
@@ -291,7 +207,6 @@ class SubmissionBuild {
         // flushed leaves a complete file behind either way.
         SyncPath(folder_.path);
         SyncPath(folder_.Join("system\\"));
-        progress_.Finish();
         return chosen.fileName;
     }
 
