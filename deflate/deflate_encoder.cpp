@@ -52,21 +52,11 @@ using deflate::Match;
 using deflate::MatchFinder;
 using deflate::Token;
 
-constexpr std::size_t kMaxBlockTokens = 32768;
-constexpr std::size_t kBlockCheckTokens = 8192;
-constexpr std::uint64_t kTextCheckBytes = 1024;
-constexpr std::uint32_t kTooFarForShortMatch = 4096;
-
-// The doubled chain limit of text-like data counts candidates as a chain on
-// three bytes has them, where many agree on three bytes only. Every
-// candidate of our chain agrees on four, so fewer of them reach as far
-// back: on the text corpus, of the walks with the full doubled limit, 11%
-// have more than 36 four-byte candidates within the reach of 64 three-byte
-// ones, and 0.5% their longest match there beyond the 36th. Stopping at 36
-// costs 0.09% in size (still below zlib's level 6) and saves 9% of the
-// steps of the walks on text, which are most of its time. The quarter
-// after a good match shrinks alike (16 to 9).
-constexpr std::uint32_t kTextWalkSixteenths = 9;
+using deflate::kBlockCheckTokens;
+using deflate::kMaxBlockTokens;
+using deflate::kTextCheckBytes;
+using deflate::kTextWalkSixteenths;
+using deflate::kTooFarForShortMatch;
 
 // A stored block is chosen only when it is cheaper than a coded kind. Coded
 // with its own codes, a block of T <= 32768 tokens costs at most 14 + 19 x 3

@@ -5,8 +5,9 @@
 // back across every cut and the pieces join into one stream. Each piece
 // starts its blocks afresh, and the short searches on data without repeats;
 // the adjustment for text-like data is decided once, by the first piece, and
-// holds for the others, as it would in one stream. On text the cuts cost
-// 0.01% in size (bench_piece_cost).
+// holds for the others, as it would in one stream. What the cuts cost in
+// size, bench_piece_cost measures; the piece size is one of the encoder's
+// parameters (deflate_settings.h).
 //
 // The cuts never depend on the number of threads, and a piece's bytes depend
 // only on its own bytes, its history and the first piece's decision: the
@@ -20,14 +21,6 @@
 #include "deflate/deflate_encoder.h"
 
 namespace teishutsu {
-
-// The size of a piece. Each cut ends a block early and costs an empty
-// stored block of 5 bytes, some 0.01% on text at this size; smaller pieces
-// would cost more, larger ones more memory per thread.
-inline constexpr std::size_t kDeflatePieceBytes = std::size_t{512} * 1024;
-
-// Sources above this size are worth cutting; below it, one stream.
-inline constexpr std::uint64_t kPiecewiseDeflateAboveBytes = 4 * kDeflatePieceBytes;
 
 // Deflates the first `sizeBytes` bytes of `source` (fewer when it ends
 // before) in pieces of kDeflatePieceBytes with up to `threadCount` threads,
