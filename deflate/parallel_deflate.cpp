@@ -7,9 +7,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "base/work_threads.h"
 #include "deflate/deflate_tables.h"
 #include "deflate/memory_streams.h"
 
@@ -132,21 +132,21 @@ class PiecePipeline {
         : layout_(layout),
           settings_(settings),
           threadCount_(threadCount),
+          maxWorkers_(maxThreads),
           slots_(maxThreads + 1),
           slotOfPiece_(maxThreads + 1) {
-        workers_.reserve(maxThreads);
         AddWorker();
     }
 
     // Stops the workers after the piece each is deflating, whatever state
-    // the calling thread leaves the pipeline in.
+    // the calling thread leaves the pipeline in; workers_'s own destructor,
+    // the first of the members', joins them.
     ~PiecePipeline() {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         readyChanged_.notify_all();
-        for (std::thread& worker : workers_) worker.join();
     }
 
     PiecePipeline(const PiecePipeline&) = delete;
@@ -162,11 +162,11 @@ class PiecePipeline {
         laterText_ = SlotOf(0).result.textAdjustment;
         std::uint64_t read = 1;
         for (std::uint64_t written = 0; written < layout_.count; ++written) {
-            if (workers_.size() < workers_.capacity() && DeflateWorkspacesHeld() < threadCount_) {
+            if (workers_.Count() < maxWorkers_ && DeflateWorkspacesHeld() < threadCount_) {
                 AddWorker();
             }
             // A slot for each worker and one more, read while they deflate.
-            for (; read < layout_.count && read - written < workers_.size() + 1; ++read) {
+            for (; read < layout_.count && read - written < workers_.Count() + 1; ++read) {
                 ReadPiece(source, read, history);
             }
             Slot& slot = SlotOf(written);
@@ -204,8 +204,8 @@ class PiecePipeline {
 
     // A worker, with a slot more in use: one per worker and one being read.
     void AddWorker() {
-        for (std::size_t i = workers_.empty() ? 0 : workers_.size() + 1; i < workers_.size() + 2;
-             ++i) {
+        for (std::size_t i = workers_.Count() == 0 ? 0 : workers_.Count() + 1;
+             i < workers_.Count() + 2; ++i) {
             // Room for the most a piece may take, once: a buffer grown by
             // doubling on every worker would leave freed blocks in each
             // thread's heap, and more memory in use than the pieces need.
@@ -213,7 +213,7 @@ class PiecePipeline {
             slots_[i].output.reserve(kMaxPieceOutputBytes);
             freeSlots_.push_back(i);
         }
-        workers_.emplace_back([this] { Work(); });
+        workers_.Start([this] { Work(); });
     }
 
     void ReadPiece(ByteSource& source, std::uint64_t piece, History& history) {
@@ -270,12 +270,12 @@ class PiecePipeline {
     const PieceLayout layout_;
     const DeflateSettings settings_;
     const int threadCount_;
+    const std::size_t maxWorkers_;
     std::vector<Slot> slots_;
     // Touched by the calling thread only, but for the workers' reads of the
     // slot of a piece handed out under mutex_.
     std::vector<std::size_t> slotOfPiece_;
     std::vector<std::size_t> freeSlots_;
-    std::vector<std::thread> workers_;
 
     std::mutex mutex_;
     std::condition_variable readyChanged_;
@@ -285,6 +285,7 @@ class PiecePipeline {
     bool stopping_ = false;            // under mutex_
     // Set before any piece but the first is handed out.
     TextAdjustment laterText_ = TextAdjustment::kUndecided;
+    WorkThreads workers_;  // last: joined before the members they use go
 };
 
 // Held by the source that has threads of its own.

@@ -9,9 +9,9 @@
 #include <functional>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
+#include "base/work_threads.h"
 #include "readback/read_back_common.h"
 #include "readback/zip_decryption.h"
 
@@ -38,17 +38,18 @@ class DataChunks {
           chunkCount_((sizeBytes + kChunkBytes - 1) / kChunkBytes),
           decipher_(decipher),
           chunks_(sizeBytes > kReadAheadAboveBytes ? kChunksAhead : 1) {
-        if (chunks_.size() > 1) reader_ = std::thread([this] { ReadAhead(); });
+        if (chunks_.size() > 1) reader_.Start([this] { ReadAhead(); });
     }
 
+    // The reading thread is told to stop here and joined by reader_'s own
+    // destructor, which runs first of the members'.
     ~DataChunks() {
-        if (!reader_.joinable()) return;
+        if (reader_.Count() == 0) return;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             stopping_ = true;
         }
         changed_.notify_all();
-        reader_.join();
     }
 
     DataChunks(const DataChunks&) = delete;
@@ -58,7 +59,7 @@ class DataChunks {
     // the next call.
     std::span<std::uint8_t> Next() {
         if (handedOut_ == chunkCount_) return {};
-        if (!reader_.joinable()) {
+        if (reader_.Count() == 0) {
             std::vector<std::uint8_t>& chunk = chunks_[0];
             Fill(handedOut_, chunk);
             ++handedOut_;
@@ -117,13 +118,13 @@ class DataChunks {
     std::vector<std::vector<std::uint8_t>> chunks_;
     std::uint64_t handedOut_ = 0;  // the caller's
 
-    std::thread reader_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::uint64_t filled_ = 0;  // under mutex_, as the two below
     std::uint64_t freed_ = 0;
     bool stopping_ = false;
     std::exception_ptr error_;
+    WorkThreads reader_;  // last: joined before the members it uses go
 };
 
 }  // namespace teishutsu::readback

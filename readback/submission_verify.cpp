@@ -5,20 +5,16 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
-#include "base/thread_count.h"
+#include "base/work_threads.h"
 #include "common/error.h"
 #include "platform/file_handle.h"
 #include "readback/data_chunks.h"
@@ -63,11 +59,11 @@ class ArchiveReader {
         ends_.assign(records_.size(), 0);
         errors_.assign(records_.size(), nullptr);
         std::atomic<std::size_t> next{0};
-        std::atomic<std::uint64_t> unreportedBytes{0};
-        const std::size_t threads = std::min(static_cast<std::size_t>(DefaultThreadCount()),
+        ProgressTally unreportedBytes;
+        const std::size_t threads = std::min(static_cast<std::size_t>(ThreadCountSetting(0)),
                                              batches.size() + alone_.size());
         const DecodedBytesHandler countBytes = [&](std::uint64_t bytes) {
-            unreportedBytes.fetch_add(bytes, std::memory_order_relaxed);
+            unreportedBytes.Add(bytes);
         };
         const DecodedBytesHandler noCount;
         const DecodedBytesHandler& decoded = !decoded_     ? noCount
@@ -98,30 +94,17 @@ class ArchiveReader {
         if (threads <= 1) {
             work();
         } else {
-            std::mutex mutex;
-            std::condition_variable finished;
-            std::size_t running = threads;  // under mutex
-            std::vector<std::thread> pool;
-            for (std::size_t t = 0; t < threads; ++t) {
-                pool.emplace_back([&] {
-                    work();
-                    const std::lock_guard<std::mutex> lock(mutex);
-                    if (--running == 0) finished.notify_one();
-                });
-            }
-            // The progress handler hears from this thread only, every 20 ms
-            // and once the last thread is done (not a wait of up to 20 ms
-            // after it).
-            for (std::unique_lock<std::mutex> lock(mutex); !finished.wait_for(
-                     lock, std::chrono::milliseconds(20), [&] { return running == 0; });) {
-                lock.unlock();
-                const std::uint64_t bytes = unreportedBytes.exchange(0);
+            const auto report = [&] {
+                const std::uint64_t bytes = unreportedBytes.Take();
                 if (bytes > 0 && decoded_) decoded_(bytes);
-                lock.lock();
-            }
-            for (std::thread& thread : pool) thread.join();
-            const std::uint64_t bytes = unreportedBytes.exchange(0);
-            if (bytes > 0 && decoded_) decoded_(bytes);
+            };
+            WorkThreads pool;
+            for (std::size_t t = 0; t < threads; ++t) pool.Start(work);
+            // The progress handler hears from this thread only, while the
+            // threads work and once the last one is done (not a poll period
+            // after it).
+            pool.Wait(report);
+            report();
         }
 
         std::uint64_t previousEnd = 0;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <chrono>
 #include <cstring>
-#include <thread>
+
+#include "base/work_threads.h"
 
 namespace teishutsu::zip {
 
@@ -104,29 +104,17 @@ void OrderedEntryWriter::Run(std::size_t count, const Produce& produce, const Fi
 
     waiting_.clear();
     waiting_.resize(count);
-    workersLeft_ = threads;
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) pool.emplace_back([this] { Work(); });
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (workersLeft_ > 0) {
-            if (!idle) {
-                workEnded_.wait(lock, [&] { return workersLeft_ == 0; });
-                break;
-            }
-            workEnded_.wait_for(lock, std::chrono::milliseconds(20));
-            if (aborted_ || workersLeft_ == 0) continue;
-            lock.unlock();
-            try {
-                idle();
-            } catch (...) {
-                Fail(std::current_exception());
-            }
-            lock.lock();
+    WorkThreads pool;
+    for (std::size_t i = 0; i < threads; ++i) pool.Start([this] { Work(); });
+    const std::function<void()> idleUnlessAborted = [&] {
+        if (aborted_) return;
+        try {
+            idle();
+        } catch (...) {
+            Fail(std::current_exception());
         }
-    }
-    for (std::thread& thread : pool) thread.join();
+    };
+    pool.Wait(idle ? idleUnlessAborted : std::function<void()>());
     waiting_.clear();
     if (error_) std::rethrow_exception(error_);
 }
@@ -148,8 +136,6 @@ void OrderedEntryWriter::Work() {
             break;
         }
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (--workersLeft_ == 0) workEnded_.notify_all();
 }
 
 void OrderedEntryWriter::RunOne(std::size_t index) {
@@ -219,7 +205,6 @@ void OrderedEntryWriter::Fail(std::exception_ptr error) {
     if (!error_) error_ = std::move(error);
     aborted_ = true;
     turnChanged_.notify_all();
-    workEnded_.notify_all();
 }
 
 }  // namespace teishutsu::zip

@@ -106,10 +106,9 @@ class OrderedEntryWriter {
 
     std::mutex mutex_;
     // Entries that wait for their turn hear of every new head; the calling
-    // thread hears only of the end of the work (or an abort), so that the
+    // thread waits for the threads' end (base/work_threads.h), so that the
     // tens of thousands of small entries do not wake it one by one.
     std::condition_variable turnChanged_;
-    std::condition_variable workEnded_;
     std::size_t turnWaiters_ = 0;       // under mutex_
     std::size_t nextToTake_ = 0;        // under mutex_
     std::atomic<std::size_t> head_{0};  // first entry not written; set under mutex_
@@ -118,7 +117,6 @@ class OrderedEntryWriter {
     std::atomic<std::size_t> heldBytes_{0};
     std::atomic<bool> aborted_{false};
     std::exception_ptr error_;  // under mutex_
-    std::size_t workersLeft_ = 0;
 };
 
 }  // namespace teishutsu::zip

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/work_threads.h"
 #include "common/archive_limits.h"
 #include "common/error.h"
 #include "platform/cp932.h"
@@ -21,7 +22,6 @@
 #include "zip/archive_output.h"
 #include "zip/ordered_entry_writer.h"
 #include "zip/paged_buffer.h"
-#include "zip/zip_archive_parts.h"
 
 namespace teishutsu {
 namespace {
@@ -213,20 +213,19 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     std::mutex randomMutex;
 
     zip::OrderedWriteLimits limits;
-    limits.threadCount = zip::ThreadCount(settings_);
+    limits.threadCount = ThreadCountSetting(settings_.threadCount);
     const bool threaded = limits.threadCount > 1 && order.size() > 1;
     // With threads the progress handler hears from the calling thread only.
-    std::atomic<std::uint64_t> unreportedRead{0};
-    std::atomic<std::uint64_t> unreportedSettled{0};
+    ProgressTally unreportedRead;
+    ProgressTally unreportedSettled;
     const SaveProgressHandler countWork = [&](SaveWork work, std::uint64_t bytes) {
-        (work == SaveWork::kRead ? unreportedRead : unreportedSettled)
-            .fetch_add(bytes, std::memory_order_relaxed);
+        (work == SaveWork::kRead ? unreportedRead : unreportedSettled).Add(bytes);
     };
     const auto reportWork = [&] {
         if (!settings_.saveProgress) return;
         for (const auto& [work, count] : {std::pair{SaveWork::kRead, &unreportedRead},
                                           {SaveWork::kSettled, &unreportedSettled}}) {
-            const std::uint64_t bytes = count->exchange(0, std::memory_order_relaxed);
+            const std::uint64_t bytes = count->Take();
             if (bytes > 0) settings_.saveProgress(work, bytes);
         }
     };

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/work_threads.h"
 #include "common/error.h"
 #include "deflate/deflate_encoder.h"
 #include "deflate/memory_streams.h"
@@ -19,7 +20,6 @@
 #include "platform/file_system.h"
 #include "zip/ordered_entry_writer.h"
 #include "zip/zip_archive.h"
-#include "zip/zip_archive_parts.h"
 #include "zip/zip_encryption.h"
 
 namespace teishutsu {
@@ -296,7 +296,8 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         if (deflate) {
             const DeflateResult deflated =
                 sizeBytes > kPiecewiseDeflateAboveBytes
-                    ? DeflatePieces(input, sizeBytes, *sink, zip::ThreadCount(settings_))
+                    ? DeflatePieces(input, sizeBytes, *sink,
+                                    ThreadCountSetting(settings_.threadCount))
                     : DeflateStream(input, *sink);
             result.crc32 = deflated.crc32;
             result.inSizeBytes = deflated.inSizeBytes;
