@@ -17,6 +17,7 @@
 #include "readback/read_back_common.h"
 #include "readback/submission_verify.h"
 #include "readback/whole_inflater.h"
+#include "readback/zip_decryption.h"
 
 namespace teishutsu::readback {
 
