@@ -1,7 +1,7 @@
 // One entry's decrypted data decoded and checked: the inflate states a
 // reading thread keeps from entry to entry, the streaming check of data fed
 // a chunk at a time, and the check of data held whole. What is read, and on
-// which thread, is the reader's (submission_verify.cpp).
+// which thread, is the reader's (archive_reader.h).
 #pragma once
 
 #include <zlib.h>
