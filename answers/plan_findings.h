@@ -1,4 +1,4 @@
-// The package step's plan (package/submission_plan.h) as the proctor's
+// The package step's plan (submission/submission_plan.h) as the proctor's
 // check reports it: one エラー for each thing the build would refuse,
 // naming the file with what to do about its cause, then the archive's
 // limits.

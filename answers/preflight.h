@@ -42,7 +42,7 @@ struct PreflightServices {
     std::function<std::optional<long>(const std::string&)> instanceLockHolder;
     std::function<std::optional<std::uint64_t>(const Text&)> freeSpaceBytes;
     // The package step's own plan of the kit, every file opened for reading
-    // (package/submission_plan.h: CheckSubmissionPlan). Given by the caller,
+    // (submission/submission_plan.h: CheckSubmissionPlan). Given by the caller,
     // which links the package step; without it the plan is not checked.
     std::function<SubmissionPlanFindings(const ProgramFolder&)> submissionPlan = {};
 };

@@ -7,7 +7,7 @@
 // field, nothing changes.
 #pragma once
 
-#include "package/submission_package.h"
+#include "submission/submission_package.h"
 
 namespace teishutsu {
 

@@ -18,8 +18,6 @@
 #include "common/kit_folder.h"
 #include "common/kit_path.h"
 #include "common/messages.h"
-#include "package/submission_package.h"
-#include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/display_probe.h"
 #include "platform/file_system.h"
@@ -35,7 +33,9 @@
 #include "screens/startup_checks.h"
 #include "screens/tsif0050.h"
 #include "screens/tsmain_screen.h"
+#include "submission/submission_package.h"
 #include "teishutsu/version.h"
+#include "zip/zip_writer.h"
 
 namespace teishutsu {
 namespace {
@@ -63,7 +63,8 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
                                               *services.clock, HeldForTests(progress));
             },
             std::move(*progressWindow));
-        return ReportSubmissionResult(result, *services.messages, MessageOwner(owner));
+        return ReportSubmissionResult(result, *services.messages,
+                                      SubmissionMessageOwner{MessageOwner(owner)});
     };
     flow.runCompletion = [services, windows = &answers.windows](QWidget* owner,
                                                                 const Text& fileName) {

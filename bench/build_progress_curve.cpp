@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "package/submission_package.h"
-#include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "submission/submission_package.h"
+#include "zip/zip_writer.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #endif
 
 #include "bench/bench_timing.h"
-#include "package/deflate_encoder.h"
+#include "deflate/deflate_encoder.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench/bench_timing.h"
-#include "package/deflate_encoder.h"
+#include "deflate/deflate_encoder.h"
 
 namespace {
 

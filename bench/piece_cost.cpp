@@ -1,5 +1,5 @@
 // What cutting one large file into pieces costs and buys: its raw Deflate
-// as one stream and in pieces (package/parallel_deflate.h) with 1 to N
+// as one stream and in pieces (deflate/parallel_deflate.h) with 1 to N
 // threads, the size and wall time of each, and a check that every piece
 // stream is the same whatever the threads and inflates with zlib to the
 // file. The file is read into memory first.
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "package/memory_streams.h"
-#include "package/parallel_deflate.h"
+#include "deflate/memory_streams.h"
+#include "deflate/parallel_deflate.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The read-back check alone (package/submission_verify.h) on a finished
+// The read-back check alone (readback/submission_verify.h) on a finished
 // archive: ReadBackArchive run ROUNDS times, each round's wall time and the
 // process's CPU time (user + system, the check's threads included), and the
 // medians. Compare builds by running them in turn on the same archive.
@@ -13,9 +13,9 @@
 
 #include "bench/bench_timing.h"
 #include "common/error.h"
-#include "package/submission_verify.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "readback/submission_verify.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The read-back check's decryption loop alone (package/zip_decryption.h):
+// The read-back check's decryption loop alone (readback/zip_decryption.h):
 // streams of one size decrypted one after another, and the same streams
 // decrypted together, in time per byte and in CPU cycles per byte (the
 // time-stamp counter's, on x86-64). The runs are repeated and the fastest
@@ -16,7 +16,7 @@
 #include <x86intrin.h>
 #endif
 
-#include "package/zip_decryption.h"
+#include "readback/zip_decryption.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "common/error.h"
-#include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "zip/zip_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -31,7 +31,7 @@ inline bool IsTooLargeToArchive(std::uint64_t fileSizeBytes) {
 }
 
 // A file of the practical folder that goes into the archive as the package
-// step collects it (package/practical_files.h): a file, not hidden.
+// step collects it (submission/practical_files.h): a file, not hidden.
 bool IsArchivedPracticalItem(const TreeItem& item);
 
 // The kit as the package step would archive it, measured without writing

@@ -44,6 +44,11 @@ struct TreeItem {
     int systemError = 0;  // errno, where the system said why
 };
 
+// What the examinee is to do about an item that is not kFile, in CP932, for
+// the survey's line and the package step's refusal: the rename state for
+// names the kit cannot hold, and so on.
+Text ProblemText(TreeItemState state);
+
 // Every file below `nativeRoot` and every item that stands in for what
 // cannot be listed or stored, in the order the file system lists them, the
 // items of a sub-folder at the place where it was met. Hidden files and
@@ -56,11 +61,6 @@ struct TreeItem {
 // and a decomposed spelling) are both kSameKitName. A root that does not
 // exist gives nothing; one that cannot be listed gives one item with an
 // empty relative path.
-// What the examinee is to do about an item that is not kFile, in CP932, for
-// the survey's line and the package step's refusal: the rename state for
-// names the kit cannot hold, and so on.
-Text ProblemText(TreeItemState state);
-
 std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
                                    const std::string& nativeBoundary);
 

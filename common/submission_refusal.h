@@ -1,5 +1,5 @@
 // What stops the package step before it writes anything, each naming what
-// it is about. The package step's plan (package/submission_plan.h) makes
+// it is about. The package step's plan (submission/submission_plan.h) makes
 // them; the build refuses with the first, and the proctor's check lists
 // every one, so that whatever the build would refuse is said before the
 // exam.

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "package/deflate_encoder.h"
+#include "deflate/deflate_encoder.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "common/error.h"
-#include "package/submission_verify.h"
 #include "platform/file_system.h"
+#include "readback/submission_verify.h"
 
 namespace {
 

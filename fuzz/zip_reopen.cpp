@@ -12,9 +12,9 @@
 #include <string>
 
 #include "common/error.h"
-#include "package/random_source.h"
-#include "package/zip_writer.h"
 #include "platform/file_system.h"
+#include "zip/random_source.h"
+#include "zip/zip_writer.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include "package/submission_package.h"
 #include "screens/kit_screen.h"
 #include "screens/screen_services.h"
+#include "submission/submission_package.h"
 
 class QLabel;
 class QFrame;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "package/deflate_encoder.h"
+#include "deflate/deflate_encoder.h"
 #include "platform/command_line.h"
 #include "platform/process_setup.h"
 #include "platform/stdio_file.h"

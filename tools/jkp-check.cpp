@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "answers/preflight.h"
-#include "package/submission_plan.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 #include "platform/kit_file.h"
+#include "submission/submission_plan.h"
 #include "tools/tool_cli.h"
 
 namespace teishutsu {

@@ -16,12 +16,12 @@
 #include "common/app_log.h"
 #include "common/coded_message.h"
 #include "common/messages.h"
-#include "package/submission_package.h"
-#include "package/zip_writer.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 #include "platform/process_setup.h"
+#include "submission/submission_package.h"
 #include "tools/tool_cli.h"
+#include "zip/zip_writer.h"
 
 namespace teishutsu {
 namespace {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         ZipWriter writer;
         StderrPresenter presenter;
         const Text fileName =
-            BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, nullptr);
+            BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, {});
         if (fileName.empty()) return 1;
         std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "answers/survey_kit.h"
-#include "package/zip_test_support.h"
 #include "platform/cp932.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu {
 namespace {

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "package/zip_test_support.h"
 #include "platform/cp932.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu {
 namespace {

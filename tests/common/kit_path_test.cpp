@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "package/zip_test_support.h"
 #include "platform/file_system.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu {
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "package/zip_test_support.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu {
 namespace {

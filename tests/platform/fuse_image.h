@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "package/zip_test_support.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu::testing {
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "package/zip_test_support.h"
 #include "platform/file_system.h"
 #include "platform/fuse_image.h"
 #include "platform/refused_syscall.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu {
 namespace {

@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include "package/zip_test_support.h"
 #include "platform/fuse_image.h"
 #include "platform/refused_syscall.h"
 #include "tools/tool_output.h"
 #include "tools/tool_process.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu {
 namespace {

@@ -24,10 +24,10 @@
 
 #include <gtest/gtest.h>
 
-#include "package/zip_test_support.h"
 #include "platform/holding_child.h"
 #include "platform/text.h"
 #include "tools/tool_output.h"
+#include "zip/zip_test_support.h"
 
 namespace teishutsu {
 namespace {
@@ -170,7 +170,7 @@ class JkpPackTest : public ::testing::Test {
         const fs::path file = Kit() / run.out.substr(0, run.out.size() - 1);
         EXPECT_TRUE(fs::is_regular_file(file));
         const auto python =
-            Shell("python3 " + Quote(TEISHUTSU_SOURCE_DIR "/tests/package/zip_check.py") + " " +
+            Shell("python3 " + Quote(TEISHUTSU_SOURCE_DIR "/tests/zip/zip_check.py") + " " +
                   Quote(file.string()) + " --password " + Quote(kPassword) + " --sources " +
                   Quote((Kit() / "system").string()) + " --sources " + Quote(Kit().string()));
         EXPECT_EQ(python.exitCode, 0) << python.output;
