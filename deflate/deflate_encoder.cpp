@@ -6,9 +6,12 @@
 // held back for one byte, and dropped for a literal when the next position
 // has a longer one. Long matches (at least `lazyLimit`) are taken at once, and
 // the search behind a good match (at least `goodMatchLength`) walks only a
-// quarter of the chain: both trade a little size for a lot of time. A match
-// of 3 bytes reaching back more than 4096 bytes is not used, since its
-// distance code costs about as much as the three literals.
+// quarter of the chain: both trade a little size for a lot of time. Any
+// other search behind a pending match walks half of it (kLazyWalkDivisor):
+// it can only replace the match in hand, and the first half of the walk
+// finds most of what the whole would. A match of 3 bytes reaching back more
+// than 4096 bytes is not used, since its distance code costs about as much
+// as the three literals.
 //
 // Blocks. A block holds up to 32768 tokens. Every 8192 tokens the block is
 // closed early when it has more literals than matches yet already compresses
@@ -53,6 +56,7 @@ using deflate::MatchFinder;
 using deflate::Token;
 
 using deflate::kBlockCheckTokens;
+using deflate::kLazyWalkDivisor;
 using deflate::kMaxBlockTokens;
 using deflate::kTextCheckBytes;
 using deflate::kTextWalkSixteenths;
@@ -190,8 +194,9 @@ class Encoder {
         const std::uint32_t maxBytes = std::min<std::uint32_t>(available, deflate::kMaxMatchBytes);
         const std::uint32_t beatBytes =
             std::max<std::uint32_t>(pendingBytes, deflate::kMinMatchBytes - 1);
-        std::uint32_t limit =
-            pendingBytes != 0 && pendingBytes >= goodBytes_ ? chainLimit_ / 4 : chainLimit_;
+        std::uint32_t limit = pendingBytes == 0            ? chainLimit_
+                              : pendingBytes >= goodBytes_ ? chainLimit_ / 4
+                                                           : chainLimit_ / kLazyWalkDivisor;
         if (limitsDoubled_) limit = limit * kTextWalkSixteenths / 16;
         if (fruitlessSearches_ >= quietAfter_) limit = std::min(limit, quietLimit_);
         Match match = limit == 1

@@ -101,6 +101,13 @@ inline constexpr std::uint64_t kTextCheckBytes = 1024;
 // is not used: its distance code costs about as much as the three literals.
 inline constexpr std::uint32_t kTooFarForShortMatch = 4096;
 
+// A search behind a pending match shorter than goodMatchLength walks at
+// most the chain limit divided by this (behind a good one, a quarter of it).
+// It looks only for a longer match than the one in hand, which the first
+// candidates mostly give if anything does. Lowering it to 1 walks the whole
+// chain there: a little smaller, noticeably slower.
+inline constexpr std::uint32_t kLazyWalkDivisor = 2;
+
 // The doubled chain limit of text-like data counts candidates as a chain on
 // three bytes has them, where many agree on three bytes only. Every
 // candidate of our chain agrees on four, so fewer of them reach as far back:
