@@ -290,23 +290,50 @@ void BlockWriter::WriteTokens(const BlockSymbols& symbols) {
             static_cast<std::uint8_t>(litLenBits_[symbol] + kLengthExtraBits[index]);
     }
 
+    // The bit buffer and the output position live in locals here: kept in
+    // the object, every token stored and reloaded them around a call. A
+    // token adds at most 6 whole bytes, so a run of tokens that cannot
+    // reach the buffer's end needs no test for it.
+    std::uint64_t bitBuffer = bitBuffer_;
+    unsigned bitCount = bitCount_;
+    std::uint8_t* out = out_;
     const Token* token = symbols.tokens;
     const Token* const end = token + symbols.tokenCount;
-    for (; token != end; ++token) {
-        const Token value = *token;
-        if (IsLiteral(value)) {
-            PutBits(litLenCodes_[value], litLenBits_[value]);
-        } else {
-            const std::uint32_t lengthCode = TokenLengthCode(value);
-            PutBits(lengthValues[lengthCode], lengthBits[lengthCode]);
-            const std::uint32_t distance = TokenDistance(value);
-            const auto symbol = static_cast<std::size_t>(DistanceSymbol(distance));
-            const std::uint32_t extra = distance - kDistanceBase[symbol];
-            PutBits(distanceCodes_[symbol] | static_cast<std::uint64_t>(extra)
-                                                 << distanceBits_[symbol],
-                    distanceBits_[symbol] + kDistanceExtraBits[symbol]);
+    constexpr std::size_t kMaxTokenBytes = 6;
+    while (token != end) {
+        const auto room = static_cast<std::size_t>(buffer_.data() + kBufferBytes - out);
+        const Token* const runEnd =
+            token + std::min(static_cast<std::size_t>(end - token), room / kMaxTokenBytes + 1);
+        for (; token != runEnd; ++token) {
+            const Token value = *token;
+            if (IsLiteral(value)) {
+                bitBuffer |= static_cast<std::uint64_t>(litLenCodes_[value]) << bitCount;
+                bitCount += litLenBits_[value];
+            } else {
+                const std::uint32_t lengthCode = TokenLengthCode(value);
+                bitBuffer |= static_cast<std::uint64_t>(lengthValues[lengthCode]) << bitCount;
+                bitCount += lengthBits[lengthCode];
+                const std::uint32_t distance = TokenDistance(value);
+                const auto symbol = static_cast<std::size_t>(DistanceSymbol(distance));
+                const std::uint32_t extra = distance - kDistanceBase[symbol];
+                const std::uint64_t distanceValue =
+                    distanceCodes_[symbol] | static_cast<std::uint64_t>(extra)
+                                                 << distanceBits_[symbol];
+                bitBuffer |= distanceValue << bitCount;
+                bitCount +=
+                    static_cast<unsigned>(distanceBits_[symbol] + kDistanceExtraBits[symbol]);
+            }
+            StoreLe64(out, bitBuffer);
+            const unsigned whole = bitCount >> 3;
+            out += whole;
+            bitBuffer >>= whole * 8;
+            bitCount &= 7;
         }
-        FlushBits();
+        bitBuffer_ = bitBuffer;
+        bitCount_ = bitCount;
+        out_ = out;
+        if (out_ >= buffer_.data() + kBufferBytes) Drain();
+        out = out_;
     }
 }
 
