@@ -173,13 +173,14 @@ BlockWriter::BlockWriter(ByteSink& sink) : sink_(sink) {
     out_ = buffer_.data();
 }
 
-void BlockWriter::FlushBits() {
+inline void BlockWriter::FlushBits() {
     StoreLe64(out_, bitBuffer_);
     const unsigned whole = bitCount_ >> 3;
     out_ += whole;
     bitBuffer_ >>= whole * 8;
     bitCount_ &= 7;
-    if (out_ >= buffer_.data() + kBufferBytes) Drain();
+    if (out_ >= buffer_.data() + kBufferBytes) [[unlikely]]
+        Drain();
 }
 
 void BlockWriter::AlignToByte() {
