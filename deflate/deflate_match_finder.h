@@ -11,9 +11,12 @@
 // to the older ones of its chain. And a table of the newest position of
 // each hash of its next three bytes, with no chain behind it. A search first
 // tries that one position for a match of three bytes (only the nearest one
-// can be worth its distance code), then walks the four-byte chain from the
-// newest position backwards, at most a given number of candidates and never
-// beyond 32 KiB, and keeps the longest match, the nearest among equals.
+// can be worth its distance code, and only within kTooFarForShortMatch:
+// further back the encoder drops a match of three bytes, and a longer one
+// there is on the four-byte chain as well), then walks the four-byte chain
+// from the newest position backwards, at most a given number of candidates
+// and never beyond 32 KiB, and keeps the longest match, the nearest among
+// equals.
 //
 // Why two tables rather than one chain on three bytes: a chain on three
 // bytes spends its candidates on positions that agree on three bytes only,
@@ -56,6 +59,7 @@
 #include <cstring>
 
 #include "deflate/byte_stream.h"
+#include "deflate/deflate_settings.h"
 #include "deflate/deflate_tables.h"
 
 namespace teishutsu::deflate {
@@ -175,7 +179,7 @@ class MatchFinder {
         const std::uint32_t base = positionBase_;
         std::uint32_t bestBytes = beatBytes;
         const std::uint32_t scanStart = Load32(scan);
-        if (bestBytes < kMinMatchBytes && start.nearestThree >= lowest) {
+        if (bestBytes < kMinMatchBytes && position - start.nearestThree <= kShortMatchReach) {
             const std::uint8_t* const match = window + (start.nearestThree - base);
             if (((Load32(match) ^ scanStart) & kFirstThreeBytes) == 0) {
                 bestBytes = 3 + CommonBytes(scan + 3, match + 3, maxBytes - 3);
@@ -248,7 +252,7 @@ class MatchFinder {
         std::uint32_t bestBytes = beatBytes;
         const std::uint32_t scanStart = Load32(scan);
 
-        const std::uint32_t threeOld = start.nearestThree < lowest ? 1U : 0U;
+        const std::uint32_t threeOld = position - start.nearestThree > kShortMatchReach ? 1U : 0U;
         const std::uint8_t* const three =
             window + (Select(threeOld == 0, start.nearestThree, position) - base);
         const std::uint32_t threeDiffers = ((Load32(three) ^ scanStart) & kFirstThreeBytes) |
@@ -321,6 +325,11 @@ class MatchFinder {
         }
     }
 
+    // How far back the three-byte table's position is tried. Beyond it the
+    // test was a load from far back in the window for a match that the
+    // encoder drops when it is three bytes long and that the chain holds
+    // when it is longer: 5% less CPU on programs, 39 bytes more on the corpus.
+    static constexpr std::uint32_t kShortMatchReach = kTooFarForShortMatch;
     static constexpr std::uint32_t kFirstPosition = 65536;
     static constexpr std::uint32_t kNoLink = 0xFFFF;
     static constexpr std::uint32_t kSlotMask = kWindowBytes - 1;

@@ -483,6 +483,44 @@ TEST(DeflateMatchFinderTest, QuietSearchFindsWhatAOneCandidateWalkFinds) {
     EXPECT_GT(matches, 10000) << "too few matches to show anything";
 }
 
+// A match of three bytes is tried only as far back as the encoder would use
+// it; a longer match further back is still found, by the chain and by the
+// quiet search alike.
+TEST(DeflateMatchFinderTest, ThreeByteMatchesReachOnlyAsFarAsTheyAreUsed) {
+    struct Case {
+        std::uint32_t distanceBytes;
+        std::uint32_t repeatedBytes;
+        std::uint32_t expectedBytes;  // 0: no match
+    };
+    const Case cases[] = {{4000, 3, 3},  {4096, 3, 3}, {4097, 3, 0},
+                          {20000, 3, 0}, {5000, 5, 5}, {20000, 9, 9}};
+    constexpr std::uint32_t kFrom = 100;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "distance " << test.distanceBytes << ", "
+                                        << test.repeatedBytes << " bytes");
+        Bytes stream = RandomBytes(30000, 41);
+        const std::uint32_t at = kFrom + test.distanceBytes;
+        std::copy_n(stream.begin() + kFrom, test.repeatedBytes, stream.begin() + at);
+        stream[at + test.repeatedBytes] =
+            static_cast<std::uint8_t>(stream[kFrom + test.repeatedBytes] ^ 0xFF);
+
+        auto finder = std::make_unique<deflate::MatchFinder>();
+        finder->Restart();
+        MemorySource source(stream.data(), stream.size());
+        finder->Fill(source);
+        deflate::Candidates start;
+        for (std::uint32_t index = 0; index <= at; ++index) start = finder->Insert(index);
+        const deflate::Match walked = finder->Find(at, start, 2, 258, 32, 258);
+        const deflate::Match quiet = finder->FindQuiet(at, start, 2, 258, 258);
+        for (const deflate::Match& found : {walked, quiet}) {
+            EXPECT_EQ(found.lengthBytes, test.expectedBytes);
+            if (test.expectedBytes != 0) {
+                EXPECT_EQ(found.distanceBytes, test.distanceBytes);
+            }
+        }
+    }
+}
+
 // ---- block structure ------------------------------------------------------
 
 TEST(DeflateEncoderTest, EmptySourceIsOneFinalBlockWithTheEndCodeAlone) {
