@@ -60,7 +60,7 @@ hot_lines() { # PERF_DATA SYMBOL LINES
     sed -n '/Sorted summary/,/Percent/p' | grep -E '^ +[0-9]' | awk -v n="$3" 'NR <= n' |
     while read -r share location; do
       local file=${location%%:*} line=${location##*:} path
-      path=$(find package common platform /usr/include/c++ -name "$file" 2>/dev/null | head -1)
+      path=$(find deflate base zip readback submission common platform /usr/include/c++ -name "$file" 2>/dev/null | head -1)
       printf '  %6s%%  %-30s %s\n' "$share" "$location" \
         "$( [[ -n $path ]] && sed -n "${line}p" "$path" | sed 's/^ *//' | cut -c1-80)"
     done
