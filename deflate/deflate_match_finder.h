@@ -328,7 +328,7 @@ class MatchFinder {
     // How far back the three-byte table's position is tried. Beyond it the
     // test was a load from far back in the window for a match that the
     // encoder drops when it is three bytes long and that the chain holds
-    // when it is longer: 5% less CPU on programs, 39 bytes more on the corpus.
+    // when it is longer (unless the walk ends first, which is rare).
     static constexpr std::uint32_t kShortMatchReach = kTooFarForShortMatch;
     static constexpr std::uint32_t kFirstPosition = 65536;
     static constexpr std::uint32_t kNoLink = 0xFFFF;
