@@ -87,7 +87,8 @@ quiet() {
   fi
 }
 
-# The modules and features the program does not use are off; what is left
+# The modules and features the program does not use are off (the widgets
+# and classes below appear nowhere in controls/, screens/ or app/); what is left
 # comes from Qt's own copies of its third-party code (none of them is built
 # for MinGW in Debian). Two are forced by this Qt: Debian's source has no
 # wintab.h (tablet events), and the Windows platform plugin does not compile
@@ -102,7 +103,15 @@ features=(
   -DFEATURE_testlib=ON
   -DFEATURE_vulkan=OFF -DFEATURE_direct2d1_1=OFF
   -DFEATURE_imageformatplugin=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
-  -DFEATURE_pdf=OFF -DFEATURE_sessionmanager=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_sessionmanager=OFF -DFEATURE_movie=OFF -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF -DFEATURE_undogroup=OFF -DFEATURE_undoview=OFF
+  -DFEATURE_gestures=OFF -DFEATURE_scroller=OFF
+  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF -DFEATURE_mdiarea=OFF
+  -DFEATURE_dockwidget=OFF -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
+  -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF -DFEATURE_filedialog=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_toolbox=OFF -DFEATURE_lcdnumber=OFF -DFEATURE_splashscreen=OFF
+  -DFEATURE_keysequenceedit=OFF -DFEATURE_dial=OFF -DFEATURE_fontcombobox=OFF
+  -DFEATURE_textbrowser=OFF
   -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF
   -DFEATURE_textmarkdownwriter=OFF
   -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
@@ -128,7 +137,8 @@ for dll in libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll; do
     echo "windows-qt: the compiler has no $dll" >&2
     exit 1
   fi
-  cp "$found" "$prefix/bin/"
+  # Debian ships them with their symbols: ten times the size.
+  x86_64-w64-mingw32-strip --strip-unneeded -o "$prefix/bin/$dll" "$found"
 done
 
 # Qt's own Japanese texts (context menus, standard buttons): data, the same
