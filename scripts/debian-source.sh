@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian's source packages through `apt-get source`, with a private source
 # list and state: the system's apt configuration is read, never changed.
 # Sourced by the scripts that cross-build Debian's sources for Windows:
