@@ -33,7 +33,7 @@ scripts/build.sh windows
 ctest --test-dir build/windows --output-on-failure -j "$jobs"
 
 # The same with Qt, cross-built from Debian's source when its cache is
-# missing (on a fresh machine the longest step: about 10 minutes on 2
+# missing (on a fresh machine the longest step: 10 to 15 minutes on 2
 # cores); its own tests only, the core's ran above.
 echo "== Windows build with Qt, the controls' tests under Wine"
 scripts/build.sh windows-qt
