@@ -18,6 +18,7 @@
 #include "deflate/memory_streams.h"
 #include "deflate/parallel_deflate.h"
 #include "platform/file_system.h"
+#include "platform/processors.h"
 #include "zip/ordered_entry_writer.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_encryption.h"
@@ -125,6 +126,18 @@ bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uin
     if (readBytes != before.sizeBytes) return false;
     const auto named = NativeFileInfo(SourceNativePath(entry));
     return named && named->SameFileAs(before) && named->SameContentStampAs(before);
+}
+
+// The workspaces the pieces of a source may add. Such a source starts only
+// as the next entry to be written (EntrySink::AwaitTurn), so the entries
+// being produced beside it are later ones, which can run only a few MiB
+// ahead before they wait for it: its pieces get a thread for every
+// processor. The encoder counts the workspaces every thread keeps between
+// runs as busy, this thread's and those of the threads waiting for their
+// turn among them, none of which deflates while the pieces do; so the
+// count is what the encoder holds now and the processors on top.
+int PieceThreadCount(int requested) {
+    return DeflateWorkspacesHeld() + ThreadCountSetting(requested, UsableProcessorCount());
 }
 
 // Sources up to this size are read into memory with one call, then deflated
@@ -244,6 +257,8 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     zip::AppendLocalHeader(header, entry);
     image.Write(header.data(), header.size());
     const std::uint64_t dataStart = image.SizeBytes();
+    // A source cut into pieces spreads over the processors by itself.
+    if (source.IsOpen() && sizeBytes > kPiecewiseDeflateAboveBytes) image.AwaitTurn();
 
     // A small source is read here, once, whichever way it is stored, into
     // a buffer its thread keeps for the next one.
@@ -297,7 +312,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
             const DeflateResult deflated =
                 sizeBytes > kPiecewiseDeflateAboveBytes
                     ? DeflatePieces(input, sizeBytes, *sink,
-                                    ThreadCountSetting(settings_.threadCount))
+                                    PieceThreadCount(settings_.threadCount))
                     : DeflateStream(input, *sink);
             result.crc32 = deflated.crc32;
             result.inSizeBytes = deflated.inSizeBytes;
