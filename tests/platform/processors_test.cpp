@@ -26,7 +26,7 @@ class NarrowedAffinity {
         }
         return processors;
     }
-    bool NarrowTo(const std::vector<std::size_t>& processors) {
+    static bool NarrowTo(const std::vector<std::size_t>& processors) {
         cpu_set_t mask;
         CPU_ZERO(&mask);
         for (const std::size_t cpu : processors) CPU_SET(cpu, &mask);
@@ -45,7 +45,7 @@ TEST(UsableProcessorCount, CountsTheProcessorsOfTheAffinityMaskNotOfTheMachine) 
     for (std::size_t count = 1; count <= std::min<std::size_t>(all.size(), 2); ++count) {
         const std::vector<std::size_t> some(all.begin(),
                                             all.begin() + static_cast<std::ptrdiff_t>(count));
-        ASSERT_TRUE(affinity.NarrowTo(some));
+        ASSERT_TRUE(NarrowedAffinity::NarrowTo(some));
         EXPECT_EQ(UsableProcessorCount(), static_cast<int>(count));
     }
 }
