@@ -1,13 +1,11 @@
 #include "common/file_tree.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <climits>
 #include <unordered_map>
 #include <utility>
 
 #include "common/native_name.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
@@ -126,8 +124,7 @@ class TreeWalk {
             }
             return TreeItemState::kFile;
         }
-        // PATH_MAX counts the terminating NUL.
-        if (item.nativePath.size() >= PATH_MAX) return TreeItemState::kPathTooLong;
+        if (IsNativePathTooLong(item.nativePath)) return TreeItemState::kPathTooLong;
         return TreeItemState::kFile;
     }
 
@@ -197,8 +194,8 @@ std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
 
 void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBoundary,
                   const TreeItemVisitor& visit) {
-    struct stat info {};
-    if (::stat(nativeRoot.c_str(), &info) != 0) {
+    const std::optional<FileHandle::Info> info = NativeFileInfo(nativeRoot);
+    if (!info) {
         if (errno == ENOENT || errno == ENOTDIR) return;
         TreeItem item;
         item.isFolder = true;
@@ -209,7 +206,7 @@ void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBounda
         visit(item);
         return;
     }
-    if (!S_ISDIR(info.st_mode)) return;
+    if (!info->isFolder) return;
     const std::string boundary = nativeBoundary.empty() ? nativeRoot : nativeBoundary;
     if (!IsNativePathWithin(nativeRoot, boundary)) {
         TreeItem item;
@@ -220,8 +217,7 @@ void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBounda
         return;
     }
     TreeWalk walk(boundary, visit);
-    walk.Root(nativeRoot,
-              {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+    walk.Root(nativeRoot, {info->device, info->inode});
 }
 
 }  // namespace teishutsu

@@ -186,7 +186,12 @@ struct NameInfo {
 };
 std::optional<NameInfo> InfoOfName(const Text& path);
 
+// True when the system cannot open a file by a path this long: PATH_MAX on
+// POSIX; on Windows the 32,767 characters of the long-path form.
+bool IsNativePathTooLong(const std::string& nativePath);
+
 bool RemoveFile(const Text& path);
+bool RemoveNativeFile(const std::string& nativePath);  // errno kept on failure
 
 // Flushes a file, or a folder's entries, to the disk.
 bool SyncPath(const Text& path);

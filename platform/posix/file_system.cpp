@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -268,7 +269,16 @@ std::optional<NameInfo> InfoOfName(const Text& path) {
 
 bool RemoveFile(const Text& path) {
     auto native = NativePath(path);
-    return native && ::unlink(native->c_str()) == 0;
+    return native && RemoveNativeFile(*native);
+}
+
+bool IsNativePathTooLong(const std::string& nativePath) {
+    // PATH_MAX counts the terminating NUL.
+    return nativePath.size() >= PATH_MAX;
+}
+
+bool RemoveNativeFile(const std::string& nativePath) {
+    return ::unlink(nativePath.c_str()) == 0;
 }
 
 bool SyncPath(const Text& path) {

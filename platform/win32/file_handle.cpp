@@ -75,6 +75,7 @@ std::optional<FileHandle::Info> InfoOfHandle(HANDLE handle) {
     FileHandle::Info info;
     info.isRegularFile = (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                          GetFileType(handle) == FILE_TYPE_DISK;
+    info.isFolder = (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.sizeBytes = (static_cast<std::uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
     const win32::UnixTime written = win32::UnixTimeFromFileTime(status.ftLastWriteTime);
     info.lastWriteUnixSeconds = written.seconds;

@@ -273,8 +273,18 @@ std::optional<NameInfo> InfoOfName(const Text& path) {
 
 bool RemoveFile(const Text& path) {
     const auto native = NativePath(path);
-    if (!native) return false;
-    const auto systemPath = win32::SystemPath(*native);
+    return native && RemoveNativeFile(*native);
+}
+
+bool IsNativePathTooLong(const std::string& nativePath) {
+    // The long-path form's limit, its terminating NUL counted.
+    constexpr std::size_t kMaxSystemPath = 32767;
+    const auto systemPath = win32::SystemPath(nativePath);
+    return !systemPath || systemPath->size() >= kMaxSystemPath;
+}
+
+bool RemoveNativeFile(const std::string& nativePath) {
+    const auto systemPath = win32::SystemPath(nativePath);
     if (!systemPath) return false;
     if (DeleteFileW(systemPath->c_str()) == 0) {
         win32::SetErrnoFromLastError();
