@@ -193,7 +193,7 @@ struct FileSearch {
             const Text path = folder + entry.name;
             if (clearReadOnlyAndHidden) {
                 // Attempted, its result not looked at: a listing never fails.
-                SetFileAttributes(path, entry.attributes & ~(attr::kReadOnly | attr::kHidden));
+                SetFileAttributeWord(path, entry.attributes & ~(attr::kReadOnly | attr::kHidden));
             }
             if ((entry.attributes & attr::kDirectory) != 0) {
                 // Links to folders never come back from ListDirectory, so a

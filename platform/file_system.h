@@ -112,7 +112,7 @@ std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::strin
 
 // Sets the read-only bit (the owner's write permission); the other bits have
 // no place on POSIX and are ignored. False when the change failed.
-bool SetFileAttributes(const Text& path, std::uint32_t attributes);
+bool SetFileAttributeWord(const Text& path, std::uint32_t attributes);
 
 bool FileExists(const Text& path);       // a regular file (or a link to one)
 bool DirectoryExists(const Text& path);  // a folder (or a link to one)

@@ -27,6 +27,12 @@ inline std::filesystem::path MakeScratchFolder(std::string_view prefix) {
     return {};
 }
 
+// A path of UTF-8 bytes: std::filesystem reads a narrow text in the ANSI
+// code page on Windows, which would make "表ソ" another name.
+inline std::filesystem::path Utf8Path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // The path in the native form of platform/file_system.h: UTF-8 with "/"
 // (on Windows "C:/users/…"), as the system's own form is not on Windows.
 inline std::string NativeOf(const std::filesystem::path& path) {

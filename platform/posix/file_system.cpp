@@ -176,7 +176,7 @@ std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::strin
     return AttributesOf(read, NameOf(nativePath), info);
 }
 
-bool SetFileAttributes(const Text& path, std::uint32_t attributes) {
+bool SetFileAttributeWord(const Text& path, std::uint32_t attributes) {
     auto native = NativePath(path);
     if (!native) return false;
     auto info = StatNative(*native);

@@ -88,7 +88,8 @@ ReplaceCheck CheckReplace(const std::string& nativePath, std::uint64_t maxBytes)
 bool ReplaceFileContents(const std::string& nativeTarget, std::string_view contents) {
     const auto target = win32::SystemPath(nativeTarget);
     if (!target) return false;
-    const bool existing = GetFileAttributesW(target->c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = GetFileAttributesW(target->c_str());
+    const bool existing = attributes != INVALID_FILE_ATTRIBUTES;
     std::wstring temporary;
     HANDLE created = CreateTemporaryBeside(nativeTarget, temporary);
     if (created == INVALID_HANDLE_VALUE) {
@@ -102,9 +103,16 @@ bool ReplaceFileContents(const std::string& nativeTarget, std::string_view conte
         const win32::ScopedHandle file(created);
         ok = WriteWhole(file.get(), contents) && FlushFileBuffers(file.get()) != 0;
     }
+    // The attributes the user gave the file (hidden, system) stay with it,
+    // set before the rename so that no reader sees the file without them.
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (ok && existing && (attributes & kKept) != 0) {
+        ok = SetFileAttributesW(temporary.c_str(), attributes & kKept) != 0;
+    }
     if (ok) {
-        // ReplaceFileW gives the new file the old one's attributes, security
-        // and owner, as the POSIX side keeps the mode and owner.
+        // ReplaceFileW gives the new file the old one's security and owner,
+        // as the POSIX side keeps the mode and owner.
         ok = existing ? ReplaceFileW(target->c_str(), temporary.c_str(), nullptr,
                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
                       : MoveFileExW(temporary.c_str(), target->c_str(),

@@ -175,7 +175,7 @@ std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::strin
     return info.dwFileAttributes & kCarriedAttributes;
 }
 
-bool SetFileAttributes(const Text& path, std::uint32_t attributes) {
+bool SetFileAttributeWord(const Text& path, std::uint32_t attributes) {
     const auto native = NativePath(path);
     if (!native) return false;
     const auto systemPath = win32::SystemPath(*native);
