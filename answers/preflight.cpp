@@ -40,8 +40,20 @@ namespace {
 constexpr std::uint64_t kArchiveMarginBytes = std::uint64_t{1} << 20;
 
 // The families the screens map their design fonts onto (screens/app_fonts).
+#ifdef _WIN32
+// The Japanese families of Windows, under their English and Japanese names.
+const char* const kJapaneseFamilies[] = {"MS UI Gothic", "MS Gothic", "ＭＳ ゴシック", "Meiryo",
+                                         "メイリオ",     "Yu Gothic", "游ゴシック"};
+constexpr char kMissingFontsAdvice[] =
+    "日本語フォント: 見つかりません。画面の文字が表示されないので、Windows の"
+    "「言語の設定」で日本語を追加してください。";
+#else
 const char* const kJapaneseFamilies[] = {"IPAPGothic", "IPAGothic", "IPAPゴシック", "IPAゴシック",
                                          "Noto Sans CJK JP"};
+constexpr char kMissingFontsAdvice[] =
+    "日本語フォント: 見つかりません。画面の文字が表示されないので、"
+    "fonts-ipafont-gothic と fonts-ipafont-mincho を入れてください。";
+#endif
 
 std::string Shown(const Text& kitPath) {
     return NativePath(kitPath).value_or(Utf8ForDisplay(kitPath));
@@ -284,13 +296,18 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
 // started through a link to a copy elsewhere it finds no kit there, says
 // "キットのフォルダーではありません" and ends.
 void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
+#ifdef _WIN32
+    const Text program = folder.Join("teishutsu.exe");
+    constexpr char kHowToInstall[] = "キットに入れてください。";
+#else
     const Text program = folder.Join("teishutsu");
+    constexpr char kHowToInstall[] = "teishutsu-install-kit でキットに入れてください。";
+#endif
     const std::string shown = Shown(program);
     const std::optional<NameInfo> info = InfoOfName(program);
     if (!info) {
-        findings.Notice(shown +
-                        ": ありません。プログラムはキットのフォルダーから起動するので、"
-                        "teishutsu-install-kit でキットに入れてください。");
+        findings.Notice(shown + ": ありません。プログラムはキットのフォルダーから起動するので、" +
+                        kHowToInstall);
         return;
     }
     if (!info->isLink) {
@@ -436,12 +453,15 @@ void CheckFonts(Findings& findings, const PreflightServices& services) {
             return;
         }
     }
-    findings.Notice(
-        "日本語フォント: 見つかりません。画面の文字が表示されないので、"
-        "fonts-ipafont-gothic と fonts-ipafont-mincho を入れてください。");
+    findings.Notice(kMissingFontsAdvice);
 }
 
 void CheckDisplay(Findings& findings, const PreflightServices& services) {
+#ifdef _WIN32
+    // One desktop per session, which the program started there draws on.
+    (void)services;
+    findings.Ok("画面 (X ディスプレイ): Windows では調べません");
+#else
     const std::string name = services.displayName();
     if (name.empty()) {
         findings.Notice(
@@ -453,6 +473,7 @@ void CheckDisplay(Findings& findings, const PreflightServices& services) {
     } else {
         findings.Ok("画面 (X ディスプレイ): " + name);
     }
+#endif
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -495,9 +516,11 @@ void CheckOffice(Findings& findings, const ProgramFolder& folder,
 void CheckInstanceLock(Findings& findings, const PreflightServices& services) {
     const std::optional<long> holder = services.instanceLockHolder(services.instanceLockPath);
     if (holder) {
-        findings.Error("二重起動の防止: teishutsu が起動中です (プロセス " +
-                       std::to_string(*holder) +
-                       ")。このデスクトップではもう一つ起動できないので、終了させてください。");
+        // Windows does not say which process holds the mutex (0).
+        const std::string process =
+            *holder > 0 ? " (プロセス " + std::to_string(*holder) + ")" : std::string();
+        findings.Error("二重起動の防止: teishutsu が起動中です" + process +
+                       "。このデスクトップではもう一つ起動できないので、終了させてください。");
     } else {
         findings.Ok("二重起動の防止: 空いています (" + services.instanceLockPath + ")");
     }
