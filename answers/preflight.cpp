@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 #include <unordered_set>
 
@@ -314,21 +313,19 @@ void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
         findings.Ok(shown + ": あります");
         return;
     }
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::canonical(shown, error);
-    const std::filesystem::path kit =
-        std::filesystem::canonical(std::filesystem::path(shown).parent_path(), error);
-    if (!error && target.parent_path() == kit) {
-        findings.Ok(shown + ": あります (同じフォルダーの " + target.filename().string() +
+    // Where the link leads and the kit folder, every link followed.
+    const auto folderOf = [](const std::string& path) { return path.substr(0, path.rfind('/')); };
+    const std::string target = RealNativePath(shown).value_or(std::string());
+    const std::optional<std::string> kit = RealNativePath(folderOf(shown));
+    if (!target.empty() && kit && folderOf(target) == *kit) {
+        findings.Ok(shown + ": あります (同じフォルダーの " + target.substr(target.rfind('/') + 1) +
                     " へのリンク)");
         return;
     }
     const std::string copy =
-        target.empty()
-            ? std::string("teishutsu-install-kit ") +
-                  ShellQuoted(std::filesystem::path(shown).parent_path().string())
-            : "install -m 0755 " + ShellQuoted(target.string()) + " " + ShellQuoted(shown);
-    findings.Error(shown + ": " + (target.empty() ? "行き先のない" : target.string() + " への") +
+        target.empty() ? std::string("teishutsu-install-kit ") + ShellQuoted(folderOf(shown))
+                       : "install -m 0755 " + ShellQuoted(target) + " " + ShellQuoted(shown);
+    findings.Error(shown + ": " + (target.empty() ? "行き先のない" : target + " への") +
                    "シンボリックリンクです。プログラムはリンクの先のフォルダーをキットとして探す"
                    "ので、「キットのフォルダーではありません」と出て終わります。リンクをプログラム"
                    "のコピーに置き換えてください (" +

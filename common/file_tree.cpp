@@ -1,12 +1,17 @@
 #include "common/file_tree.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "common/native_name.h"
+#include "common/utf8.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform/unicode_name.h"
 
 namespace teishutsu {
 namespace {
@@ -48,7 +53,11 @@ class TreeWalk {
     // are empty for the root.
     void Folder(const std::string& nativeFolder, const Text& kitRelative,
                 const std::string& nativeRelative) {
-        const DirectoryListing listing = ReadDirectory(nativeFolder);
+        DirectoryListing listing = ReadDirectory(nativeFolder);
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const DirectoryEntry& a, const DirectoryEntry& b) {
+                      return NtfsNameLess(a.nativeName, b.nativeName);
+                  });
         if (listing.systemError != 0) {
             TreeItem item = FolderItem(nativeFolder, kitRelative, nativeRelative);
             item.state = listing.systemError == ENAMETOOLONG ? TreeItemState::kPathTooLong
@@ -149,6 +158,28 @@ class TreeWalk {
     std::vector<FileIdentity> folders_;
 };
 
+// The UTF-16 code units of the name's upper-case form; nothing for a name
+// that is not well-formed UTF-8.
+std::optional<std::u16string> NtfsKey(const std::string& name) {
+    const std::optional<std::string> upper = SimpleUpperCase(name);
+    if (!upper) return std::nullopt;
+    std::u16string key;
+    for (std::size_t i = 0; i < upper->size();) {
+        const auto character = DecodeUtf8At(*upper, i);
+        if (!character) return std::nullopt;
+        char32_t code = character->code;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            key += static_cast<char16_t>(0xD800 + (code >> 10));
+            key += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            key += static_cast<char16_t>(code);
+        }
+        i += character->lengthBytes;
+    }
+    return key;
+}
+
 }  // namespace
 
 Text ProblemText(TreeItemState state) {
@@ -182,6 +213,14 @@ Text ProblemText(TreeItemState state) {
             return Sjis("ファイルの情報を読み取れません。アクセス権を確認してください");
     }
     return {};
+}
+
+bool NtfsNameLess(const std::string& left, const std::string& right) {
+    const std::optional<std::u16string> leftKey = NtfsKey(left);
+    const std::optional<std::u16string> rightKey = NtfsKey(right);
+    if (leftKey.has_value() != rightKey.has_value()) return leftKey.has_value();
+    if (leftKey && *leftKey != *rightKey) return *leftKey < *rightKey;
+    return left < right;
 }
 
 std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,

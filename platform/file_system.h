@@ -52,6 +52,11 @@ std::optional<Text> KitPathFromNative(const std::string& nativePath);
 // is a character of names, it stays as it is.
 std::string NativePathFromSystem(const std::string& systemPath);
 
+// `path` (native, or as the system writes it) made absolute against the
+// current folder, "." and ".." resolved by name without following a link:
+// what a command-line argument names. Nothing when it cannot be made.
+std::optional<std::string> AbsoluteNativePath(const std::string& path);
+
 // What a folder entry is; for a symbolic link, what it leads to.
 enum class EntryKind {
     kFile,          // a regular file

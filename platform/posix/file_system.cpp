@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
+#include <system_error>
 
 #include "platform/cp932.h"
 #include "platform/entry_xattr.h"
@@ -270,6 +272,13 @@ std::optional<NameInfo> InfoOfName(const Text& path) {
 bool RemoveFile(const Text& path) {
     auto native = NativePath(path);
     return native && RemoveNativeFile(*native);
+}
+
+std::optional<std::string> AbsoluteNativePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || path.empty()) return std::nullopt;
+    return absolute.lexically_normal().string();
 }
 
 bool IsNativePathTooLong(const std::string& nativePath) {

@@ -276,6 +276,15 @@ bool RemoveFile(const Text& path) {
     return native && RemoveNativeFile(*native);
 }
 
+// The system's full path, never std::filesystem's narrow one, which would
+// read the text in the ANSI code page.
+std::optional<std::string> AbsoluteNativePath(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const auto systemPath = win32::SystemPath(NativePathFromSystem(path));
+    if (!systemPath) return std::nullopt;
+    return win32::NativeFromSystem(*systemPath);
+}
+
 bool IsNativePathTooLong(const std::string& nativePath) {
     // The long-path form's limit, its terminating NUL counted.
     constexpr std::size_t kMaxSystemPath = 32767;
