@@ -52,6 +52,11 @@ std::optional<Text> KitPathFromNative(const std::string& nativePath);
 // is a character of names, it stays as it is.
 std::string NativePathFromSystem(const std::string& systemPath);
 
+// True when the kit path names its place without the current folder: it
+// begins with "\" (the root, or "\\server\share" on Windows), or on Windows
+// with a drive ("C:\"). On POSIX "C:\" is a folder named "C:", relative.
+bool IsAbsoluteKitPath(const Text& path);
+
 // `path` (native, or as the system writes it) made absolute against the
 // current folder, "." and ".." resolved by name without following a link:
 // what a command-line argument names. Nothing when it cannot be made.

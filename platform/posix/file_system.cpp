@@ -274,6 +274,10 @@ bool RemoveFile(const Text& path) {
     return native && RemoveNativeFile(*native);
 }
 
+bool IsAbsoluteKitPath(const Text& path) {
+    return !path.empty() && path[0] == '\\';
+}
+
 std::optional<std::string> AbsoluteNativePath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);

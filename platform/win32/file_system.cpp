@@ -276,6 +276,13 @@ bool RemoveFile(const Text& path) {
     return native && RemoveNativeFile(*native);
 }
 
+bool IsAbsoluteKitPath(const Text& path) {
+    if (!path.empty() && path[0] == '\\') return true;
+    const bool driveLetter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                                  (path[0] >= 'a' && path[0] <= 'z'));
+    return driveLetter && path[1] == ':' && path[2] == '\\';
+}
+
 // The system's full path, never std::filesystem's narrow one, which would
 // read the text in the ANSI code page.
 std::optional<std::string> AbsoluteNativePath(const std::string& path) {
