@@ -7,14 +7,14 @@
 
 #include "common/app_log.h"
 #include "common/messages.h"
-#include "package/random_source.h"
-#include "package/submission_package.h"
-#include "package/zip_writer.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 #include "platform/process_setup.h"
+#include "submission/submission_package.h"
 #include "tools/tool_cli.h"
+#include "zip/random_source.h"
+#include "zip/zip_writer.h"
 
 namespace teishutsu {
 namespace {
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
         SeededRandomSource random(kSeed);
         ZipWriter writer(random);
         StderrPresenter presenter;
-        const Text fileName = BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber,
-                                                  presenter, nullptr, clock);
+        const Text fileName =
+            BuildSubmissionFile(writer, *folder, *venueCode, *examineeNumber, presenter, {}, clock);
         if (fileName.empty()) return 1;
         std::printf("%s\n", Utf8ForDisplay(fileName).c_str());
         return std::fflush(stdout) == 0 ? 0 : 1;
