@@ -42,6 +42,10 @@ std::string AccessAdvice(const std::string& nativePath, int systemError, AccessN
                               : need == AccessNeed::kWriteFile ? "chmod u+rw "
                                                                : "chmod u+r ";
     const std::optional<FileMode> mode = NativeFileMode(nativePath);
+#ifdef _WIN32
+    // Who may use a file is the access list's to say on Windows.
+    if (!mode) return "アクセス許可を確かめてください (icacls " + path + ")。";
+#endif
     if (!mode) return "権限を確かめてください (ls -ld " + path + ")。";
     std::string commands;
     // The superuser passes every mode; what stops it is the owner's write

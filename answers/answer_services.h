@@ -22,8 +22,8 @@ class SystemAnswerServices {
 
   private:
     SystemOpenFileProbe openFiles_;
-    X11WindowFinder windows_;
-    ProcRunningApps runningApps_;
+    SystemWindowFinder windows_;
+    SystemRunningApps runningApps_;
 };
 
 // Fakes for the tests of the screens and the checks; every member can be

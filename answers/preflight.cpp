@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <string_view>
 #include <unordered_set>
 
@@ -40,8 +39,20 @@ namespace {
 constexpr std::uint64_t kArchiveMarginBytes = std::uint64_t{1} << 20;
 
 // The families the screens map their design fonts onto (screens/app_fonts).
+#ifdef _WIN32
+// The Japanese families of Windows, under their English and Japanese names.
+const char* const kJapaneseFamilies[] = {"MS UI Gothic", "MS Gothic", "ＭＳ ゴシック", "Meiryo",
+                                         "メイリオ",     "Yu Gothic", "游ゴシック"};
+constexpr char kMissingFontsAdvice[] =
+    "日本語フォント: 見つかりません。画面の文字が表示されないので、Windows の"
+    "「言語の設定」で日本語を追加してください。";
+#else
 const char* const kJapaneseFamilies[] = {"IPAPGothic", "IPAGothic", "IPAPゴシック", "IPAゴシック",
                                          "Noto Sans CJK JP"};
+constexpr char kMissingFontsAdvice[] =
+    "日本語フォント: 見つかりません。画面の文字が表示されないので、"
+    "fonts-ipafont-gothic と fonts-ipafont-mincho を入れてください。";
+#endif
 
 std::string Shown(const Text& kitPath) {
     return NativePath(kitPath).value_or(Utf8ForDisplay(kitPath));
@@ -284,34 +295,37 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
 // started through a link to a copy elsewhere it finds no kit there, says
 // "キットのフォルダーではありません" and ends.
 void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
+#ifdef _WIN32
+    const Text program = folder.Join("teishutsu.exe");
+    constexpr char kHowToInstall[] = "キットに入れてください。";
+#else
     const Text program = folder.Join("teishutsu");
+    constexpr char kHowToInstall[] = "teishutsu-install-kit でキットに入れてください。";
+#endif
     const std::string shown = Shown(program);
     const std::optional<NameInfo> info = InfoOfName(program);
     if (!info) {
-        findings.Notice(shown +
-                        ": ありません。プログラムはキットのフォルダーから起動するので、"
-                        "teishutsu-install-kit でキットに入れてください。");
+        findings.Notice(shown + ": ありません。プログラムはキットのフォルダーから起動するので、" +
+                        kHowToInstall);
         return;
     }
     if (!info->isLink) {
         findings.Ok(shown + ": あります");
         return;
     }
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::canonical(shown, error);
-    const std::filesystem::path kit =
-        std::filesystem::canonical(std::filesystem::path(shown).parent_path(), error);
-    if (!error && target.parent_path() == kit) {
-        findings.Ok(shown + ": あります (同じフォルダーの " + target.filename().string() +
+    // Where the link leads and the kit folder, every link followed.
+    const auto folderOf = [](const std::string& path) { return path.substr(0, path.rfind('/')); };
+    const std::string target = RealNativePath(shown).value_or(std::string());
+    const std::optional<std::string> kit = RealNativePath(folderOf(shown));
+    if (!target.empty() && kit && folderOf(target) == *kit) {
+        findings.Ok(shown + ": あります (同じフォルダーの " + target.substr(target.rfind('/') + 1) +
                     " へのリンク)");
         return;
     }
     const std::string copy =
-        target.empty()
-            ? std::string("teishutsu-install-kit ") +
-                  ShellQuoted(std::filesystem::path(shown).parent_path().string())
-            : "install -m 0755 " + ShellQuoted(target.string()) + " " + ShellQuoted(shown);
-    findings.Error(shown + ": " + (target.empty() ? "行き先のない" : target.string() + " への") +
+        target.empty() ? std::string("teishutsu-install-kit ") + ShellQuoted(folderOf(shown))
+                       : "install -m 0755 " + ShellQuoted(target) + " " + ShellQuoted(shown);
+    findings.Error(shown + ": " + (target.empty() ? "行き先のない" : target + " への") +
                    "シンボリックリンクです。プログラムはリンクの先のフォルダーをキットとして探す"
                    "ので、「キットのフォルダーではありません」と出て終わります。リンクをプログラム"
                    "のコピーに置き換えてください (" +
@@ -436,12 +450,15 @@ void CheckFonts(Findings& findings, const PreflightServices& services) {
             return;
         }
     }
-    findings.Notice(
-        "日本語フォント: 見つかりません。画面の文字が表示されないので、"
-        "fonts-ipafont-gothic と fonts-ipafont-mincho を入れてください。");
+    findings.Notice(kMissingFontsAdvice);
 }
 
 void CheckDisplay(Findings& findings, const PreflightServices& services) {
+#ifdef _WIN32
+    // One desktop per session, which the program started there draws on.
+    (void)services;
+    findings.Ok("画面 (X ディスプレイ): Windows では調べません");
+#else
     const std::string name = services.displayName();
     if (name.empty()) {
         findings.Notice(
@@ -453,6 +470,7 @@ void CheckDisplay(Findings& findings, const PreflightServices& services) {
     } else {
         findings.Ok("画面 (X ディスプレイ): " + name);
     }
+#endif
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -495,9 +513,11 @@ void CheckOffice(Findings& findings, const ProgramFolder& folder,
 void CheckInstanceLock(Findings& findings, const PreflightServices& services) {
     const std::optional<long> holder = services.instanceLockHolder(services.instanceLockPath);
     if (holder) {
-        findings.Error("二重起動の防止: teishutsu が起動中です (プロセス " +
-                       std::to_string(*holder) +
-                       ")。このデスクトップではもう一つ起動できないので、終了させてください。");
+        // Windows does not say which process holds the mutex (0).
+        const std::string process =
+            *holder > 0 ? " (プロセス " + std::to_string(*holder) + ")" : std::string();
+        findings.Error("二重起動の防止: teishutsu が起動中です" + process +
+                       "。このデスクトップではもう一つ起動できないので、終了させてください。");
     } else {
         findings.Ok("二重起動の防止: 空いています (" + services.instanceLockPath + ")");
     }

@@ -94,7 +94,8 @@ Text OfficeDisplayName(const Text& app) {
 
 bool IsAutomationServerRunning(const ProgramFolder& folder, const Text& app,
                                const RunningApps& runningApps) {
-    return runningApps.AnyRunning(OfficeProcessNames(folder, app));
+    return runningApps.AutomationServerRunning(Utf8ForDisplay(app),
+                                               OfficeProcessNames(folder, app));
 }
 
 std::vector<std::string> OfficeMainWindowClasses(const ProgramFolder& folder, const Text& app,

@@ -5,13 +5,12 @@
 
 namespace teishutsu {
 
-int DefaultThreadCount() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1U, 8U));
+int DefaultThreadCount(int usableProcessors) {
+    return std::clamp(usableProcessors, 1, 8);
 }
 
-int ThreadCountSetting(int requested) {
-    return requested > 0 ? requested : DefaultThreadCount();
+int ThreadCountSetting(int requested, int usableProcessors) {
+    return requested > 0 ? requested : DefaultThreadCount(usableProcessors);
 }
 
 WorkThreads::~WorkThreads() {

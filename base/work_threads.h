@@ -22,12 +22,13 @@
 
 namespace teishutsu {
 
-// The number of threads a pipeline runs when not told: as many as cores,
-// at most 8, one on a single core.
-int DefaultThreadCount();
+// The number of threads a pipeline runs when not told: one for each of the
+// `usableProcessors` the process may run on (platform/processors.h), at
+// most 8, one on a single processor.
+int DefaultThreadCount(int usableProcessors);
 
-// `requested` when it is above 0, else DefaultThreadCount().
-int ThreadCountSetting(int requested);
+// `requested` when it is above 0, else DefaultThreadCount(usableProcessors).
+int ThreadCountSetting(int requested, int usableProcessors);
 
 // How often the calling thread hears of the work while threads do it: often
 // enough for a progress bar to move smoothly, rarely enough to cost nothing.

@@ -20,3 +20,30 @@ if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT EXISTS ${TEISHUTSU_WINEPREFIX}/system.r
       "(wineboot: ${wineboot_status})")
   endif()
 endif()
+
+# Qt for Windows, cross-built by scripts/windows-qt.sh into a cache of its
+# own; moc, rcc and uic are the Linux ones of the same version.
+if(TEISHUTSU_WITH_QT)
+  if(NOT TEISHUTSU_QT_PREFIX)
+    execute_process(
+      COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-qt.sh --prefix
+      OUTPUT_VARIABLE prefix OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(TEISHUTSU_QT_PREFIX ${prefix} CACHE PATH "Qt for Windows (scripts/windows-qt.sh)")
+  endif()
+  if(NOT EXISTS ${TEISHUTSU_QT_PREFIX}/.complete)
+    message(FATAL_ERROR "Qt for Windows is not built: run scripts/windows-qt.sh "
+      "(it builds it into ${TEISHUTSU_QT_PREFIX}).")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TEISHUTSU_QT_PREFIX})
+  # Programs run under Wine find Qt's DLLs, and the compiler's run-time they
+  # need, in Qt's own folder; Qt finds its plugins from there.
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+      env "WINEPATH=Z:${TEISHUTSU_QT_PREFIX}/bin" ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  execute_process(COMMAND dpkg-architecture -qDEB_BUILD_MULTIARCH
+    OUTPUT_VARIABLE build_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  set(QT_HOST_PATH /usr CACHE PATH "Where this machine's Qt tools are")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${build_multiarch}/cmake CACHE PATH
+    "This machine's Qt packages (their tools)")
+endif()

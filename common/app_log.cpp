@@ -1,7 +1,5 @@
 #include "common/app_log.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -102,7 +100,7 @@ void KitLog::Append(const Text& text) {
         // A log reached through a link out of the kit folder is not the
         // kit's log: nothing goes there, and a file made there goes again.
         if (!inside && !IsInsideKit(log)) {
-            if (created) ::unlink(nativePath_->c_str());
+            if (created) RemoveNativeFile(*nativePath_);
             return;
         }
         Text bytes = EntryLine(clock_.Now(), text);

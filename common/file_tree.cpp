@@ -1,14 +1,17 @@
 #include "common/file_tree.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
 #include "common/native_name.h"
+#include "common/utf8.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
+#include "platform/unicode_name.h"
 
 namespace teishutsu {
 namespace {
@@ -50,7 +53,11 @@ class TreeWalk {
     // are empty for the root.
     void Folder(const std::string& nativeFolder, const Text& kitRelative,
                 const std::string& nativeRelative) {
-        const DirectoryListing listing = ReadDirectory(nativeFolder);
+        DirectoryListing listing = ReadDirectory(nativeFolder);
+        std::sort(listing.entries.begin(), listing.entries.end(),
+                  [](const DirectoryEntry& a, const DirectoryEntry& b) {
+                      return NtfsNameLess(a.nativeName, b.nativeName);
+                  });
         if (listing.systemError != 0) {
             TreeItem item = FolderItem(nativeFolder, kitRelative, nativeRelative);
             item.state = listing.systemError == ENAMETOOLONG ? TreeItemState::kPathTooLong
@@ -126,8 +133,7 @@ class TreeWalk {
             }
             return TreeItemState::kFile;
         }
-        // PATH_MAX counts the terminating NUL.
-        if (item.nativePath.size() >= PATH_MAX) return TreeItemState::kPathTooLong;
+        if (IsNativePathTooLong(item.nativePath)) return TreeItemState::kPathTooLong;
         return TreeItemState::kFile;
     }
 
@@ -151,6 +157,28 @@ class TreeWalk {
     // them would never end.
     std::vector<FileIdentity> folders_;
 };
+
+// The UTF-16 code units of the name's upper-case form; nothing for a name
+// that is not well-formed UTF-8.
+std::optional<std::u16string> NtfsKey(const std::string& name) {
+    const std::optional<std::string> upper = SimpleUpperCase(name);
+    if (!upper) return std::nullopt;
+    std::u16string key;
+    for (std::size_t i = 0; i < upper->size();) {
+        const auto character = DecodeUtf8At(*upper, i);
+        if (!character) return std::nullopt;
+        char32_t code = character->code;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            key += static_cast<char16_t>(0xD800 + (code >> 10));
+            key += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            key += static_cast<char16_t>(code);
+        }
+        i += character->lengthBytes;
+    }
+    return key;
+}
 
 }  // namespace
 
@@ -187,6 +215,14 @@ Text ProblemText(TreeItemState state) {
     return {};
 }
 
+bool NtfsNameLess(const std::string& left, const std::string& right) {
+    const std::optional<std::u16string> leftKey = NtfsKey(left);
+    const std::optional<std::u16string> rightKey = NtfsKey(right);
+    if (leftKey.has_value() != rightKey.has_value()) return leftKey.has_value();
+    if (leftKey && *leftKey != *rightKey) return *leftKey < *rightKey;
+    return left < right;
+}
+
 std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
                                    const std::string& nativeBoundary) {
     std::vector<TreeItem> items;
@@ -197,8 +233,8 @@ std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
 
 void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBoundary,
                   const TreeItemVisitor& visit) {
-    struct stat info {};
-    if (::stat(nativeRoot.c_str(), &info) != 0) {
+    const std::optional<FileHandle::Info> info = NativeFileInfo(nativeRoot);
+    if (!info) {
         if (errno == ENOENT || errno == ENOTDIR) return;
         TreeItem item;
         item.isFolder = true;
@@ -209,7 +245,7 @@ void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBounda
         visit(item);
         return;
     }
-    if (!S_ISDIR(info.st_mode)) return;
+    if (!info->isFolder) return;
     const std::string boundary = nativeBoundary.empty() ? nativeRoot : nativeBoundary;
     if (!IsNativePathWithin(nativeRoot, boundary)) {
         TreeItem item;
@@ -220,8 +256,7 @@ void WalkFileTree(const std::string& nativeRoot, const std::string& nativeBounda
         return;
     }
     TreeWalk walk(boundary, visit);
-    walk.Root(nativeRoot,
-              {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+    walk.Root(nativeRoot, {info->device, info->inode});
 }
 
 }  // namespace teishutsu

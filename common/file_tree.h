@@ -50,8 +50,12 @@ struct TreeItem {
 Text ProblemText(TreeItemState state);
 
 // Every file below `nativeRoot` and every item that stands in for what
-// cannot be listed or stored, in the order the file system lists them, the
-// items of a sub-folder at the place where it was met. Hidden files and
+// cannot be listed or stored, in the order NTFS lists a folder (the names
+// compared by their UTF-16 code units once upper-cased, NtfsNameLess), the
+// items of a sub-folder at the place where it was met. That is the order of
+// the kit's own file system on the exam PCs, given here on every file system
+// (ext4, FAT, Wine's folders list in orders of their own), so that the
+// Linux and the Windows build archive one kit in one order. Hidden files and
 // folders are there too (their attribute says so); hidden folders are
 // entered. A symbolic link is followed when its target lies inside
 // `nativeBoundary`: a link to a file is that file, a link to a folder is
@@ -61,6 +65,12 @@ Text ProblemText(TreeItemState state);
 // and a decomposed spelling) are both kSameKitName. A root that does not
 // exist gives nothing; one that cannot be listed gives one item with an
 // empty relative path.
+// The order of NTFS's folder listings for two native names (UTF-8): their
+// simple upper-case forms compared as UTF-16 code units, then the names'
+// bytes, so that the order is total. A name that is not well-formed UTF-8
+// comes after every one that is.
+bool NtfsNameLess(const std::string& left, const std::string& right);
+
 std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,
                                    const std::string& nativeBoundary);
 

@@ -90,7 +90,7 @@ class MemoryImageSource final : public ImageSource {
 // The path as the system would expand it: a relative kit path is taken from
 // the current folder.
 Text FullPath(const Text& path) {
-    if (!path.empty() && path[0] == '\\') return path;
+    if (IsAbsoluteKitPath(path)) return path;
     auto folder = CurrentFolder();
     if (!folder) return path;
     AddTrailingBackslash(*folder);

@@ -1,8 +1,6 @@
 #include "common/kit_folder.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "common/kit_path.h"
 #include "platform/file_system.h"
@@ -36,11 +34,10 @@ bool HoldsSystemFolder(const ProgramFolder& folder) {
 }
 
 KitFolderArgument KitFolderFromArgument(const std::string& nativePath, bool requireSystemFolder) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(nativePath, error);
-    if (error || nativePath.empty()) return Problem(kNotAKit, nativePath);
+    const std::optional<std::string> absolute = AbsoluteNativePath(nativePath);
+    if (!absolute) return Problem(kNotAKit, nativePath);
     // Used by its native name: its kit form need not lead back to it.
-    const ProgramFolder folder = ProgramFolderFromNative(absolute.lexically_normal().string());
+    const ProgramFolder folder = ProgramFolderFromNative(*absolute);
     if (!DirectoryExists(folder.path) || (requireSystemFolder && !HoldsSystemFolder(folder))) {
         return Problem(kNotAKit, nativePath);
     }

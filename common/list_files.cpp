@@ -1,15 +1,13 @@
 #include "common/list_files.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
-#include <cwchar>
-#include <cwctype>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/kit_path.h"
 #include "common/utf8.h"
+#include "platform/collation.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
 
@@ -100,82 +98,29 @@ bool PatternMatch(std::string_view name, std::string_view pattern, CharacterWidt
 // ---------------------------------------------------------------------------
 // Collation
 //
-// The C library's collation of the user's locale, on wide characters so that
-// the locale's own multibyte encoding does not matter (glibc's wchar_t is
-// UCS-4 in every locale). Case is folded with the locale's towlower before
-// collating; equal keys fall back to the bytes, so the order is total and the
-// same on every run.
+// The system's collation of the user's language (platform/collation.h) with
+// case folded; equal keys fall back to the bytes, so the order is total and
+// the same on every run.
 
-struct Collation {
-    locale_t locale = nullptr;
-    std::string name;
-};
-
-bool NamesALanguage(const char* name) {
-    if (name == nullptr || *name == '\0') return false;
-    const std::string_view view(name);
-    return view != "C" && view != "POSIX" && !view.starts_with("C.");
-}
-
-const Collation& FileListCollation() {
-    static const Collation collation = [] {
-        const char* user = nullptr;
-        for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-            const char* value = std::getenv(variable);
-            if (value != nullptr && *value != '\0') {
-                user = value;
-                break;
-            }
-        }
-        std::vector<std::string> candidates;
-        if (NamesALanguage(user)) candidates.emplace_back(user);
-        candidates.insert(candidates.end(), {"ja_JP.UTF-8", "C.UTF-8", "C"});
-        for (const std::string& name : candidates) {
-            if (locale_t locale = ::newlocale(LC_COLLATE_MASK | LC_CTYPE_MASK, name.c_str(),
-                                              static_cast<locale_t>(nullptr))) {
-                return Collation{locale, name};
-            }
-        }
-        return Collation{static_cast<locale_t>(nullptr), "C"};
-    }();
-    return collation;
-}
-
-// UTF-8 to UCS-4; a byte that does not begin a well-formed sequence becomes
-// U+FFFD (names from disk need not be valid UTF-8).
-std::wstring WideFromUtf8(std::string_view utf8) {
-    std::wstring wide;
-    wide.reserve(utf8.size());
+// UTF-8 to code points; a byte that does not begin a well-formed sequence
+// becomes U+FFFD (names from disk need not be valid UTF-8).
+std::u32string CodePointsOfUtf8(std::string_view utf8) {
+    std::u32string text;
+    text.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         if (const auto character = DecodeUtf8At(utf8, i)) {
-            wide += static_cast<wchar_t>(character->code);
+            text += character->code;
             i += character->lengthBytes;
         } else {
-            wide += static_cast<wchar_t>(0xFFFD);
+            text += U'\uFFFD';
             ++i;
         }
     }
-    return wide;
+    return text;
 }
 
-// The collation key of the case-folded text: comparing two keys as wide
-// strings gives the locale's order of the two texts.
 std::wstring FoldedSortKey(std::string_view utf8) {
-    std::wstring wide = WideFromUtf8(utf8);
-    const Collation& collation = FileListCollation();
-    if (collation.locale == nullptr) {
-        for (wchar_t& c : wide) c = static_cast<wchar_t>(::towlower(static_cast<wint_t>(c)));
-        return wide;
-    }
-    for (wchar_t& c : wide) {
-        c = static_cast<wchar_t>(::towlower_l(static_cast<wint_t>(c), collation.locale));
-    }
-    // A NUL would end the text for wcsxfrm; no file name holds one.
-    std::replace(wide.begin(), wide.end(), L'\0', static_cast<wchar_t>(0xFFFD));
-    const std::size_t keyLength = ::wcsxfrm_l(nullptr, wide.c_str(), 0, collation.locale);
-    std::wstring key(keyLength, L'\0');
-    ::wcsxfrm_l(key.data(), wide.c_str(), keyLength + 1, collation.locale);
-    return key;
+    return FoldedCollationKey(CodePointsOfUtf8(utf8));
 }
 
 struct SortItem {
@@ -248,7 +193,7 @@ struct FileSearch {
             const Text path = folder + entry.name;
             if (clearReadOnlyAndHidden) {
                 // Attempted, its result not looked at: a listing never fails.
-                SetFileAttributes(path, entry.attributes & ~(attr::kReadOnly | attr::kHidden));
+                SetFileAttributeWord(path, entry.attributes & ~(attr::kReadOnly | attr::kHidden));
             }
             if ((entry.attributes & attr::kDirectory) != 0) {
                 // Links to folders never come back from ListDirectory, so a
@@ -281,7 +226,7 @@ bool MatchesFilePattern(const Text& name, const Text& pattern) {
 }
 
 const std::string& FileListCollationName() {
-    return FileListCollation().name;
+    return CollationName();
 }
 
 bool FileListLess(const Text& left, const Text& right) {

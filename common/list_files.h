@@ -46,9 +46,9 @@ std::wstring FileListSortKey(const Text& path);
 // Sorts `paths` (CP932) ascending in the order of FileListLess.
 void SortFileList(std::vector<Text>& paths);
 
-// The locale whose collation the order follows: the user's (LC_ALL,
-// LC_COLLATE, LANG, the first one set) when it names a language, else
-// "ja_JP.UTF-8", else "C.UTF-8", else "C". Chosen once per process.
+// The locale whose collation the order follows (CollationName of
+// platform/collation.h): on Linux "ja_JP.UTF-8" unless the user's names
+// another language. Chosen once per process.
 const std::string& FileListCollationName();
 
 // True when the name `name` matches `pattern` (both CP932) as the file

@@ -38,6 +38,7 @@ class FileHandle {
         std::uint64_t inode = 0;
         std::uint64_t linkCount = 0;  // names the file has (hard links)
         bool isRegularFile = false;
+        bool isFolder = false;
 
         bool SameFileAs(const Info& other) const {
             return device == other.device && inode == other.inode;

@@ -52,6 +52,16 @@ std::optional<Text> KitPathFromNative(const std::string& nativePath);
 // is a character of names, it stays as it is.
 std::string NativePathFromSystem(const std::string& systemPath);
 
+// True when the kit path names its place without the current folder: it
+// begins with "\" (the root, or "\\server\share" on Windows), or on Windows
+// with a drive ("C:\"). On POSIX "C:\" is a folder named "C:", relative.
+bool IsAbsoluteKitPath(const Text& path);
+
+// `path` (native, or as the system writes it) made absolute against the
+// current folder, "." and ".." resolved by name without following a link:
+// what a command-line argument names. Nothing when it cannot be made.
+std::optional<std::string> AbsoluteNativePath(const std::string& path);
+
 // What a folder entry is; for a symbolic link, what it leads to.
 enum class EntryKind {
     kFile,          // a regular file
@@ -112,7 +122,7 @@ std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::strin
 
 // Sets the read-only bit (the owner's write permission); the other bits have
 // no place on POSIX and are ignored. False when the change failed.
-bool SetFileAttributes(const Text& path, std::uint32_t attributes);
+bool SetFileAttributeWord(const Text& path, std::uint32_t attributes);
 
 bool FileExists(const Text& path);       // a regular file (or a link to one)
 bool DirectoryExists(const Text& path);  // a folder (or a link to one)
@@ -186,7 +196,12 @@ struct NameInfo {
 };
 std::optional<NameInfo> InfoOfName(const Text& path);
 
+// True when the system cannot open a file by a path this long: PATH_MAX on
+// POSIX; on Windows the 32,767 characters of the long-path form.
+bool IsNativePathTooLong(const std::string& nativePath);
+
 bool RemoveFile(const Text& path);
+bool RemoveNativeFile(const std::string& nativePath);  // errno kept on failure
 
 // Flushes a file, or a folder's entries, to the disk.
 bool SyncPath(const Text& path);

@@ -19,6 +19,15 @@ class RunningApps {
     // True when a live process bears one of `processNames` (native names,
     // UTF-8). An empty list is never running.
     virtual bool AnyRunning(const std::vector<std::string>& processNames) const = 0;
+
+    // True when the automation server `progId` ("Excel.Application", UTF-8)
+    // runs, of which `processNames` are the configured processes. Where the
+    // system keeps no table of running objects, a process of the list runs.
+    virtual bool AutomationServerRunning(const std::string& progId,
+                                         const std::vector<std::string>& processNames) const {
+        (void)progId;
+        return AnyRunning(processNames);
+    }
 };
 
 // Looks through /proc. A process bears a name when its command name
@@ -36,6 +45,25 @@ class ProcRunningApps final : public RunningApps {
   private:
     std::string procRoot_;
 };
+
+// The Windows build's: the running processes from a Toolhelp32 snapshot
+// (the executable's name, ASCII case ignored), and the automation servers
+// from the table of running objects (CLSIDFromProgID, GetActiveObject).
+// Only where the ProgID is not registered at all (no office suite installed
+// as a COM server, as under Wine) does a process of the list count as the
+// server running.
+class Win32RunningApps final : public RunningApps {
+  public:
+    bool AnyRunning(const std::vector<std::string>& processNames) const override;
+    bool AutomationServerRunning(const std::string& progId,
+                                 const std::vector<std::string>& processNames) const override;
+};
+
+#ifdef _WIN32
+using SystemRunningApps = Win32RunningApps;
+#else
+using SystemRunningApps = ProcRunningApps;
+#endif
 
 // The rule above for one process: `command` from comm (no newline), `argv0`
 // the first element of its command line.

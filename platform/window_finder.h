@@ -72,6 +72,25 @@ class X11WindowFinder final : public WindowFinder {
     std::string displayName_;
 };
 
+// The Windows build's: top-level windows from EnumWindows, their class by
+// GetClassNameW and their title by GetWindowTextW; a close request is a
+// posted WM_CLOSE. A window handle fits the 32 bits of WindowHandle, as
+// Windows keeps handles 32-bit for 32-bit programs.
+class Win32WindowFinder final : public WindowFinder {
+  public:
+    bool HasShownWindowOfClass(const std::vector<std::string>& classNames) const override;
+    bool SeesEveryWindow() const override { return true; }
+    std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const override;
+    std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const override;
+    bool RequestClose(WindowHandle window) const override;
+};
+
+#ifdef _WIN32
+using SystemWindowFinder = Win32WindowFinder;
+#else
+using SystemWindowFinder = X11WindowFinder;
+#endif
+
 // Windows made up by a test; close requests are recorded, and a requested
 // window goes away as a cooperative client's would.
 class FakeWindowFinder final : public WindowFinder {

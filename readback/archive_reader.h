@@ -16,6 +16,7 @@
 
 #include "base/work_threads.h"
 #include "platform/file_handle.h"
+#include "platform/processors.h"
 #include "platform/text.h"
 #include "readback/entry_check.h"
 #include "readback/read_back_common.h"
@@ -58,8 +59,9 @@ class ArchiveReader {
         errors_.assign(records_.size(), nullptr);
         std::atomic<std::size_t> next{0};
         ProgressTally unreportedBytes;
-        const std::size_t threads = std::min(static_cast<std::size_t>(ThreadCountSetting(0)),
-                                             batches.size() + alone_.size());
+        const std::size_t threads =
+            std::min(static_cast<std::size_t>(ThreadCountSetting(0, UsableProcessorCount())),
+                     batches.size() + alone_.size());
         const DecodedBytesHandler countBytes = [&](std::uint64_t bytes) {
             unreportedBytes.Add(bytes);
         };
@@ -74,8 +76,7 @@ class ArchiveReader {
             return records_[a].compressedSizeBytes > records_[b].compressedSizeBytes;
         });
         const std::size_t lanes = std::clamp<std::size_t>(alone_.size(), 1, kAloneLanes);
-        const std::uint64_t budgetBytes =
-            alone_.empty() ? 0 : 2 * std::uint64_t{records_[alone_.front()].compressedSizeBytes};
+        const std::uint64_t budgetBytes = AloneBudgetBytes(threads);
         const auto work = [&] {
             Workspace space;
             if (lanes > 1) {
@@ -178,6 +179,13 @@ class ArchiveReader {
     // returns the offset just past the descriptor (or the data).
     std::uint64_t Decode(const CentralRecord& record, const Located& located, const Window& window,
                          Workspace& space, const DecodedBytesHandler& decoded);
+
+    // What the lanes of one thread may hold of the entries read alone: twice
+    // the largest (four lanes decrypting together end about when that entry
+    // alone would), but no more than a fair share of them all for each of
+    // `threads`, nor less than the largest: two large entries on two threads
+    // are one each, not two lanes of one thread while the other has none.
+    std::uint64_t AloneBudgetBytes(std::size_t threads) const;
 
     enum class Claim { kTaken, kLeftToOthers, kNoneLeft };
 

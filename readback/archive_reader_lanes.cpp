@@ -107,6 +107,19 @@ void ArchiveReader::ReadBatch(const Batch& batch, Workspace& space,
     }
 }
 
+std::uint64_t ArchiveReader::AloneBudgetBytes(std::size_t threads) const {
+    if (alone_.empty()) return 0;
+    std::uint64_t largest = 0;
+    std::uint64_t total = 0;
+    for (const std::size_t index : alone_) {
+        largest = std::max<std::uint64_t>(largest, records_[index].compressedSizeBytes);
+        total += records_[index].compressedSizeBytes;
+    }
+    const std::uint64_t ways = std::max<std::size_t>(threads, 1);
+    const std::uint64_t share = (total + ways - 1) / ways;
+    return std::clamp(share, largest, 2 * largest);
+}
+
 ArchiveReader::Claim ArchiveReader::ClaimAlone(std::atomic<std::size_t>& next, bool anyLive,
                                                std::uint64_t pendingBytes,
                                                std::uint64_t budgetBytes,

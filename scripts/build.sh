@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds one preset: scripts/build.sh [dev|asan|release|fuzz|windows] [ninja targets...]
+# Configures and builds one preset: scripts/build.sh [dev|asan|release|fuzz|windows|windows-qt] [ninja targets...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-dev}
 shift || true
-# The Windows build's libraries come from a cache it makes when missing.
-if [ "$preset" = windows ]; then scripts/windows-deps.sh; fi
+# The Windows build's libraries and Qt come from caches made when missing.
+case $preset in
+  windows) scripts/windows-deps.sh ;;
+  windows-qt) scripts/windows-deps.sh && scripts/windows-qt.sh ;;
+esac
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -- "$@"

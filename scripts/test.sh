@@ -32,6 +32,13 @@ echo "== Windows build, tests under Wine"
 scripts/build.sh windows
 ctest --test-dir build/windows --output-on-failure -j "$jobs"
 
+# The same with Qt, cross-built from Debian's source when its cache is
+# missing (on a fresh machine the longest step: 10 to 15 minutes on 2
+# cores); its own tests only, the core's ran above.
+echo "== Windows build with Qt, the controls' tests under Wine"
+scripts/build.sh windows-qt
+ctest --test-dir build/windows-qt --output-on-failure -j "$jobs" -L qt
+
 # The package exam PCs get is the release build's, hardened: lintian judges
 # that one too (the dev build's package is judged by ctest above).
 echo "== the release build's Debian package"

@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
+source scripts/debian-source.sh
 
 mode=build
 case ${1:-} in
@@ -70,63 +71,7 @@ rm -rf "$prefix"
 mkdir -p "$prefix"
 
 # --- Debian's sources, through a private apt state -------------------------
-# deb-src lines for the Debian suites the system takes its packages from, on
-# the same mirror(s): the URIs of every source entry whose suite is bookworm
-# or one of its updates, in one-line and in deb822 files alike.
-sources_list=$work/apt/sources.list
-mkdir -p "$work/apt/state/lists/partial" "$work/apt/cache/archives/partial"
-python3 - "$sources_list" <<'PY'
-import glob, re, sys
-entries = []
-def add(uris, suites, components, signed_by):
-    for uri in uris:
-        for suite in suites:
-            if suite == "bookworm" or suite.startswith("bookworm-"):
-                option = f" [signed-by={signed_by}]" if signed_by else ""
-                entries.append(f"deb-src{option} {uri} {suite} {' '.join(components)}")
-for path in ["/etc/apt/sources.list"] + sorted(glob.glob("/etc/apt/sources.list.d/*.list")):
-    try:
-        lines = open(path).read().splitlines()
-    except OSError:
-        continue
-    for line in lines:
-        line = line.split("#", 1)[0].strip()
-        match = re.match(r"^deb\s+(\[[^\]]*\]\s+)?(\S+)\s+(\S+)\s+(.*)$", line)
-        if not match:
-            continue
-        signed = re.search(r"signed-by=(\S+?)[\s\]]", match.group(1) or "")
-        add([match.group(2)], [match.group(3)], match.group(4).split(),
-            signed.group(1) if signed else "")
-for path in sorted(glob.glob("/etc/apt/sources.list.d/*.sources")):
-    for stanza in re.split(r"\n\s*\n", open(path).read()):
-        fields = {}
-        for line in stanza.splitlines():
-            if line.startswith("#") or ":" not in line:
-                continue
-            name, value = line.split(":", 1)
-            fields[name.strip().lower()] = value.strip()
-        if "deb" not in fields.get("types", "").split():
-            continue
-        if fields.get("enabled", "yes").lower() == "no":
-            continue
-        add(fields.get("uris", "").split(), fields.get("suites", "").split(),
-            fields.get("components", "").split(), fields.get("signed-by", ""))
-if not entries:
-    sys.exit("windows-deps: no Debian bookworm entry in the system's apt sources")
-open(sys.argv[1], "w").write("\n".join(dict.fromkeys(entries)) + "\n")
-PY
-apt_options=(
-  -o "Dir::Etc::sourcelist=$sources_list"
-  -o "Dir::Etc::sourceparts=-"
-  -o "Dir::State=$work/apt/state"
-  -o "Dir::Cache=$work/apt/cache"
-)
-# As root apt hands downloads to its sandbox user, who may not enter a
-# private folder in root's home.
-if [ "$(id -u)" -eq 0 ]; then apt_options+=(-o "APT::Sandbox::User=root"); fi
-apt-get "${apt_options[@]}" -qq update
-(cd "$work" && apt-get "${apt_options[@]}" -qq source \
-  "libdeflate=$deflate_version" "libjpeg-turbo=$jpeg_version" >/dev/null)
+debian_source "$work/apt" "$work" "libdeflate=$deflate_version" "libjpeg-turbo=$jpeg_version"
 
 toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake"
   -DTEISHUTSU_MINGW_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release

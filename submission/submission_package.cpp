@@ -28,7 +28,6 @@
 #include <chrono>
 #include <deque>
 #include <exception>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -358,11 +357,7 @@ class SubmissionBuild {
         // With nothing at the name there is nothing left over: a folder that
         // refuses the removal (a read-only medium) refuses the new archive
         // too, and the writer's creation says so.
-        std::error_code ignored;
-        const auto native = NativePath(temporary);
-        if (native && !std::filesystem::exists(std::filesystem::symlink_status(*native, ignored))) {
-            return;
-        }
+        if (!InfoOfName(temporary)) return;
         throw Error(Sjis("前回の作成で残った ") + ShownBelowFolder(kTemporaryArchive) +
                     Sjis(" を削除できません。") + SystemErrorText(error));
     }

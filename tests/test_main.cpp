@@ -8,8 +8,14 @@
 
 #include <gmock/gmock.h>
 
+#ifdef _WIN32
+#include "platform/process_setup.h"
+#endif
+
 int main(int argc, char** argv) {
 #ifdef _WIN32
+    // Before any thread: the package step's workers end cleanly only so.
+    teishutsu::PrepareProcessForBuilds();
     // The Windows C run-time knows no zone names, only the POSIX form; the
     // locale is Wine's, from the environment it was started in.
     ::_putenv_s("TZ", "JST-9");

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 
 #include "common/error.h"
 #include "common/kit_folder.h"
+#include "platform/command_line.h"
 #include "platform/cp932.h"
 #include "teishutsu/version.h"
 
@@ -52,7 +54,8 @@ struct CommandLine {
     // Set when the call ends here: after --help or --version, or a wrong call.
     std::optional<int> exitStatus;
     std::vector<std::string_view> options;  // the tool's own options given
-    std::vector<const char*> arguments;
+    std::vector<const char*> arguments;     // UTF-8, held by `utf8Arguments`
+    std::shared_ptr<const std::vector<std::string>> utf8Arguments;
 
     bool Has(std::string_view option) const {
         for (const std::string_view given : options) {
@@ -70,11 +73,15 @@ inline CommandLine ParseCommandLine(int argc, char** argv, const Usage& usage,
                                     std::size_t argumentCount,
                                     std::initializer_list<std::string_view> ownOptions = {}) {
     CommandLine line;
+    // On Windows the narrow argv went through the ANSI code page; the
+    // arguments come from the wide command line (platform/command_line.h).
+    const auto utf8 = std::make_shared<const std::vector<std::string>>(Utf8Arguments(argc, argv));
+    line.utf8Arguments = utf8;
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view given = argv[i];
+    for (std::size_t i = 1; i < utf8->size(); ++i) {
+        const std::string_view given = (*utf8)[i];
         if (optionsEnded || given.empty() || given[0] != '-') {
-            line.arguments.push_back(argv[i]);
+            line.arguments.push_back((*utf8)[i].c_str());
             continue;
         }
         if (given == "--") {

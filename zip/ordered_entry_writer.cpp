@@ -31,6 +31,12 @@ void EntrySink::Write(const std::uint8_t* data, std::size_t sizeBytes) {
     sizeBytes_ = std::max(sizeBytes_, position_);
 }
 
+void EntrySink::AwaitTurn() {
+    if (direct_) return;
+    if (writer_.head_.load(std::memory_order_acquire) != index_) writer_.WaitForTurn(index_);
+    GoDirect();
+}
+
 void EntrySink::Seek(std::uint64_t position) {
     assert(position <= sizeBytes_);
     position_ = position;

@@ -40,6 +40,13 @@ class EntrySink final : public ByteSink {
     void Seek(std::uint64_t position);
     void Truncate(std::uint64_t sizeBytes);
     std::uint64_t SizeBytes() const { return sizeBytes_; }
+    // Waits until the entry is the first not yet written, then writes
+    // straight to the output. For an entry whose work spreads over threads
+    // of its own (one large file): begun before its turn, it would stop at
+    // its memory bound holding its thread and its encoder, while the entry
+    // before it could have had that processor. Raises like Write when the
+    // work stops.
+    void AwaitTurn();
 
   private:
     friend class OrderedEntryWriter;

@@ -19,6 +19,7 @@
 #include "common/error.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "platform/processors.h"
 #include "zip/archive_output.h"
 #include "zip/ordered_entry_writer.h"
 #include "zip/paged_buffer.h"
@@ -213,7 +214,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     std::mutex randomMutex;
 
     zip::OrderedWriteLimits limits;
-    limits.threadCount = ThreadCountSetting(settings_.threadCount);
+    limits.threadCount = ThreadCountSetting(settings_.threadCount, UsableProcessorCount());
     const bool threaded = limits.threadCount > 1 && order.size() > 1;
     // With threads the progress handler hears from the calling thread only.
     ProgressTally unreportedRead;

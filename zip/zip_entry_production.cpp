@@ -18,6 +18,7 @@
 #include "deflate/memory_streams.h"
 #include "deflate/parallel_deflate.h"
 #include "platform/file_system.h"
+#include "platform/processors.h"
 #include "zip/ordered_entry_writer.h"
 #include "zip/zip_archive.h"
 #include "zip/zip_encryption.h"
@@ -125,6 +126,27 @@ bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uin
     if (readBytes != before.sizeBytes) return false;
     const auto named = NativeFileInfo(SourceNativePath(entry));
     return named && named->SameFileAs(before) && named->SameContentStampAs(before);
+}
+
+// Sources above this size wait until they are the next entry to be written
+// (EntrySink::AwaitTurn), then spread their pieces over every processor.
+// Begun before their turn they would stop at the entry's memory bound with
+// their encoder on one thread, and go on there alone once their turn came;
+// but the wait leaves a processor idle while the entries before them are
+// made, which for a source of a few pieces costs more than its pieces gain.
+constexpr std::uint64_t kOwnTurnAboveBytes = 16 * std::uint64_t{kDeflatePieceBytes};
+
+// The threads the pieces of a source may run on. One that waited for its
+// turn has the processors to itself: the entries made beside it are later
+// ones, which run only a few MiB ahead before they wait for it. The encoder
+// counts the workspaces that threads keep between runs as busy (this
+// thread's, and those of the threads waiting for their turn), and none of
+// them deflates while the pieces do: so the count is what it holds now and
+// a thread for each processor on top. Any other source has the thread count
+// alone, as the entries beside it take the processors.
+int PieceThreadCount(int requested, bool ownTurn) {
+    const int threads = ThreadCountSetting(requested, UsableProcessorCount());
+    return ownTurn ? DeflateWorkspacesHeld() + threads : threads;
 }
 
 // Sources up to this size are read into memory with one call, then deflated
@@ -244,6 +266,8 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     zip::AppendLocalHeader(header, entry);
     image.Write(header.data(), header.size());
     const std::uint64_t dataStart = image.SizeBytes();
+    const bool ownTurn = source.IsOpen() && sizeBytes > kOwnTurnAboveBytes;
+    if (ownTurn) image.AwaitTurn();
 
     // A small source is read here, once, whichever way it is stored, into
     // a buffer its thread keeps for the next one.
@@ -297,7 +321,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
             const DeflateResult deflated =
                 sizeBytes > kPiecewiseDeflateAboveBytes
                     ? DeflatePieces(input, sizeBytes, *sink,
-                                    ThreadCountSetting(settings_.threadCount))
+                                    PieceThreadCount(settings_.threadCount, ownTurn))
                     : DeflateStream(input, *sink);
             result.crc32 = deflated.crc32;
             result.inSizeBytes = deflated.inSizeBytes;

@@ -37,6 +37,7 @@ namespace {
 FileHandle::Info InfoOf(const struct stat& status) {
     FileHandle::Info info;
     info.isRegularFile = S_ISREG(status.st_mode);
+    info.isFolder = S_ISDIR(status.st_mode);
     info.sizeBytes = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     info.lastWriteUnixSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
     info.lastWriteNanoseconds = static_cast<std::int64_t>(status.st_mtim.tv_nsec);
@@ -147,6 +148,7 @@ std::optional<FileHandle::Info> AppendedFileInfo(int descriptor) {
     }
     FileHandle::Info info;
     info.isRegularFile = S_ISREG(status.stx_mode);
+    info.isFolder = S_ISDIR(status.stx_mode);
     info.sizeBytes = status.stx_size;
     info.device = makedev(status.stx_dev_major, status.stx_dev_minor);
     info.inode = status.stx_ino;

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string_view>
+#include <system_error>
 
 #include "platform/cp932.h"
 #include "platform/entry_xattr.h"
@@ -175,7 +178,7 @@ std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::strin
     return AttributesOf(read, NameOf(nativePath), info);
 }
 
-bool SetFileAttributes(const Text& path, std::uint32_t attributes) {
+bool SetFileAttributeWord(const Text& path, std::uint32_t attributes) {
     auto native = NativePath(path);
     if (!native) return false;
     auto info = StatNative(*native);
@@ -268,7 +271,27 @@ std::optional<NameInfo> InfoOfName(const Text& path) {
 
 bool RemoveFile(const Text& path) {
     auto native = NativePath(path);
-    return native && ::unlink(native->c_str()) == 0;
+    return native && RemoveNativeFile(*native);
+}
+
+bool IsAbsoluteKitPath(const Text& path) {
+    return !path.empty() && path[0] == '\\';
+}
+
+std::optional<std::string> AbsoluteNativePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error || path.empty()) return std::nullopt;
+    return absolute.lexically_normal().string();
+}
+
+bool IsNativePathTooLong(const std::string& nativePath) {
+    // PATH_MAX counts the terminating NUL.
+    return nativePath.size() >= PATH_MAX;
+}
+
+bool RemoveNativeFile(const std::string& nativePath) {
+    return ::unlink(nativePath.c_str()) == 0;
 }
 
 bool SyncPath(const Text& path) {

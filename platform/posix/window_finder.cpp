@@ -16,37 +16,10 @@
 
 #include "platform/display_probe.h"
 #include "platform/file_manager_titles.h"
+#include "platform/window_matching.h"
 
 namespace teishutsu {
 namespace {
-
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
-}
-
-// A top-level window with the title it had when it was listed.
-struct TitledWindow {
-    WindowHandle handle;
-    std::string title;
-};
-
-std::vector<WindowHandle> FirstWindowOfEachFolderTitle(const std::vector<TitledWindow>& windows,
-                                                       const std::string& folderTitle) {
-    std::vector<WindowHandle> found;
-    for (const std::string& title : FolderWindowTitles(folderTitle)) {
-        const auto match = std::find_if(windows.begin(), windows.end(), [&](const TitledWindow& w) {
-            return EqualsIgnoringAsciiCase(w.title, title);
-        });
-        if (match != windows.end()) found.push_back(match->handle);
-    }
-    return found;
-}
 
 std::string Latin1ToUtf8(const char* bytes, std::size_t size) {
     std::string utf8;
@@ -61,18 +34,6 @@ std::string Latin1ToUtf8(const char* bytes, std::size_t size) {
         }
     }
     return utf8;
-}
-
-struct WindowClassParts {
-    std::string instance;
-    std::string className;
-};
-
-bool ClassIsOneOf(const WindowClassParts& parts, const std::vector<std::string>& classNames) {
-    return std::any_of(classNames.begin(), classNames.end(), [&](const std::string& name) {
-        return !name.empty() && (EqualsIgnoringAsciiCase(parts.className, name) ||
-                                 EqualsIgnoringAsciiCase(parts.instance, name));
-    });
 }
 
 // Properties are read up to 64 KiB; a longer title or class is no one's.
@@ -362,50 +323,6 @@ std::vector<WindowHandle> X11WindowFinder::FindFolderWindows(const std::string& 
 bool X11WindowFinder::RequestClose(WindowHandle window) const {
     XSession session(displayName_);
     return session.ready() && session.RequestClose(window);
-}
-
-WindowHandle FakeWindowFinder::Add(std::string className, std::string title) {
-    Window window;
-    window.className = std::move(className);
-    window.title = std::move(title);
-    return Add(std::move(window));
-}
-
-WindowHandle FakeWindowFinder::Add(Window window) {
-    window.handle = nextHandle_;
-    windows_.push_back(std::move(window));
-    return nextHandle_++;
-}
-
-bool FakeWindowFinder::HasShownWindowOfClass(const std::vector<std::string>& classNames) const {
-    return std::any_of(windows_.begin(), windows_.end(), [&](const Window& w) {
-        return w.shown && ClassIsOneOf({w.instance, w.className}, classNames);
-    });
-}
-
-std::vector<WindowHandle> FakeWindowFinder::FindWindowsByTitle(const std::string& title) const {
-    std::vector<WindowHandle> matches;
-    if (title.empty()) return matches;
-    for (const Window& window : windows_) {
-        if (EqualsIgnoringAsciiCase(window.title, title)) matches.push_back(window.handle);
-    }
-    return matches;
-}
-
-std::vector<WindowHandle> FakeWindowFinder::FindFolderWindows(
-    const std::string& folderTitle) const {
-    std::vector<TitledWindow> windows;
-    for (const Window& window : windows_) windows.push_back({window.handle, window.title});
-    return FirstWindowOfEachFolderTitle(windows, folderTitle);
-}
-
-bool FakeWindowFinder::RequestClose(WindowHandle window) const {
-    closeRequests_.push_back(window);
-    const auto found = std::find_if(windows_.begin(), windows_.end(),
-                                    [&](const Window& w) { return w.handle == window; });
-    if (found == windows_.end()) return false;
-    windows_.erase(found);
-    return true;
 }
 
 }  // namespace teishutsu

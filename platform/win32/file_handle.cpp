@@ -75,6 +75,7 @@ std::optional<FileHandle::Info> InfoOfHandle(HANDLE handle) {
     FileHandle::Info info;
     info.isRegularFile = (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                          GetFileType(handle) == FILE_TYPE_DISK;
+    info.isFolder = (status.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     info.sizeBytes = (static_cast<std::uint64_t>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
     const win32::UnixTime written = win32::UnixTimeFromFileTime(status.ftLastWriteTime);
     info.lastWriteUnixSeconds = written.seconds;
@@ -258,11 +259,17 @@ bool FileHandle::WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes) {
 }
 
 bool FileHandle::Sync() {
-    if (FlushFileBuffers(HandleOf(descriptor_)) == 0) {
-        win32::SetErrnoFromLastError();
-        return false;
+    const HANDLE handle = HandleOf(descriptor_);
+    if (FlushFileBuffers(handle) != 0) return true;
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+        // Windows flushes only through a handle that may write, where fsync
+        // takes a read-only descriptor too (the package step flushes the
+        // archive it has read back): the same file, opened again to write.
+        const win32::ScopedHandle writer(ReOpenFile(handle, GENERIC_WRITE, kShareAll, 0));
+        if (writer.IsValid() && FlushFileBuffers(writer.get()) != 0) return true;
     }
-    return true;
+    win32::SetErrnoFromLastError();
+    return false;
 }
 
 std::optional<FileHandle::Info> FileHandle::Stat() const {

@@ -175,7 +175,7 @@ std::optional<std::uint32_t> OpenFileAttributes(int descriptor, const std::strin
     return info.dwFileAttributes & kCarriedAttributes;
 }
 
-bool SetFileAttributes(const Text& path, std::uint32_t attributes) {
+bool SetFileAttributeWord(const Text& path, std::uint32_t attributes) {
     const auto native = NativePath(path);
     if (!native) return false;
     const auto systemPath = win32::SystemPath(*native);
@@ -273,8 +273,34 @@ std::optional<NameInfo> InfoOfName(const Text& path) {
 
 bool RemoveFile(const Text& path) {
     const auto native = NativePath(path);
-    if (!native) return false;
-    const auto systemPath = win32::SystemPath(*native);
+    return native && RemoveNativeFile(*native);
+}
+
+bool IsAbsoluteKitPath(const Text& path) {
+    if (!path.empty() && path[0] == '\\') return true;
+    const bool driveLetter = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') ||
+                                                  (path[0] >= 'a' && path[0] <= 'z'));
+    return driveLetter && path[1] == ':' && path[2] == '\\';
+}
+
+// The system's full path, never std::filesystem's narrow one, which would
+// read the text in the ANSI code page.
+std::optional<std::string> AbsoluteNativePath(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const auto systemPath = win32::SystemPath(NativePathFromSystem(path));
+    if (!systemPath) return std::nullopt;
+    return win32::NativeFromSystem(*systemPath);
+}
+
+bool IsNativePathTooLong(const std::string& nativePath) {
+    // The long-path form's limit, its terminating NUL counted.
+    constexpr std::size_t kMaxSystemPath = 32767;
+    const auto systemPath = win32::SystemPath(nativePath);
+    return !systemPath || systemPath->size() >= kMaxSystemPath;
+}
+
+bool RemoveNativeFile(const std::string& nativePath) {
+    const auto systemPath = win32::SystemPath(nativePath);
     if (!systemPath) return false;
     if (DeleteFileW(systemPath->c_str()) == 0) {
         win32::SetErrnoFromLastError();

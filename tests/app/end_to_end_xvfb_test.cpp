@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "common/file_tree.h"
 #include "common/kit_ini.h"
 #include "common/kit_path.h"
 #include "platform/cp932.h"
@@ -40,7 +41,7 @@ constexpr Place kWarningYesButton{62, 189};  // "はい" of the part warning
 constexpr Place kEndButton{686, 505};        // "終了する" of the result screen
 
 // The practical folder's files in the order a walk of the folder meets them
-// (the directory's own order, a subfolder's files where the subfolder is
+// (NTFS's order of each folder, a subfolder's files where the subfolder is
 // met), as paths relative to the program folder with "\" and as bare names.
 struct PracticalFile {
     std::string stored;
@@ -48,7 +49,11 @@ struct PracticalFile {
 };
 void WalkPracticalFolder(const fs::path& folder, const std::string& prefix,
                          std::vector<PracticalFile>& files) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), {});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return NtfsNameLess(a.path().filename().string(), b.path().filename().string());
+    });
+    for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (entry.is_directory()) {
             WalkPracticalFolder(entry.path(), prefix + name + "\\", files);

@@ -148,12 +148,17 @@ TEST(ProgressTally, HandsOnWhatThreadsAddedOnceEach) {
     EXPECT_EQ(tally.Take(), 0U);
 }
 
-TEST(ThreadCountSetting, TakesARequestAboveZeroElseTheDefault) {
-    EXPECT_EQ(ThreadCountSetting(3), 3);
-    EXPECT_EQ(ThreadCountSetting(0), DefaultThreadCount());
-    EXPECT_EQ(ThreadCountSetting(-1), DefaultThreadCount());
-    EXPECT_GE(DefaultThreadCount(), 1);
-    EXPECT_LE(DefaultThreadCount(), 8);
+TEST(ThreadCountSetting, TakesARequestAboveZeroElseOneThreadPerUsableProcessorUpToEight) {
+    struct Case {
+        int requested;
+        int processors;
+        int threads;
+    };
+    for (const Case& c : {Case{3, 2, 3}, Case{3, 16, 3}, Case{0, 1, 1}, Case{0, 2, 2},
+                          Case{-1, 2, 2}, Case{0, 8, 8}, Case{0, 15, 8}, Case{0, 0, 1}}) {
+        EXPECT_EQ(ThreadCountSetting(c.requested, c.processors), c.threads)
+            << "requested " << c.requested << ", processors " << c.processors;
+    }
 }
 
 }  // namespace

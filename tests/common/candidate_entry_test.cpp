@@ -1,7 +1,5 @@
 #include "common/candidate_entry.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +7,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "scratch_folder.h"
 
 #include "common/error.h"
 #include "common/ini_file.h"
@@ -247,11 +247,10 @@ TEST(IndexOfValue, FindsOrGivesMinusOne) {
 class EntryKitTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "teishutsu-entry-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = testing_support::MakeScratchFolder("teishutsu-entry-");
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(root_ / "system");
-        folder_.path = *KitPathFromNative(root_.string());
+        folder_.path = *KitPathFromNative(testing_support::NativeOf(root_));
         AddTrailingBackslash(folder_.path);
     }
     void TearDown() override { fs::remove_all(root_); }

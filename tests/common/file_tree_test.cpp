@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,42 @@ TEST_F(FileTreeTest, APathTooLongToOpenIsAnItemNeverAnEmptyFolder) {
     // std::filesystem cannot remove what it cannot name; rm walks by descriptor.
     EXPECT_EQ(std::system(("rm -rf '" + Root().string() + "'").c_str()), 0);
     EXPECT_TRUE(WalkFileTree((Root() / "missing").string(), "").empty());
+}
+
+// NTFS's order of a folder: the upper-case forms' UTF-16 code units, then
+// the bytes.
+TEST(NtfsNameOrder, UpperCaseCodeUnitsThenTheBytes) {
+    struct Case {
+        const char* what;
+        std::string left;
+        std::string right;
+    };
+    const Case ascending[] = {
+        {"letters without case", "a.txt", "B.txt"},
+        {"one upper-case form: the bytes", "A.txt", "a.txt"},
+        {"upper-case letters before the underscore", "a", "_"},
+        {"katakana by code", "ソート結果.xlsx", "メモ.txt"},
+        {"kanji by code, not by reading", "問題2", "売上集計表.xlsx"},
+        {"full-width letters after ASCII", "z", "ａ"},
+        {"a surrogate pair before U+FF5E, as UTF-16 has it", "\xF0\x9F\x98\x80", "～"},
+        {"a name that is not UTF-8 last", "zzz", "\xFF"},
+    };
+    for (const Case& c : ascending) {
+        EXPECT_TRUE(NtfsNameLess(c.left, c.right)) << c.what;
+        EXPECT_FALSE(NtfsNameLess(c.right, c.left)) << c.what;
+    }
+    EXPECT_FALSE(NtfsNameLess("same", "same"));
+}
+
+TEST_F(FileTreeTest, EachFolderIsWalkedInNtfsOrder) {
+    for (const char* name : {"b.txt", "_u.txt", "A.txt", "c/y.txt", "c/X.txt"}) {
+        Touch(Root() / name);
+    }
+    std::vector<std::string> walked;
+    for (const TreeItem& item : WalkFileTree(Root().string(), "")) {
+        walked.push_back(item.nativeRelativePath);
+    }
+    EXPECT_EQ(walked, (std::vector<std::string>{"A.txt", "b.txt", "c/X.txt", "c/y.txt", "_u.txt"}));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "common/image_dimension.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "scratch_folder.h"
 
 #include "common/error.h"
 #include "common/kit_path.h"
@@ -309,20 +313,19 @@ std::vector<HeaderCase> HeaderCases() {
 class ImageDimensionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "teishutsu-image-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        kitRoot_ = *KitPathFromNative(root_.string());
+        root_ = testing_support::MakeScratchFolder("teishutsu-image-");
+        ASSERT_FALSE(root_.empty());
+        kitRoot_ = *KitPathFromNative(testing_support::NativeOf(root_));
         AddTrailingBackslash(kitRoot_);
     }
     void TearDown() override { fs::remove_all(root_); }
 
     // Writes the picture under `nameUtf8` and gives its kit path.
     Text Write(const std::string& nameUtf8, const std::string& bytes) const {
-        const fs::path path = root_ / nameUtf8;
+        const fs::path path = root_ / testing_support::Utf8Path(nameUtf8);
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
-        return *KitPathFromNative(path.string());
+        return *KitPathFromNative(testing_support::NativeOf(path));
     }
 
     // The error text of GetImageDimension, or nothing when it succeeded.
@@ -411,11 +414,15 @@ TEST_F(ImageDimensionTest, FilesThatCannotBeOpened) {
         Text reason;
     };
     fs::create_directories(root_ / "folder.png");
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo((root_ / "pipe.gif").c_str(), 0600), 0);  // must not block the open
+#endif
     const Case cases[] = {
         {"missing", kitRoot_ + "missing.png", SystemErrorText(ENOENT)},
         {"a folder", kitRoot_ + "folder.png", SystemErrorText(EISDIR)},
+#ifndef _WIN32
         {"a named pipe", kitRoot_ + "pipe.gif", Sjis("通常のファイルではありません。")},
+#endif
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ErrorOf(c.path), Sjis("ファイル \"") + c.path + openError + c.reason) << c.what;
@@ -429,6 +436,8 @@ TEST_F(ImageDimensionTest, FilesThatCannotBeOpened) {
                                                   SystemErrorText(ENOENT));
 }
 
+#ifndef _WIN32
+// Held by another descriptor of this process, which the lease sees.
 TEST_F(ImageDimensionTest, PictureHeldOpenElsewhereIsNotRead) {
     const Text path = Write("held.jpg", Jpeg(0xFFC0, 8, 8).str());
     const int holder = ::open((root_ / "held.jpg").c_str(), O_RDONLY | O_CLOEXEC);
@@ -442,6 +451,7 @@ TEST_F(ImageDimensionTest, PictureHeldOpenElsewhereIsNotRead) {
     EXPECT_EQ(ErrorOf(bad), InvalidMessage(bad, "JPG"));
     EXPECT_EQ(ErrorOf(bad), InvalidMessage(bad, "JPG"));
 }
+#endif
 
 }  // namespace
 }  // namespace teishutsu

@@ -1,5 +1,8 @@
 #include "common/ini_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -7,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +23,10 @@
 #include "common/error.h"
 #include "common/kit_path.h"
 #include "platform/file_system.h"
+#include "scratch_folder.h"
+#ifndef _WIN32
 #include "platform/refused_syscall.h"
+#endif
 
 namespace teishutsu {
 namespace {
@@ -213,17 +220,21 @@ TEST(IniWriteTest, RefusesEntriesThatWouldAddLines) {
 class IniFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "teishutsu-ini-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directories(root_ / "表ソ");
-        folder_ = *KitPathFromNative((root_ / "表ソ").string()) + "\\";
+        root_ = testing_support::MakeScratchFolder("teishutsu-ini-");
+        ASSERT_FALSE(root_.empty());
+        fs::create_directories(root_ / testing_support::Utf8Path("表ソ"));
+        folder_ = *KitPathFromNative(
+                      testing_support::NativeOf(root_ / testing_support::Utf8Path("表ソ"))) +
+                  "\\";
         path_ = folder_ + "shiken.ini";
         kit_.path = folder_;
-        native_ = root_ / "表ソ" / "shiken.ini";
+        native_ = root_ / testing_support::Utf8Path("表ソ") / "shiken.ini";
     }
     void TearDown() override {
         if (immutable_) SetImmutable(false);
+        std::error_code ignored;
+        // Windows removes no read-only file.
+        fs::permissions(native_, fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::permissions(root_, fs::perms::owner_all);
         fs::remove_all(root_);
     }
@@ -240,6 +251,10 @@ class IniFileTest : public ::testing::Test {
             std::distance(fs::directory_iterator(native_.parent_path()), fs::directory_iterator()));
     }
     bool SetImmutable(bool on) {
+#ifdef _WIN32
+        (void)on;
+        return false;
+#else
         const int fd = ::open(native_.c_str(), O_RDONLY);
         if (fd < 0) return false;
         int flags = 0;
@@ -249,6 +264,7 @@ class IniFileTest : public ::testing::Test {
         ::close(fd);
         immutable_ = on && ok;
         return ok;
+#endif
     }
     void ExpectRefused() const {
         const std::string before = Get();
@@ -279,15 +295,26 @@ TEST_F(IniFileTest, ReadsAndWritesThroughTheDisk) {
     EXPECT_EQ(ReadIniValue(kit_, "shiken.ini", "s", "k"), Sjis("山田"));
 
     Put("; kit\r\n[s]\r\nk=1\r\nz=9\r\n");
+#ifdef _WIN32
+    // The file replaced keeps its attributes, as it keeps its mode on Linux.
+    ASSERT_NE(SetFileAttributesW(native_.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+#else
     fs::permissions(native_, fs::perms(0640));
+#endif
     WriteIniValue(kit_, "shiken.ini", "s", "k", "2");
     WriteIniValue(kit_, "shiken.ini", "s", "new", "3");
     EXPECT_EQ(Get(), "; kit\r\n[s]\r\nk=2\r\nz=9\r\nnew=3\r\n");
     EXPECT_EQ(ListIniKeys(kit_, "shiken.ini", "s"), (std::vector<Text>{"k", "z", "new"}));
+#ifdef _WIN32
+    EXPECT_NE(GetFileAttributesW(native_.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
+#else
     EXPECT_EQ(fs::status(native_).permissions(), fs::perms(0640));
+#endif
     EXPECT_EQ(EntriesInFolder(), 1U) << "a temporary file was left behind";
 }
 
+#ifndef _WIN32
+// Links, FIFOs and devices at a kit file's name: the Linux build's cases.
 TEST_F(IniFileTest, WritesThroughALink) {
     Put("[s]\r\nk=1\r\n");
     const fs::path link = native_.parent_path() / "link.ini";
@@ -341,6 +368,8 @@ TEST_F(IniFileTest, AFifoOrADeviceIsReportedAndNeverReplaced) {
     }
 }
 
+#endif
+
 TEST_F(IniFileTest, AFileLargerThanAnyKitsIsReported) {
     {
         std::ofstream out(native_, std::ios::binary);
@@ -379,6 +408,22 @@ TEST_F(IniFileTest, ReadOnlyFileIsNeverReplaced) {
     ExpectRefused();
 }
 
+#ifdef _WIN32
+// A program that holds the file without sharing it (an editor saving it)
+// stops the writer, as it stops the platform's own writer.
+TEST_F(IniFileTest, AFileHeldWithoutSharingIsNeverReplaced) {
+    Put("[s]\r\nk=old\r\n");
+    {
+        const HANDLE held = CreateFileW(native_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_THROW(WriteIniValue(kit_, "shiken.ini", "s", "k", "new"), Error);
+        CloseHandle(held);
+    }
+    EXPECT_EQ(Get(), "[s]\r\nk=old\r\n");
+    EXPECT_EQ(EntriesInFolder(), 1U) << "a temporary file was left behind";
+}
+#else
 TEST_F(IniFileTest, ImmutableFileIsNeverReplaced) {
     Put("[s]\r\nk=old\r\n");
     if (!SetImmutable(true)) GTEST_SKIP() << "cannot set the immutable attribute here";
@@ -438,6 +483,7 @@ TEST_F(IniFileTest, AWriteThatTakesNothingIsRefusedAndChangesNothing) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace teishutsu

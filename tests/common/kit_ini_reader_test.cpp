@@ -1,6 +1,8 @@
 #include "common/kit_ini_reader.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "scratch_folder.h"
 
 #include "common/error.h"
 #include "common/ini_file.h"
@@ -21,11 +25,10 @@ namespace fs = std::filesystem;
 class KitIniReaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "teishutsu-reader-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = testing_support::MakeScratchFolder("teishutsu-reader-");
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(root_ / "system");
-        folder_.path = *KitPathFromNative(root_.string()) + "\\";
+        folder_.path = *KitPathFromNative(testing_support::NativeOf(root_)) + "\\";
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -92,7 +95,12 @@ TEST_F(KitIniReaderTest, EachFileIsReadOnceAtItsFirstUse) {
 // A file the reader refuses is never remembered as no file: each question
 // raises, as the per-call functions do, rather than answering defaults.
 TEST_F(KitIniReaderTest, AFileThatCannotBeReadRaisesAtEveryQuestion) {
+#ifdef _WIN32
+    // A folder in the file's place.
+    ASSERT_TRUE(fs::create_directory(root_ / "system" / "system.ini"));
+#else
     ASSERT_EQ(::mkfifo((root_ / "system" / "system.ini").c_str(), 0600), 0);
+#endif
     KitIniReader reader(folder_);
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_THROW(reader.Read("system\\system.ini", "s", "a"), Error);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_folder.h"
+
 #include "common/error.h"
 #include "platform/file_system.h"
 
@@ -20,11 +22,10 @@ using std::chrono::milliseconds;
 class KitIniTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "teishutsu-kitini-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = testing_support::MakeScratchFolder("teishutsu-kitini-");
+        ASSERT_FALSE(root_.empty());
         fs::create_directories(root_ / "system");
-        folder_.path = *KitPathFromNative(root_.string()) + "\\";
+        folder_.path = *KitPathFromNative(testing_support::NativeOf(root_)) + "\\";
         shiken_ = root_ / "system" / "shiken.ini";
     }
     void TearDown() override {

@@ -1,8 +1,12 @@
 #include "common/list_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include "common/kit_path.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "scratch_folder.h"
 
 namespace teishutsu {
 namespace {
@@ -29,16 +34,17 @@ constexpr std::uint16_t kAllBits = 63;
 class ListFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "teishutsu-list-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        kitRoot_ = *KitPathFromNative(root_.string());
+        root_ = testing_support::MakeScratchFolder("teishutsu-list-");
+        ASSERT_FALSE(root_.empty());
+        kitRoot_ = *KitPathFromNative(testing_support::NativeOf(root_));
         AddTrailingBackslash(kitRoot_);
     }
     void TearDown() override {
         // Read-only folders would keep remove_all from emptying them.
         for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            if (!entry.is_symlink()) ::chmod(entry.path().c_str(), 0755);
+            if (!entry.is_symlink()) {
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+            }
         }
         fs::remove_all(root_);
     }
@@ -48,12 +54,14 @@ class ListFilesTest : public ::testing::Test {
         std::ofstream(path) << content;
     }
 
+#ifndef _WIN32
     // The DOS attribute word as Samba stores it; false when the file system
     // keeps no user extended attributes.
     static bool SetDosAttributes(const fs::path& path, const char* word) {
         return ::setxattr(path.c_str(), "user.DOSATTRIB", word,
                           std::char_traits<char>::length(word), 0) == 0;
     }
+#endif
 
     Text Kit(const std::string& relativeUtf8) const {
         Text relative = Sjis(relativeUtf8);
@@ -73,6 +81,50 @@ class ListFilesTest : public ::testing::Test {
     Text kitRoot_;
 };
 
+#ifdef _WIN32
+// The attribute word of the file system itself.
+TEST_F(ListFilesTest, AttributeTestOnTheWindowsWord) {
+    struct File {
+        const char* name;
+        DWORD attributes;  // 0: left as created (archive)
+    };
+    // The bits Wine keeps too: it stores no normal or temporary bit, and
+    // keeps the archive bit where another is set.
+    const File files[] = {
+        {"archive.txt", 0},
+        {"system-hidden.txt", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_HIDDEN},
+        {"hidden.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"read-only.txt", FILE_ATTRIBUTE_READONLY},
+        {"system.txt", FILE_ATTRIBUTE_SYSTEM},
+    };
+    for (const File& file : files) {
+        Touch(root_ / file.name);
+        if (file.attributes != 0) {
+            ASSERT_NE(SetFileAttributesW((root_ / file.name).c_str(), file.attributes), 0);
+        }
+    }
+    Touch(root_ / "hidden-folder" / "inside.txt");  // a hidden folder is searched
+    ASSERT_NE(SetFileAttributesW((root_ / "hidden-folder").c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+
+    EXPECT_THAT(ListAll(), ElementsAre(Kit("archive.txt"), Kit("hidden-folder/inside.txt"),
+                                       Kit("read-only.txt"), Kit("system.txt")));
+    struct Case {
+        std::uint16_t mask;
+        std::vector<Text> listed;
+    };
+    const Case cases[] = {
+        {attr::kReadOnly, {Kit("read-only.txt")}},
+        {attr::kSystem, {Kit("system.txt")}},  // the hidden one never
+    };
+    for (const Case& c : cases) {
+        std::vector<Text> result;
+        ListFiles(kitRoot_, c.mask, false, "*.*", result, false, false);
+        EXPECT_EQ(result, c.listed) << "mask " << c.mask;
+    }
+}
+#else
+// Hidden by the leading dot, the attribute word from Samba's extended
+// attribute: the Linux build's forms of the Windows word.
 TEST_F(ListFilesTest, CallersArgumentsListEveryVisibleFileSortedWithoutCase) {
     Touch(root_ / "b.txt");
     Touch(root_ / "A.txt");
@@ -128,11 +180,14 @@ TEST_F(ListFilesTest, AttributeTestOnTheWindowsWord) {
     }
 }
 
+#endif
+
 TEST_F(ListFilesTest, NamesWhoseSecondByteIsABackslash) {
+    using testing_support::Utf8Path;
     // 表 and ソ end in 0x5C; the folder must still get its own separator.
-    Touch(root_ / "表" / "ソ.txt");
-    Touch(root_ / "ソ" / "表" / "能.txt");
-    Touch(root_ / "表示.txt");
+    Touch(root_ / Utf8Path("表") / Utf8Path("ソ.txt"));
+    Touch(root_ / Utf8Path("ソ") / Utf8Path("表") / Utf8Path("能.txt"));
+    Touch(root_ / Utf8Path("表示.txt"));
     const std::vector<Text> listed = ListAll();
     EXPECT_THAT(listed, ::testing::UnorderedElementsAre(Kit("表/ソ.txt"), Kit("ソ/表/能.txt"),
                                                         Kit("表示.txt")));
@@ -152,13 +207,12 @@ TEST_F(ListFilesTest, MissingFolderOnlySortsTheList) {
 
 TEST_F(ListFilesTest, EarlierEntriesAreSortedInWithTheNewOnes) {
     Touch(root_ / "m.txt");
-    std::vector<Text> result = {"\\zzz", "\\"};
+    std::vector<Text> result = {Kit("zzz"), kitRoot_};
     ListFiles(kitRoot_, kAllBits, true, "*.*", result, true, false);
-    ASSERT_EQ(result.size(), 3U);
-    EXPECT_EQ(result[0], "\\");
-    EXPECT_EQ(result[2], "\\zzz");
+    EXPECT_THAT(result, ElementsAre(kitRoot_, Kit("m.txt"), Kit("zzz")));
 }
 
+#ifndef _WIN32
 TEST_F(ListFilesTest, LinkLoopsNeitherHangNorRepeat) {
     Touch(root_ / "a" / "f.txt");
     fs::create_directory_symlink(root_, root_ / "a" / "up");
@@ -167,6 +221,8 @@ TEST_F(ListFilesTest, LinkLoopsNeitherHangNorRepeat) {
     fs::create_directory_symlink(root_ / "b" / "self", root_ / "self");
     EXPECT_THAT(ListAll(), ElementsAre(Kit("a/f.txt")));
 }
+
+#endif
 
 TEST_F(ListFilesTest, SubFoldersOnlyWhenAsked) {
     Touch(root_ / "top.txt");
@@ -186,6 +242,9 @@ TEST_F(ListFilesTest, PatternAppliesToFoldersAsTheSearchDoes) {
     EXPECT_THAT(result, ElementsAre(Kit("a.txt"), Kit("dir.txt/c.txt")));
 }
 
+#ifndef _WIN32
+// Read-only by the mode bits, hidden by the dot; names as Linux keeps them
+// (any bytes, UTF-8 with no CP932 form).
 TEST_F(ListFilesTest, ClearingReadOnlyReachesFoldersAndHiddenFilesYetListsNoHiddenFile) {
     Touch(root_ / "locked" / "ro.txt");
     Touch(root_ / ".hidden-ro");
@@ -227,9 +286,15 @@ TEST_F(ListFilesTest, NamesWithoutAShiftJisFormAreReportedNotDropped) {
     EXPECT_THAT(unconvertible, ElementsAre((root_ / "caf\xC3\xA9\xE2\x82\xAC.txt").string()));
 }
 
+#endif
+
 TEST(FileListOrder, LocaleAwareCaseInsensitiveAndTotal) {
+#ifdef _WIN32
+    EXPECT_FALSE(FileListCollationName().empty());
+#else
     // ctest runs under LC_ALL=ja_JP.UTF-8.
     EXPECT_EQ(FileListCollationName(), "ja_JP.UTF-8");
+#endif
     struct Case {
         Text left;
         Text right;

@@ -75,7 +75,11 @@ TEST(ReceivingSideForm, PairsWindowsFoldsIntoOneNameMeet) {
         {"Greek case", "Σ.txt", "σ.txt", true},
         {"Cyrillic case", "Я.txt", "я.txt", true},
         {"Roman numerals", "Ⅰ.txt", "ⅰ.txt", true},
+#ifndef _WIN32
+        // The wave dash the Linux input method types; Windows gives it no
+        // CP932 form at all.
         {"one CP932 form for 〜 and ～", "\xE3\x80\x9C.txt", "\xEF\xBD\x9E.txt", true},
+#endif
         {"composed and decomposed", "が.txt", "\xE3\x81\x8B\xE3\x82\x99.txt", true},
         {"a leading space is kept", " a", "a", false},
         {"a dot inside is kept", "a.b", "ab", false},
@@ -104,7 +108,11 @@ TEST(DisplayFormsOf, ShowsTheNameOnDiskAndItsKitForm) {
         {"no form: \"?\" in CP932 only", "café.txt", "café.txt", "caf?.txt"},
         {"decomposed: composed in CP932, as it is on disk in UTF-8", "\xE3\x81\x8B\xE3\x82\x99.txt",
          "\xE3\x81\x8B\xE3\x82\x99.txt", "が.txt"},
+#ifdef _WIN32
+        {"〜 has no CP932 form on Windows", "\xE3\x80\x9C", "\xE3\x80\x9C", "?"},
+#else
         {"〜 reads back as ～", "\xE3\x80\x9C", "\xE3\x80\x9C", "\xEF\xBD\x9E"},
+#endif
         {"an ill-formed byte", "a\xFF", "a\xEF\xBF\xBD", "a?"},
     };
     for (const FormsCase& c : cases) {

@@ -1,12 +1,12 @@
 #include "common/part_count.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "scratch_folder.h"
 
 #include "platform/file_system.h"
 
@@ -41,13 +41,12 @@ TEST(PartCountTest, ALargerCountThanAnyKitsIsCappedAt99) {
 }
 
 TEST(PartCountTest, IsReadFromTheBasicSectionOfSystemIni) {
-    std::string pattern = (fs::temp_directory_path() / "teishutsu-parts-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path root = pattern;
+    const fs::path root = testing_support::MakeScratchFolder("teishutsu-parts-");
+    ASSERT_FALSE(root.empty());
     fs::create_directories(root / "system");
     std::ofstream(root / "system" / "system.ini", std::ios::binary)
         << Sjis("[基本情報]\r\n部数=2147483647\r\n");
-    KitIniReader ini(ProgramFolder{*KitPathFromNative(root.string()) + "\\"});
+    KitIniReader ini(ProgramFolder{*KitPathFromNative(testing_support::NativeOf(root)) + "\\"});
     const PartCount count = ReadPartCountSetting(ini);
     EXPECT_EQ(count.written, 2147483647);
     EXPECT_EQ(count.parts, kMaxPartCount);

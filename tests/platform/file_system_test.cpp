@@ -69,7 +69,7 @@ TEST_F(FileSystemTest, AttributeWord) {
     EXPECT_EQ(*FileAttributes(kitRoot_ + "locked"), attr::kArchive | attr::kReadOnly);
     EXPECT_EQ(*FileAttributes(kitRoot_ + "sub"), attr::kDirectory);
     EXPECT_FALSE(FileAttributes(kitRoot_ + "missing"));
-    EXPECT_TRUE(SetFileAttributes(kitRoot_ + "locked", attr::kArchive));
+    EXPECT_TRUE(SetFileAttributeWord(kitRoot_ + "locked", attr::kArchive));
     EXPECT_EQ(*FileAttributes(kitRoot_ + "locked"), attr::kArchive);
 }
 

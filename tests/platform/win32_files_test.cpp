@@ -32,7 +32,7 @@ class Win32FilesTest : public ::testing::Test {
     void TearDown() override { RemoveAll(); }
     void RemoveAll() {
         for (const auto& entry : ListDirectory(folder_)) {
-            SetFileAttributes(folder_ + entry.name, 0);
+            SetFileAttributeWord(folder_ + entry.name, 0);
             RemoveFile(folder_ + entry.name);
         }
         if (const auto native = NativePath(folder_)) {
@@ -137,7 +137,7 @@ TEST_F(Win32FilesTest, ListingsCarryTheAttributeWordAndTheNames) {
     ASSERT_TRUE(hidden);
     ASSERT_NE(SetFileAttributesW(hidden->c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
               0);
-    ASSERT_TRUE(SetFileAttributes(folder_ + "plain.txt", attr::kReadOnly));
+    ASSERT_TRUE(SetFileAttributeWord(folder_ + "plain.txt", attr::kReadOnly));
     struct Expected {
         const char* name;
         std::uint32_t attributes;

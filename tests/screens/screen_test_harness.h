@@ -46,7 +46,9 @@
 #include "platform/file_system.h"
 #include "platform/text.h"
 #include "screens/app_fonts.h"
+#ifndef _WIN32
 #include "tests/platform/x_server_lock.h"
+#endif
 
 namespace teishutsu::test {
 
@@ -119,6 +121,7 @@ class HelperProcess {
     QProcess process_;
 };
 
+#ifndef _WIN32
 // A private X server (and, when asked, the openbox window manager on it) for
 // the tests of what only a real X server shows: window shapes, stacking, the
 // window system's own move. Each test program gets its own server, so a
@@ -308,6 +311,7 @@ inline QStringList XdotoolDrag(int button, const QString& pauseSeconds,
     arguments << QStringLiteral("mouseup") << buttonText;
     return arguments;
 }
+#endif  // _WIN32: the Windows build's screen tests run offscreen under Wine.
 
 // ---------------------------------------------------------------------------
 // Events and pictures

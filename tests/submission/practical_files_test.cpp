@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "common/file_tree.h"
 #include "common/kit_path.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
@@ -23,11 +25,15 @@ using testing::WriteFile;
 
 const LocalTime kNow{2024, 6, 1, 10, 15, 30, 250};
 
-// The files below `folder` in the order the file system lists them, a
-// folder's files where the folder stands, links to folders not entered: the
-// order CollectPracticalFiles must keep, found with the standard library.
+// The files below `folder` in the order NTFS lists them, a folder's files
+// where the folder stands, links to folders not entered: the order
+// CollectPracticalFiles must keep, found with the standard library.
 void ExpectedOrder(const fs::path& folder, std::vector<fs::path>& files) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::vector<fs::directory_entry> entries(fs::directory_iterator(folder), {});
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return NtfsNameLess(a.path().filename().string(), b.path().filename().string());
+    });
+    for (const fs::directory_entry& entry : entries) {
         if (entry.is_symlink() && entry.is_directory()) continue;
         if (entry.is_directory()) {
             ExpectedOrder(entry.path(), files);

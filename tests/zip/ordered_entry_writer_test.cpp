@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -103,6 +104,40 @@ TEST(OrderedEntryWriter, WritesEveryEntryInOrderWhateverTheThreads) {
     }
 }
 
+// An entry that awaits its turn goes on only once every entry before it is
+// in the output, wherever it awaits it (before any byte, after bytes held in
+// memory, after it became the head anyway), and the output is as without.
+TEST(OrderedEntryWriter, AnEntryThatAwaitsItsTurnGoesOnAfterTheEntriesBeforeIt) {
+    constexpr std::size_t kEntries = 120;
+    std::string expected;
+    for (std::size_t k = 0; k < kEntries; ++k) expected += EntryBytes(k) + "|";
+    for (const int threads : {1, 2, 5}) {
+        MemoryOutput output;
+        OrderedEntryWriter writer(output, Limits(threads, 64 * 1024, 256 * 1024));
+        std::atomic<std::size_t> finished{0};
+        std::atomic<std::size_t> awaited{0};
+        const auto produce = [&](std::size_t k, EntrySink& sink) {
+            const auto check = [&] {
+                sink.AwaitTurn();
+                ++awaited;
+                EXPECT_EQ(finished.load(), k) << "entry " << k << ", " << threads << " threads";
+            };
+            if (k % 3 == 1) check();
+            ProduceEntry(k, sink);
+            if (k % 3 == 2) check();
+        };
+        writer.Run(kEntries, produce,
+                   [&](std::size_t k, std::uint64_t) {
+                       EXPECT_EQ(finished.load(), k);
+                       ++finished;
+                       output.Write(reinterpret_cast<const std::uint8_t*>("|"), 1);
+                   },
+                   {});
+        EXPECT_TRUE(output.Bytes() == expected) << threads << " threads";
+        EXPECT_EQ(awaited.load(), 2 * kEntries / 3);
+    }
+}
+
 TEST(OrderedEntryWriter, TheFirstErrorStopsEveryThreadAndIsRaised) {
     for (const int threads : {1, 4}) {
         MemoryOutput output;
@@ -110,6 +145,8 @@ TEST(OrderedEntryWriter, TheFirstErrorStopsEveryThreadAndIsRaised) {
         std::size_t finished = 0;
         const auto produce = [](std::size_t k, EntrySink& sink) {
             if (k == 37) throw Error("source 37 failed");
+            // Entries that await their turn are stopped there too.
+            if (k % 5 == 3) sink.AwaitTurn();
             ProduceEntry(k, sink);
         };
         try {

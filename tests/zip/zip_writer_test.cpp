@@ -648,8 +648,9 @@ TEST_F(ZipWriterTest, MoreThan65535EntriesIsAnError) {
 // compress the entries, given the same random header bytes: entries larger
 // than what one entry may hold in memory before its turn, and large enough
 // to be deflated in pieces by threads of their own (one of them stored after
-// deflating), a small one stored after deflating from memory, an empty one
-// and one dropped because its file went away.
+// deflating), two large enough to wait for their turn and then take every
+// thread for their pieces, a small one stored after deflating from memory,
+// an empty one and one dropped because its file went away.
 TEST_F(ZipWriterTest, ThreadsChangeNoByteOfTheArchive) {
     for (int i = 0; i < 120; ++i) {
         Put("実技用/many/f" + std::to_string(i) + ".txt",
@@ -658,6 +659,8 @@ TEST_F(ZipWriterTest, ThreadsChangeNoByteOfTheArchive) {
     std::filesystem::create_directories(Native("system"));
     Put("実技用/big.txt", testing::TextBytes(3'500'000));
     Put("実技用/noise.bin", testing::RandomBytes(2'300'000, 4));
+    Put("実技用/half.bin", testing::TextBytes(4'300'000) + testing::RandomBytes(4'300'000, 6));
+    Put("実技用/half2.bin", testing::RandomBytes(4'300'000, 7) + testing::TextBytes(4'300'000));
     Put("実技用/many/noise.bin", testing::RandomBytes(3'000, 5));
     Put("実技用/empty.txt", "");
     Put("実技用/gone.txt", "removed between AddFiles and Save");
@@ -696,7 +699,7 @@ TEST_F(ZipWriterTest, ThreadsChangeNoByteOfTheArchive) {
         EXPECT_EQ(failures[0].storedName, oneThreadFailures[0].storedName);
     }
     testing::ExpectReadersAccept(ArchivePath(), "pw");
-    EXPECT_EQ(Walk(oneThread, "pw").size(), 124U);
+    EXPECT_EQ(Walk(oneThread, "pw").size(), 126U);
 }
 
 // An entry alone in its archive gets threads of its own for its pieces, and

@@ -1,0 +1,35 @@
+// How the window finders of both systems compare what they find: titles and
+// class names without regard to ASCII letter case, as Windows compares them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/window_finder.h"
+
+namespace teishutsu {
+
+bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b);
+
+// A top-level window with the title it had when it was listed.
+struct TitledWindow {
+    WindowHandle handle;
+    std::string title;
+};
+
+// For each whole title of FolderWindowTitles(folderTitle), in its order,
+// the first of `windows` with that title.
+std::vector<WindowHandle> FirstWindowOfEachFolderTitle(const std::vector<TitledWindow>& windows,
+                                                       const std::string& folderTitle);
+
+// The two parts of a window's class (X11's WM_CLASS: instance and class; a
+// Windows class name is both).
+struct WindowClassParts {
+    std::string instance;
+    std::string className;
+};
+
+// True when either part is one of `classNames`; empty names match nothing.
+bool ClassIsOneOf(const WindowClassParts& parts, const std::vector<std::string>& classNames);
+
+}  // namespace teishutsu
