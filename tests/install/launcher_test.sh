@@ -70,7 +70,7 @@ for name in "${names[@]}"; do
   mkdir -p "$kit/system"
   "$install_kit" "$kit" >"$scratch/install.out" 2>&1 || fail "install-kit on $name: $(cat "$scratch/install.out")"
   grep -q '^Exec=' "$kit/teishutsu.desktop" || fail "no launcher for $name"
-  # GLib reads the escapes of the specification in Path and dex none, so a
+  # GLib reads the desktop-entry escapes in Path and dex none, so a
   # "\" before s, n, t, r or "\" reads right only in GLib, and says so.
   tools=(gio dex)
   if [[ $kit == *'\'[sntr'\']* ]]; then
