@@ -124,8 +124,9 @@ int main(int argc, char* argv[]) {
     // Qt opens the platform and display of its options rather than those of
     // the environment: the display check, the lock's desktop session and the
     // programs started from here follow the same ones.
-    if (commandLine.platform) ::setenv("QT_QPA_PLATFORM", commandLine.platform->c_str(), 1);
-    if (commandLine.display) ::setenv("DISPLAY", commandLine.display->c_str(), 1);
+    if (commandLine.platform)
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*commandLine.platform));
+    if (commandLine.display) qputenv("DISPLAY", QByteArray::fromStdString(*commandLine.display));
 
     // Before any window or log line: a second copy ends at once and silently.
     // The lock is held until the process ends.

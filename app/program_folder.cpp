@@ -1,10 +1,8 @@
 #include "app/program_folder.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/kit_path.h"
 #include "platform/file_system.h"
+#include "platform/program_path.h"
 
 namespace teishutsu {
 
@@ -15,12 +13,9 @@ std::optional<ProgramFolder> ProgramFolderOf(const std::string& nativeProgramPat
 }
 
 std::optional<ProgramFolder> FindProgramFolder() {
-    std::error_code error;
-    // The link names the program file itself, whatever the working directory
-    // or the name the program was started by.
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    return ProgramFolderOf(program.string());
+    const std::optional<std::string> program = RunningProgramPath();
+    if (!program) return std::nullopt;
+    return ProgramFolderOf(*program);
 }
 
 }  // namespace teishutsu

@@ -8,7 +8,7 @@
 
 namespace teishutsu {
 
-// The folder of the running program file (from /proc/self/exe) in kit form
+// The folder of the running program file (platform/program_path.h) in kit form
 // with its trailing "\", standing for the native folder whatever its name
 // (common/kit_path.h), or nothing when it cannot be read.
 std::optional<ProgramFolder> FindProgramFolder();
