@@ -100,7 +100,15 @@ bool IsAutomationServerRunning(const ProgramFolder& folder, const Text& app,
 
 std::vector<std::string> OfficeMainWindowClasses(const ProgramFolder& folder, const Text& app,
                                                  const Text& windowClass) {
+#ifdef _WIN32
+    // The office suite itself names its main window's class, and the kit
+    // gives that name; the settings' classes are X11 ones of Linux programs.
+    (void)folder;
+    (void)app;
+    std::vector<std::string> classes;
+#else
     std::vector<std::string> classes = OfficeWindowClasses(folder, app);
+#endif
     // The window system speaks UTF-8; a class name that is not valid CP932
     // names no window.
     if (auto native = Utf8FromCp932(windowClass)) classes.insert(classes.begin(), *native);

@@ -71,8 +71,9 @@ bool IsAutomationServerRunning(const ProgramFolder& folder, const Text& app,
                                const RunningApps& runningApps);
 
 // The window classes that mark a main window of the exam's office
-// application (UTF-8): APP検索名 first, then the program settings' classes
-// for APP (common/program_settings.h).
+// application (UTF-8): APP検索名 first, then on Linux the program settings'
+// classes for APP (common/program_settings.h). On Windows APP検索名 alone,
+// the class the office application gives its main window.
 std::vector<std::string> OfficeMainWindowClasses(const ProgramFolder& folder, const Text& app,
                                                  const Text& windowClass);
 

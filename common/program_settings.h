@@ -50,7 +50,8 @@ std::vector<std::string> OfficeProcessNames(const ProgramFolder& folder, const T
 
 // The WM_CLASS names (class or instance, UTF-8) that mark a main window of
 // `app`, besides the kit's APP検索名: key "<APP>.WindowClasses" of [Office],
-// read by the rules of OfficeProcessNames, or the defaults below.
+// read by the rules of OfficeProcessNames, or the defaults below. X11 names:
+// the Windows build's office check asks for APP検索名 alone.
 inline constexpr const char* kWindowClassesSuffix = ".WindowClasses";
 std::vector<std::string> OfficeWindowClasses(const ProgramFolder& folder, const Text& app);
 

@@ -52,6 +52,11 @@ std::optional<Text> KitPathFromNative(const std::string& nativePath);
 // is a character of names, it stays as it is.
 std::string NativePathFromSystem(const std::string& systemPath);
 
+// The other way: a native path as the system shows it to the user, as a
+// file manager titles a folder's window ("C:/exam/site" gives
+// "C:\exam\site" on Windows); on POSIX the path itself.
+std::string SystemPathFromNative(const std::string& nativePath);
+
 // True when the kit path names its place without the current folder: it
 // begins with "\" (the root, or "\\server\share" on Windows), or on Windows
 // with a drive ("C:\"). On POSIX "C:\" is a folder named "C:", relative.

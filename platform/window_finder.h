@@ -37,11 +37,12 @@ class WindowFinder {
     virtual std::vector<WindowHandle> FindWindowsByTitle(const std::string& title) const = 0;
 
     // The windows that show the folder titled `folderTitle` (its name or its
-    // path, UTF-8) in a file manager: for each whole title that
-    // FolderWindowTitles gives for it, in that order, the first top-level
-    // window found with that title, compared as above. So a folder open in
-    // two file managers has both windows found, and a second window with
-    // one title is not, as Windows finds one window per title.
+    // path, UTF-8) in a file manager: for each whole title a file manager of
+    // this system gives it (on Linux those of FolderWindowTitles, on Windows
+    // the text alone), in that order, the first top-level window found with
+    // that title, compared as above. So a folder open in two file managers
+    // has both windows found, and a second window with one title is not, as
+    // Windows finds one window per title.
     virtual std::vector<WindowHandle> FindFolderWindows(const std::string& folderTitle) const = 0;
 
     // Asks the window to close as its close button would: WM_DELETE_WINDOW
@@ -74,7 +75,9 @@ class X11WindowFinder final : public WindowFinder {
 
 // The Windows build's: top-level windows from EnumWindows, their class by
 // GetClassNameW and their title by GetWindowTextW; a close request is a
-// posted WM_CLOSE. A window handle fits the 32 bits of WindowHandle, as
+// posted WM_CLOSE. A folder's window is the first whose whole title is the
+// folder's text itself, as Explorer titles it; the Linux file managers'
+// forms of FolderWindowTitles do not apply. A window handle fits the 32 bits of WindowHandle, as
 // Windows keeps handles 32-bit for 32-bit programs.
 class Win32WindowFinder final : public WindowFinder {
   public:

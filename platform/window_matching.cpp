@@ -19,16 +19,21 @@ bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
            });
 }
 
-std::vector<WindowHandle> FirstWindowOfEachFolderTitle(const std::vector<TitledWindow>& windows,
-                                                       const std::string& folderTitle) {
+std::vector<WindowHandle> FirstWindowOfEachTitle(const std::vector<TitledWindow>& windows,
+                                                 const std::vector<std::string>& titles) {
     std::vector<WindowHandle> found;
-    for (const std::string& title : FolderWindowTitles(folderTitle)) {
+    for (const std::string& title : titles) {
         const auto match = std::find_if(windows.begin(), windows.end(), [&](const TitledWindow& w) {
             return EqualsIgnoringAsciiCase(w.title, title);
         });
         if (match != windows.end()) found.push_back(match->handle);
     }
     return found;
+}
+
+std::vector<WindowHandle> FirstWindowOfEachFolderTitle(const std::vector<TitledWindow>& windows,
+                                                       const std::string& folderTitle) {
+    return FirstWindowOfEachTitle(windows, FolderWindowTitles(folderTitle));
 }
 
 bool ClassIsOneOf(const WindowClassParts& parts, const std::vector<std::string>& classNames) {

@@ -17,8 +17,13 @@ struct TitledWindow {
     std::string title;
 };
 
-// For each whole title of FolderWindowTitles(folderTitle), in its order,
-// the first of `windows` with that title.
+// For each of `titles`, in its order, the first of `windows` whose whole
+// title is that one.
+std::vector<WindowHandle> FirstWindowOfEachTitle(const std::vector<TitledWindow>& windows,
+                                                 const std::vector<std::string>& titles);
+
+// FirstWindowOfEachTitle for the titles of FolderWindowTitles(folderTitle):
+// the folder windows of the Linux file managers.
 std::vector<WindowHandle> FirstWindowOfEachFolderTitle(const std::vector<TitledWindow>& windows,
                                                        const std::string& folderTitle);
 

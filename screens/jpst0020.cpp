@@ -36,9 +36,10 @@ std::vector<std::string> PracticalFolderWindowTitles(const ProgramFolder& folder
         titles.emplace_back(separator == std::string_view::npos ? path
                                                                 : path.substr(separator + 1));
         // The program folder is valid CP932 (it was found on disk), so the
-        // full path always has its native form.
+        // full path always has its native form; a file manager shows it as
+        // the system writes it ("C:\kit\実技用" on Windows).
         if (const std::optional<std::string> native = NativePath(folder.Join(Sjis(path)))) {
-            titles.push_back(*native);
+            titles.push_back(SystemPathFromNative(*native));
         }
     }
     return titles;

@@ -25,7 +25,8 @@ class TfrmJPST0010;
 // web-site exercise inside it, the bare folder name and then the full path,
 // since a file manager shows one or the other as its title (some followed by
 // their own name: the window finder's folder question knows which). The paths
-// are in the platform's own form (program folder + "実技用/site/css").
+// are written as the system writes them (program folder + "実技用/site/css"
+// on Linux, + "実技用\site\css" on Windows).
 std::vector<std::string> PracticalFolderWindowTitles(const ProgramFolder& folder);
 
 class TfrmJPST0020 : public KitScreen {

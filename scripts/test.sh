@@ -35,7 +35,7 @@ ctest --test-dir build/windows --output-on-failure -j "$jobs"
 # The same with Qt, cross-built from Debian's source when its cache is
 # missing (on a fresh machine the longest step: 10 to 15 minutes on 2
 # cores); its own tests only, the core's ran above.
-echo "== Windows build with Qt, the controls' tests under Wine"
+echo "== Windows build with Qt, the controls' and screens' tests under Wine"
 scripts/build.sh windows-qt
 ctest --test-dir build/windows-qt --output-on-failure -j "$jobs" -L qt
 

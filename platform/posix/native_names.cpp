@@ -31,4 +31,8 @@ std::string NativePathFromSystem(const std::string& systemPath) {
     return systemPath;
 }
 
+std::string SystemPathFromNative(const std::string& nativePath) {
+    return nativePath;
+}
+
 }  // namespace teishutsu

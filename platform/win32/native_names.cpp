@@ -37,4 +37,12 @@ std::string NativePathFromSystem(const std::string& systemPath) {
     return native;
 }
 
+std::string SystemPathFromNative(const std::string& nativePath) {
+    std::string system = nativePath;
+    for (char& c : system) {
+        if (c == '/') c = '\\';
+    }
+    return system;
+}
+
 }  // namespace teishutsu

@@ -70,11 +70,14 @@ std::vector<WindowHandle> Win32WindowFinder::FindWindowsByTitle(const std::strin
 
 std::vector<WindowHandle> Win32WindowFinder::FindFolderWindows(
     const std::string& folderTitle) const {
+    // Explorer titles a folder's window with its name or its path and
+    // nothing else; the Linux file managers' suffixes name no window here.
+    if (folderTitle.empty()) return {};
     std::vector<TitledWindow> windows;
     for (const TopLevelWindow& window : TopLevelWindows()) {
         windows.push_back({HandleOf(window.handle), window.title});
     }
-    return FirstWindowOfEachFolderTitle(windows, folderTitle);
+    return FirstWindowOfEachTitle(windows, {folderTitle});
 }
 
 bool Win32WindowFinder::RequestClose(WindowHandle window) const {
