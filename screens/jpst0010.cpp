@@ -8,6 +8,7 @@
 #include "controls/tpl_button.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "platform/shown_path.h"
 #include "screens/app_fonts.h"
 #include "screens/design_pictures.h"
 #include "screens/kit_bands.h"
@@ -59,7 +60,7 @@ Text DisplayFolderText(const ProgramFolder& folder) {
     // succeed; should one fail, the kit's own form is shown rather than none.
     const std::optional<std::string> native = NativePath(path);
     if (!native) return path;
-    return Cp932FromUtf8(*native).value_or(path);
+    return Cp932FromUtf8(ShownNativePath(*native)).value_or(path);
 }
 
 TfrmJPST0010::TfrmJPST0010(const ScreenServices& services, QWidget* parent)

@@ -1,0 +1,37 @@
+// Native paths as a person is shown them: Windows' separator on Windows
+// (the native form keeps "/"), the path itself elsewhere.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/shown_path.h"
+
+namespace teishutsu {
+namespace {
+
+struct ShownCase {
+    const char* native;
+    const char* onWindows;
+};
+
+TEST(ShownNativePathTest, EachSystemShowsItsOwnSeparator) {
+    const ShownCase cases[] = {
+        {"C:/exam/site", "C:\\exam\\site"},
+        {"C:/", "C:\\"},
+        {"//server/share/kit/", "\\\\server\\share\\kit\\"},
+        // 表 ends in the byte 0x5C in CP932; in UTF-8 no byte of it is a separator.
+        {"Z:/tmp/受験者/表示キット", "Z:\\tmp\\受験者\\表示キット"},
+        {"/home/exam/表示キット", "\\home\\exam\\表示キット"},
+        {"", ""},
+    };
+    for (const ShownCase& c : cases) {
+#ifdef _WIN32
+        EXPECT_EQ(ShownNativePath(c.native), c.onWindows) << c.native;
+#else
+        EXPECT_EQ(ShownNativePath(c.native), c.native) << c.native;
+#endif
+    }
+}
+
+}  // namespace
+}  // namespace teishutsu
