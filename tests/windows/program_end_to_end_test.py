@@ -142,6 +142,14 @@ class Session:
     def keys(self, *keys):
         self.run(["xdotool", "key", "--delay", "60", *keys])
 
+    def pixel(self, x, y):
+        """The colour at (x, y) of the display, as ImageMagick writes it."""
+        text = self.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "txt:-"])
+        return text.splitlines()[-1].split()[1] if text else ""
+
+    def property(self, window, name):
+        return self.run(["xprop", "-id", window.id, name])
+
     def screenshot(self, name):
         folder = os.environ.get("TEISHUTSU_SCREENSHOT_DIR")
         if folder:
@@ -232,6 +240,20 @@ def is_warning(window):
     return (window.width, window.height) == WARNING_SIZE and window.title not in MESSAGE_CAPTIONS
 
 
+def expect_shaped_without_frame(session, window):
+    """No frame of the window manager, and the window's region rounds its
+    corners: the desktop shows at the very corner, the screen a few pixels in."""
+    if session.property(window, "_NET_FRAME_EXTENTS").split("=")[-1].split() != \
+            ["0,", "0,", "0,", "0"]:
+        raise Failure(f"the screen has a frame: {session.property(window, '_NET_FRAME_EXTENTS')}")
+    desktop = session.pixel(0, 0)
+    corner = session.pixel(window.x, window.y)
+    inside = session.pixel(window.x + 12, window.y + 12)
+    if corner != desktop or inside == desktop:
+        raise Failure(f"the corners are not rounded: {corner} at the corner, {inside} inside, "
+                      f"{desktop} on the desktop")
+
+
 def drive(session, program, hold_release):
     """From the start to "終了する"; the program then ends by itself."""
     registration = program.wait_for(
@@ -240,6 +262,7 @@ def drive(session, program, hold_release):
                                             (HEIGHT - registration.height) // 2):
         raise Failure(f"the registration screen is not centred: {registration}")
     session.screenshot("1-registration")
+    expect_shaped_without_frame(session, registration)
     session.activate(registration)
     session.click(registration, *VENUE_CODE_FIELD)
     session.type("12345")
@@ -280,6 +303,8 @@ def drive(session, program, hold_release):
         raise Failure("no backdrop covers the whole display")
     if (result.x, result.y) != ((WIDTH - RESULT_SIZE[0]) // 2, (HEIGHT - RESULT_SIZE[1]) // 2):
         raise Failure(f"the result screen is not centred: {result}")
+    if "_NET_WM_STATE_ABOVE" not in session.property(result, "_NET_WM_STATE"):
+        raise Failure("the result screen is not kept on top")
     session.click(result, *END_BUTTON)
     try:
         status = program.process.wait(60)
@@ -389,7 +414,7 @@ def main(argv):
         print(__doc__)
         return 2
     linux_build, windows_build, source_dir, work_dir, wine, wineserver, qt_bin = argv[1:]
-    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "unzip"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xprop", "import", "unzip"):
         if shutil.which(tool) is None:
             print(f"{tool} is not installed")
             return SKIP
