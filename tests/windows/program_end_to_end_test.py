@@ -19,6 +19,7 @@ usage: program_end_to_end_test.py LINUX_BUILD WINDOWS_BUILD SOURCE_DIR WORK_DIR 
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -208,7 +209,14 @@ class ProgramRun:
             if self.process.poll() is not None:
                 raise Failure(f"the program ended ({self.process.returncode}) before {what}")
             last = self.session.windows()
-            return next((w for w in last if match(w)), None)
+            window = next((w for w in last if match(w)), None)
+            # A message box nobody waits for ends the wait at once: it says
+            # what went wrong (a key press that never reached its field).
+            unexpected = next((w for w in last if w.title in MESSAGE_CAPTIONS), None)
+            if window is None and unexpected is not None:
+                self.session.screenshot("unexpected-message")
+                raise Failure(f"a message box \"{unexpected.title}\" instead of {what}")
+            return window
 
         try:
             window = wait_until(found, timeout, what)
@@ -409,7 +417,13 @@ def check_archive(kit, linux_build, root):
     return failures
 
 
+def stop_on_terminate(number, frame):
+    raise Failure(f"stopped by signal {number}")
+
+
 def main(argv):
+    # A stopped run (a timeout) still ends the X server and Wine's processes.
+    signal.signal(signal.SIGTERM, stop_on_terminate)
     if len(argv) != 8:
         print(__doc__)
         return 2
@@ -452,6 +466,8 @@ def main(argv):
             program.end()
         if session is not None:
             session.close()
+        # Some 0.7 GB, and nothing a failure needs looked at.
+        shutil.rmtree(os.path.join(root, "wine-prefix"), ignore_errors=True)
     for failure in failures:
         print(failure)
     if failures:
