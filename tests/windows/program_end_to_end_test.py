@@ -42,6 +42,7 @@ VENUE_CODE_FIELD = (243, 405)
 NEXT_BUTTON = (649, 627)
 SUBMIT_BUTTON_X, SUBMIT_BUTTON_FROM_BOTTOM = 628, 22
 WARNING_YES_BUTTON = (62, 189)
+HEADER_SPOT = (520, 50)  # the header band, below its title and left of 閉じる
 END_BUTTON = (686, 505)
 RESULT_SIZE = (740, 527)
 REGISTRATION_SIZE = (720, 648)
@@ -262,6 +263,25 @@ def expect_shaped_without_frame(session, window):
                       f"{desktop} on the desktop")
 
 
+def drag_by_header(session, window, dx, dy):
+    """The screen follows its header band dragged with the left button, as a
+    title bar would move it; returns it where it went."""
+    target = (window.x + dx, window.y + dy)
+    session.run(["xdotool", "mousemove", "--window", window.id, str(HEADER_SPOT[0]),
+                 str(HEADER_SPOT[1]), "mousedown", "1", "mousemove_relative", "--", str(dx),
+                 str(dy)])
+
+    def arrived():
+        now = session.describe(window.id)
+        return now if now is not None and (now.x, now.y) == target else None
+
+    try:
+        moved = wait_until(arrived, 10, "the screen to follow the drag")
+    finally:
+        session.run(["xdotool", "mouseup", "1"])
+    return moved
+
+
 def drive(session, program, hold_release):
     """From the start to "終了する"; the program then ends by itself."""
     registration = program.wait_for(
@@ -272,6 +292,7 @@ def drive(session, program, hold_release):
     session.screenshot("1-registration")
     expect_shaped_without_frame(session, registration)
     session.activate(registration)
+    registration = drag_by_header(session, registration, -100, -80)
     session.click(registration, *VENUE_CODE_FIELD)
     session.type("12345")
     session.keys("Tab")
