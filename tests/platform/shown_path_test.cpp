@@ -16,12 +16,12 @@ struct ShownCase {
 
 TEST(ShownNativePathTest, EachSystemShowsItsOwnSeparator) {
     const ShownCase cases[] = {
-        {"C:/exam/site", "C:\\exam\\site"},
-        {"C:/", "C:\\"},
-        {"//server/share/kit/", "\\\\server\\share\\kit\\"},
+        {"C:/exam/site", R"(C:\exam\site)"},
+        {"C:/", R"(C:\)"},
+        {"//server/share/kit/", R"(\\server\share\kit\)"},
         // 表 ends in the byte 0x5C in CP932; in UTF-8 no byte of it is a separator.
-        {"Z:/tmp/受験者/表示キット", "Z:\\tmp\\受験者\\表示キット"},
-        {"/home/exam/表示キット", "\\home\\exam\\表示キット"},
+        {"Z:/tmp/受験者/表示キット", R"(Z:\tmp\受験者\表示キット)"},
+        {"/home/exam/表示キット", R"(\home\exam\表示キット)"},
         {"", ""},
     };
     for (const ShownCase& c : cases) {
