@@ -26,6 +26,9 @@ import tempfile
 import time
 import zipfile
 
+# The comparison of the jkp-pack test, imported without leaving compiled
+# files in the source tree.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from same_archive_test import (LOG, central_records, decrypt, read_archive,  # noqa: E402
                                windows_path)
