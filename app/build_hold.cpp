@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
+
+#include "platform/file_system.h"
 
 namespace teishutsu {
 namespace {
@@ -14,10 +15,14 @@ namespace {
 constexpr std::chrono::minutes kLongestHold{2};
 constexpr std::chrono::milliseconds kLookEvery{10};
 
+// Through the file services, which take every path wide on Windows. The
+// variable's bytes are taken for the native form (UTF-8): on Windows the C
+// run-time gives them in the ANSI code page, which agrees for the ASCII
+// paths tests use.
 void WaitForFile(const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + kLongestHold;
-    std::error_code error;
-    while (!std::filesystem::exists(path, error) && std::chrono::steady_clock::now() < deadline) {
+    const std::optional<Text> kitPath = KitPathFromNative(path);
+    while (!(kitPath && FileExists(*kitPath)) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kLookEvery);
     }
 }

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,22 +72,14 @@ RegistrationFlow MakeFlow(const ScreenServices& services, const AnswerServices& 
     return flow;
 }
 
-// Qt ends the process with an abort and a few lines about plugins when the X
-// display cannot be opened. Asked first, the examinee (or the proctor over
-// ssh) gets one line that says what is wrong. Only the X11 platform is
-// asked about: another one (offscreen, a Wayland session) opens its own way.
-bool ReportMissingDisplay() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const std::string chosen = platform != nullptr ? platform : "";
-    const bool x11 = chosen.rfind("xcb", 0) == 0 || (chosen.empty() && !IsWaylandSession());
-    if (!x11 || DisplayReachable()) return false;
-    const std::string display = DisplayName();
-    const std::string reason = display.empty() ? "DISPLAY がありません" : "DISPLAY=" + display;
+// Qt ends the process with an abort and a few lines about plugins when its
+// display cannot be opened: the examinee (or the proctor over ssh) gets one
+// line that says what is wrong instead.
+void ReportMissingDisplay(const std::string& reason) {
     std::fprintf(
         stderr,
         "teishutsu: 画面につながりません (%s)。受験者のデスクトップから起動してください。\n",
         reason.c_str());
-    return true;
 }
 
 // --help, --version and a wrong call are answered on the terminal and end
@@ -135,13 +126,16 @@ int main(int argc, char* argv[]) {
 
     PrepareProcessForBuilds();
 
-    if (ReportMissingDisplay()) return 1;
     // On Wayland the screens could not be placed or kept on top, nor other
-    // programs' windows seen: take XWayland's X server where there is one.
-    const bool xServerReachable = DisplayReachable();
-    if (const auto platform = PreferredQtPlatform(
-            qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), xServerReachable)) {
-        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    // programs' windows seen: XWayland's X server is taken where there is one.
+    const DisplayChoice display =
+        ChooseDisplay(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString());
+    if (display.unreachable) {
+        ReportMissingDisplay(*display.unreachable);
+        return 1;
+    }
+    if (display.qtPlatform) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*display.qtPlatform));
     }
     QApplication application(argc, argv);
     InstallJapaneseFonts();
@@ -157,7 +151,9 @@ int main(int argc, char* argv[]) {
     // then find that nothing can be saved.
     if (!HoldsSystemFolder(*folder)) {
         const Text kitFolder = ExtractFileDir(folder->path);
-        const std::string shown = NativePath(kitFolder).value_or(Utf8ForDisplay(kitFolder));
+        const std::optional<std::string> native = NativePath(kitFolder);
+        const std::string shown =
+            native ? SystemPathFromNative(*native) : Utf8ForDisplay(kitFolder);
         const std::string message =
             "キットのフォルダーではありません: " + shown +
             "\nプログラムのファイルをキットのフォルダーにコピーして、"
@@ -168,7 +164,9 @@ int main(int argc, char* argv[]) {
     }
 
     AppendLog(*folder, log_lines::TSMainVersion(kVersion));
-    if (IsWaylandSession()) AppendLog(*folder, log_lines::TSMainWaylandSession(xServerReachable));
+    if (display.waylandSessionWithXServer) {
+        AppendLog(*folder, log_lines::TSMainWaylandSession(*display.waylandSessionWithXServer));
+    }
     SystemScreenServices services(*folder);
     const SystemAnswerServices answers;
     ZipWriter writer;

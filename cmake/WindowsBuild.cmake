@@ -21,6 +21,19 @@ if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT EXISTS ${TEISHUTSU_WINEPREFIX}/system.r
   endif()
 endif()
 
+# The design's fonts are Windows ones that Wine does not bring: the IPA
+# fonts the Linux build draws with stand in for them, so that the screens
+# under Wine show Japanese text rather than empty boxes. Copied again when a
+# prefix made earlier lacks them.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  file(GLOB teishutsu_ipa_fonts /usr/share/fonts/opentype/ipafont-gothic/*.ttf)
+  if(NOT teishutsu_ipa_fonts)
+    message(FATAL_ERROR "The IPA fonts are not installed (Debian fonts-ipafont-gothic): "
+      "run scripts/install-deps.sh")
+  endif()
+  file(COPY ${teishutsu_ipa_fonts} DESTINATION ${TEISHUTSU_WINEPREFIX}/drive_c/windows/Fonts)
+endif()
+
 # Qt for Windows, cross-built by scripts/windows-qt.sh into a cache of its
 # own; moc, rcc and uic are the Linux ones of the same version.
 if(TEISHUTSU_WITH_QT)

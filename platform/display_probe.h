@@ -28,4 +28,22 @@ bool IsWaylandSession();
 std::optional<std::string> PreferredQtPlatform(const std::string& userChoice,
                                                bool xServerReachable);
 
+// What the program decides about its display before Qt opens one.
+struct DisplayChoice {
+    // Set when no window can open: the display asked for ("DISPLAY=:5", or
+    // that DISPLAY is not set), for the one line the program prints instead
+    // of Qt's abort. Only the X11 platform is judged: another one
+    // (offscreen, a Wayland session) opens its own way.
+    std::optional<std::string> unreachable;
+    // The Qt platform to ask for (PreferredQtPlatform), when not Qt's own.
+    std::optional<std::string> qtPlatform;
+    // Set in a Wayland session: whether an X server answers there, which
+    // the log records.
+    std::optional<bool> waylandSessionWithXServer;
+};
+
+// `userPlatform` is the value of QT_QPA_PLATFORM ("" when unset). Windows
+// has one desktop per session: nothing to report, nothing to choose.
+DisplayChoice ChooseDisplay(const std::string& userPlatform);
+
 }  // namespace teishutsu

@@ -52,8 +52,8 @@ std::optional<Text> KitPathFromNative(const std::string& nativePath);
 // is a character of names, it stays as it is.
 std::string NativePathFromSystem(const std::string& systemPath);
 
-// The other way: a native path as the system shows it to the user, as a
-// file manager titles a folder's window ("C:/exam/site" gives
+// The other way: a native path as the system's own programs show it to a
+// person, in Explorer's titles and address bar ("C:/exam/site" gives
 // "C:\exam\site" on Windows); on POSIX the path itself.
 std::string SystemPathFromNative(const std::string& nativePath);
 

@@ -59,7 +59,7 @@ Text DisplayFolderText(const ProgramFolder& folder) {
     // succeed; should one fail, the kit's own form is shown rather than none.
     const std::optional<std::string> native = NativePath(path);
     if (!native) return path;
-    return Cp932FromUtf8(*native).value_or(path);
+    return Cp932FromUtf8(SystemPathFromNative(*native)).value_or(path);
 }
 
 TfrmJPST0010::TfrmJPST0010(const ScreenServices& services, QWidget* parent)

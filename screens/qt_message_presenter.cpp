@@ -148,8 +148,10 @@ QMessageBox* BuildMessageBox(QWidget* owner, const MessageBoxRequest& request) {
     // answers), no minimise or maximise button: the window manager is told
     // so through the Motif hints and the window's type (at its show), and
     // CodedMessageBox refuses both where a window manager does not listen.
-    Qt::WindowFlags flags =
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint;
+    // Windows gives a box with no fixed-size hint a sizing frame, which a
+    // message box of the system never has.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint;
     if (closable) flags |= Qt::WindowCloseButtonHint;
     box->setWindowFlags(flags);
     box->setWindowTitle(QStringFromText(request.caption));

@@ -30,4 +30,19 @@ std::optional<std::string> PreferredQtPlatform(const std::string& userChoice,
     return "xcb";
 }
 
+DisplayChoice ChooseDisplay(const std::string& userPlatform) {
+    DisplayChoice choice;
+    const bool waylandSession = IsWaylandSession();
+    const bool x11 = userPlatform.rfind("xcb", 0) == 0 || (userPlatform.empty() && !waylandSession);
+    const bool xServerReachable = DisplayReachable();
+    if (x11 && !xServerReachable) {
+        const std::string display = DisplayName();
+        choice.unreachable = display.empty() ? "DISPLAY がありません" : "DISPLAY=" + display;
+        return choice;
+    }
+    choice.qtPlatform = PreferredQtPlatform(userPlatform, xServerReachable);
+    if (waylandSession) choice.waylandSessionWithXServer = xServerReachable;
+    return choice;
+}
+
 }  // namespace teishutsu

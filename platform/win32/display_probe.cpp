@@ -20,4 +20,8 @@ std::optional<std::string> PreferredQtPlatform(const std::string&, bool) {
     return std::nullopt;
 }
 
+DisplayChoice ChooseDisplay(const std::string&) {
+    return {};
+}
+
 }  // namespace teishutsu
