@@ -11,6 +11,7 @@
 #include "common/kit_path.h"
 #include "common/part_count.h"
 #include "platform/cp932.h"
+#include "platform/display_path.h"
 #include "platform/file_system.h"
 
 namespace teishutsu {
@@ -22,7 +23,7 @@ const char* const kFreshCopy =
     "提出用ファイルを確かめるまで残してください。";
 
 std::string Shown(const Text& kitPath) {
-    return NativePath(kitPath).value_or(Utf8ForDisplay(kitPath));
+    return DisplayPath(NativePath(kitPath).value_or(Utf8ForDisplay(kitPath)));
 }
 
 bool EndsWithJkp(const std::string& name) {

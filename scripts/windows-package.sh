@@ -92,4 +92,4 @@ with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive
             archive.writestr(info, f.read(), compresslevel=9)
 os.replace(tmp, out)
 EOF
-ls -l "$PWD/$zip" | awk '{print $5, $NF}'
+echo "$PWD/$zip"
