@@ -103,7 +103,8 @@ pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 [ -s "$scratch/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$scratch/display")
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY
 openbox >/dev/null 2>&1 &
 pids+=($!)
 WINEDEBUG=fixme-all,+loaddll,trace+file wine teishutsu.exe >"$scratch/program.out" 2>"$scratch/program.err" &
