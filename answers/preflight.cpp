@@ -65,6 +65,14 @@ std::string Shown(const Text& kitPath) {
     return DisplayPath(Native(kitPath));
 }
 
+// Where a proctor finds the settings template: the delivery zip on Windows,
+// the installer of the Debian package elsewhere.
+#ifdef _WIN32
+constexpr char kSettingsTemplate[] = "配布用 zip の teishutsu.ini";
+#else
+constexpr char kSettingsTemplate[] = "teishutsu-install-kit";
+#endif
+
 class Findings {
   public:
     void Ok(const std::string& text) { list_.push_back({Verdict::kOk, text}); }
@@ -282,8 +290,8 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
             return;
         case SettingsState::kFileMissing:
             findings.Error(shown +
-                           ": ありません。設定ファイルのひな形をキットに入れ、[Archive] の "
-                           "Password を設定してください (teishutsu-install-kit)。");
+                           ": ありません。設定ファイルのひな形をキットに入れ、[Archive] の " +
+                           "Password を設定してください (" + kSettingsTemplate + ")。");
             return;
         case SettingsState::kFileUnreadable:
             findings.ErrorAbout(

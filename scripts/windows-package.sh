@@ -22,7 +22,8 @@ cd "$(dirname "$0")/.."
 source_dir=$PWD
 build=build/windows-release
 
-scripts/build.sh windows-release >/dev/null
+# The build speaks on standard error: standard output is the zip's path.
+scripts/build.sh windows-release >&2
 qt=$(scripts/windows-qt.sh --prefix)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "windows-package: no version in $build/CMakeCache.txt" >&2; exit 1; }

@@ -66,6 +66,17 @@ wineserver -w
 
 windows_kit="Z:${kit//\//\\}"
 cd "$kit"
+# Without the settings file the check says where its template is.
+mv "$kit/teishutsu.ini" "$scratch/teishutsu.ini"
+set +e
+wine jkp-check.exe "$windows_kit" >"$scratch/check" 2>&1
+status=$?
+set -e
+grep -qF "エラー  $windows_kit\\teishutsu.ini: ありません。" "$scratch/check" &&
+  grep -qF "(配布用 zip の teishutsu.ini)" "$scratch/check" && [ $status = 1 ] ||
+  { cat "$scratch/check"; fail "jkp-check without the settings file: $status"; }
+mv "$scratch/teishutsu.ini" "$kit/teishutsu.ini"
+
 set +e
 wine jkp-check.exe "$windows_kit" >"$scratch/check" 2>&1
 status=$?
