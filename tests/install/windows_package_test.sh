@@ -24,6 +24,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # What the zip holds, by the readers a proctor's tools are: no folder around
 # the files, the read-me's Japanese name flagged as UTF-8.
 unzip -tq "$zip" >/dev/null || fail "unzip -t"
+7zz t "$zip" >/dev/null || fail "7-Zip's test"
+grep -qx 'Path = はじめにお読みください.txt' <<<"$(7zz l -slt "$zip")" || fail "7-Zip reads the read-me's name otherwise"
 python3 - "$zip" <<'EOF' || fail "the zip's entries"
 import sys, zipfile
 wanted = {"teishutsu.exe", "jkp-check.exe", "jkp-pack.exe", "jkp-survey.exe", "deflate-file.exe",
