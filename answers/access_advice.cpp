@@ -5,6 +5,7 @@
 
 #include "platform/cp932.h"
 #include "platform/file_mode.h"
+#include "platform/file_system.h"
 #include "platform/system_error_text.h"
 
 namespace teishutsu {
@@ -33,7 +34,12 @@ std::string AccessAdvice(const std::string& nativePath, int systemError, AccessN
         return "読み取り専用の媒体にあるので、ここでは直せません。キットを書き込める場所"
                "(ローカルのディスクなど) にコピーして、そこで試験をしてください。";
     }
+#ifdef _WIN32
+    // Quoted as the command prompt quotes: a name holds no '"' there.
+    const std::string path = "\"" + SystemPathFromNative(nativePath) + "\"";
+#else
     const std::string path = ShellQuoted(nativePath);
+#endif
     const bool folder = need == AccessNeed::kUseFolder || need == AccessNeed::kWriteFolder;
     // What the owner needs: a folder is listed and entered (and written),
     // a file read or written.

@@ -6,6 +6,7 @@
 #include "answers/access_advice.h"
 #include "common/archive_limits.h"
 #include "platform/cp932.h"
+#include "platform/file_system.h"
 #include "platform/system_error_text.h"
 
 namespace teishutsu {
@@ -31,6 +32,7 @@ std::string Megabytes(std::uint64_t bytes) {
 std::string PracticalItemText(const TreeItem& item) {
     std::string shown = item.nativePath;
     if (item.isFolder && !shown.ends_with('/')) shown += "/";
+    shown = SystemPathFromNative(shown);
     std::string text =
         shown + ": 提出用ファイルに入れられません。" + OneLine(ProblemText(item.state));
     switch (item.state) {
@@ -61,7 +63,7 @@ std::vector<PreflightFinding> PlanFindings(const SubmissionPlanFindings& plan) {
     for (const SubmissionRefusal& refusal : plan.refusals) {
         switch (refusal.kind) {
             case SubmissionRefusal::Kind::kKitFileNotRegular:
-                error(refusal.nativePath +
+                error(SystemPathFromNative(refusal.nativePath) +
                       ": ふつうのファイルではないので、提出用ファイルが作れません。キットの配布物の"
                       "ファイルに置き換えてください。");
                 break;
@@ -77,7 +79,7 @@ std::vector<PreflightFinding> PlanFindings(const SubmissionPlanFindings& plan) {
                 error(kLimitLabel + OneLine(TooManyEntriesText(refusal.entryCount)));
                 break;
             case SubmissionRefusal::Kind::kFileUnreadable:
-                error(refusal.nativePath +
+                error(SystemPathFromNative(refusal.nativePath) +
                       ": このユーザーでは読めないので、提出用ファイルに入れられ"
                       "ません (" +
                       SystemReason(refusal.systemError) + ")。" +

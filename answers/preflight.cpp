@@ -54,9 +54,23 @@ constexpr char kMissingFontsAdvice[] =
     "fonts-ipafont-gothic と fonts-ipafont-mincho を入れてください。";
 #endif
 
-std::string Shown(const Text& kitPath) {
+// The native path of a kit path, for the file calls, and its form in a
+// finding's text.
+std::string Native(const Text& kitPath) {
     return NativePath(kitPath).value_or(Utf8ForDisplay(kitPath));
 }
+
+std::string Shown(const Text& kitPath) {
+    return SystemPathFromNative(Native(kitPath));
+}
+
+// Where a proctor finds the settings template: the delivery zip on Windows,
+// the installer of the Debian package elsewhere.
+#ifdef _WIN32
+constexpr char kSettingsTemplate[] = "配布用 zip の teishutsu.ini";
+#else
+constexpr char kSettingsTemplate[] = "teishutsu-install-kit";
+#endif
 
 class Findings {
   public:
@@ -68,7 +82,7 @@ class Findings {
     void ErrorAbout(const Text& kitPath, const std::string& text) {
         Error(text);
         faultedKitPaths_.push_back(kitPath);
-        faulted_.insert(Shown(kitPath));
+        faulted_.insert(Native(kitPath));
     }
     bool Faulted(const std::string& nativePath) const { return faulted_.contains(nativePath); }
     // Whether `errorText`, raised by the kit's INI readers, is about a file
@@ -145,7 +159,7 @@ bool CheckKitFile(Findings& findings, const ProgramFolder& folder, const Text& p
             return false;
         case IniFileState::kUnreadable:
             findings.ErrorAbout(path, shown + ": このユーザーでは読めません。" +
-                                          AccessAdvice(shown, 0, AccessNeed::kReadFile));
+                                          AccessAdvice(Native(path), 0, AccessNeed::kReadFile));
             return false;
         case IniFileState::kNotShiftJis:
             findings.ErrorAbout(
@@ -179,7 +193,7 @@ bool CheckWritableFolder(Findings& findings, const Text& folder, const std::stri
         findings.Error(shown + ": 書き込めません" +
                        (error != 0 ? " (" + SystemReason(error) + ")" : "") + "。" + purpose +
                        "ので、直してください。" +
-                       AccessAdvice(shown, error, AccessNeed::kWriteFolder));
+                       AccessAdvice(Native(folder), error, AccessNeed::kWriteFolder));
         return false;
     }
     findings.Ok(shown + ": 書き込めます");
@@ -241,14 +255,15 @@ void CheckLog(Findings& findings, const ProgramFolder& folder) {
 
 // The settings file holds the archive password: anyone else who can read it
 // can open every submission file.
-void CheckSettingsMode(Findings& findings, const std::string& shown) {
-    const std::optional<FileMode> mode = NativeFileMode(shown);
+void CheckSettingsMode(Findings& findings, const std::string& native) {
+    const std::optional<FileMode> mode = NativeFileMode(native);
     if (!mode || !mode->OthersMayAccess()) return;
     char bits[8];
     std::snprintf(bits, sizeof bits, "%04o", static_cast<unsigned>(mode->permissionBits & 07777));
     const char* const who = (mode->permissionBits & 044) != 0
                                 ? ": ほかのユーザーも読めます (モード "
                                 : ": ほかのユーザーも書き込めます (モード ";
+    const std::string shown = SystemPathFromNative(native);
     findings.Notice(shown + who + bits +
                     ")。アーカイブのパスワードが書かれているので、持ち主だけが読めるようにして"
                     "ください (chmod 600 " +
@@ -257,7 +272,7 @@ void CheckSettingsMode(Findings& findings, const std::string& shown) {
 
 void CheckSettings(Findings& findings, const ProgramFolder& folder) {
     const std::string shown = Shown(folder.Join(kProgramSettingsFile));
-    CheckSettingsMode(findings, shown);
+    CheckSettingsMode(findings, Native(folder.Join(kProgramSettingsFile)));
     switch (CheckProgramSettings(folder)) {
         case SettingsState::kUsable:
             // The password is encrypted with its bytes as they stand; the
@@ -274,8 +289,8 @@ void CheckSettings(Findings& findings, const ProgramFolder& folder) {
             return;
         case SettingsState::kFileMissing:
             findings.Error(shown +
-                           ": ありません。設定ファイルのひな形をキットに入れ、[Archive] の "
-                           "Password を設定してください (teishutsu-install-kit)。");
+                           ": ありません。設定ファイルのひな形をキットに入れ、[Archive] の " +
+                           "Password を設定してください (" + kSettingsTemplate + ")。");
             return;
         case SettingsState::kFileUnreadable:
             findings.ErrorAbout(
@@ -314,18 +329,22 @@ void CheckProgramFile(Findings& findings, const ProgramFolder& folder) {
         return;
     }
     // Where the link leads and the kit folder, every link followed.
+    const std::string native = Native(program);
     const auto folderOf = [](const std::string& path) { return path.substr(0, path.rfind('/')); };
-    const std::string target = RealNativePath(shown).value_or(std::string());
-    const std::optional<std::string> kit = RealNativePath(folderOf(shown));
+    const std::string target = RealNativePath(native).value_or(std::string());
+    const std::optional<std::string> kit = RealNativePath(folderOf(native));
     if (!target.empty() && kit && folderOf(target) == *kit) {
         findings.Ok(shown + ": あります (同じフォルダーの " + target.substr(target.rfind('/') + 1) +
                     " へのリンク)");
         return;
     }
-    const std::string copy =
-        target.empty() ? std::string("teishutsu-install-kit ") + ShellQuoted(folderOf(shown))
-                       : "install -m 0755 " + ShellQuoted(target) + " " + ShellQuoted(shown);
-    findings.Error(shown + ": " + (target.empty() ? "行き先のない" : target + " への") +
+    const std::string copy = target.empty()
+                                 ? std::string("teishutsu-install-kit ") +
+                                       ShellQuoted(SystemPathFromNative(folderOf(native)))
+                                 : "install -m 0755 " + ShellQuoted(SystemPathFromNative(target)) +
+                                       " " + ShellQuoted(shown);
+    findings.Error(shown + ": " +
+                   (target.empty() ? "行き先のない" : SystemPathFromNative(target) + " への") +
                    "シンボリックリンクです。プログラムはリンクの先のフォルダーをキットとして探す"
                    "ので、「キットのフォルダーではありません」と出て終わります。リンクをプログラム"
                    "のコピーに置き換えてください (" +
@@ -370,7 +389,7 @@ void CheckEntryFile(Findings& findings, const ProgramFolder& folder) {
     if (attributes && (*attributes & attr::kReadOnly) != 0) {
         findings.Error(Shown(path) +
                        ": 読み取り専用です。受験者情報を書き込むので、直してください。" +
-                       AccessAdvice(Shown(path), 0, AccessNeed::kWriteFile));
+                       AccessAdvice(Native(path), 0, AccessNeed::kWriteFile));
     }
 }
 

@@ -22,7 +22,7 @@ const char* const kFreshCopy =
     "提出用ファイルを確かめるまで残してください。";
 
 std::string Shown(const Text& kitPath) {
-    return NativePath(kitPath).value_or(Utf8ForDisplay(kitPath));
+    return SystemPathFromNative(NativePath(kitPath).value_or(Utf8ForDisplay(kitPath)));
 }
 
 bool EndsWithJkp(const std::string& name) {

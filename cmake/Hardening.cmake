@@ -7,5 +7,13 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
   check_pie_supported(LANGUAGES C CXX)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)
-  add_link_options(LINKER:-z,relro,-z,now)
+  if(WIN32)
+    # MinGW's stack guard and fortified calls live in libssp, which only the
+    # link with the option itself brings in. Read-only relocations are ELF's;
+    # MinGW's linker marks its programs for address randomisation and
+    # no-execute data by itself.
+    add_link_options(-fstack-protector-strong)
+  else()
+    add_link_options(LINKER:-z,relro,-z,now)
+  endif()
 endif()

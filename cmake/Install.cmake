@@ -19,14 +19,7 @@ configure_file(packaging/teishutsu-install-kit.in
 install(PROGRAMS ${PROJECT_BINARY_DIR}/packaging/teishutsu-install-kit
   DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The settings template is the demo kit's settings file without its
-# password, so the two never drift apart; CR LF like the kit's INI files.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/kit/teishutsu.ini)
-file(READ ${PROJECT_SOURCE_DIR}/kit/teishutsu.ini settings)
-string(REGEX REPLACE "\nPassword=[^\r\n]*" "\nPassword=" settings "${settings}")
-string(REPLACE "\r\n" "\n" settings "${settings}")
-string(REPLACE "\n" "\r\n" settings "${settings}")
-file(WRITE ${PROJECT_BINARY_DIR}/packaging/teishutsu.ini "${settings}")
+include(${CMAKE_CURRENT_LIST_DIR}/SettingsTemplate.cmake)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/teishutsu.ini DESTINATION ${teishutsu_data_dir})
 install(FILES packaging/teishutsu.desktop.in DESTINATION ${teishutsu_data_dir}
   RENAME teishutsu.desktop)

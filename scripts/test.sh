@@ -39,6 +39,12 @@ echo "== Windows build with Qt, the controls' and screens' tests under Wine"
 scripts/build.sh windows-qt
 ctest --test-dir build/windows-qt --output-on-failure -j "$jobs" -L qt
 
+# The zip proctors copy into a kit, unpacked into a Wine prefix of its own
+# with nothing else on its paths.
+echo "== the Windows delivery zip in a fresh Wine prefix"
+windows_zip=$(scripts/windows-package.sh | tail -n 1)
+bash tests/install/windows_package_test.sh "$windows_zip" .
+
 # The package exam PCs get is the release build's, hardened: lintian judges
 # that one too (the dev build's package is judged by ctest above).
 echo "== the release build's Debian package"

@@ -61,7 +61,7 @@ constexpr std::uint64_t kMaxLogBytes = std::uint64_t{64} << 20;
 
 int PrintLog(const ProgramFolder& folder) {
     const Text path = folder.Join("system\\log.txt");
-    const std::string shown = NativePath(path).value_or(Utf8ForDisplay(path));
+    const std::string shown = SystemPathFromNative(NativePath(path).value_or(Utf8ForDisplay(path)));
     // Never a FIFO or a link out of the kit, as everywhere the kit is read.
     const KitFileContents log = ReadKitFile(folder.path, path, kMaxLogBytes);
     switch (log.state) {
