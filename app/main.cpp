@@ -17,6 +17,7 @@
 #include "common/kit_folder.h"
 #include "common/kit_path.h"
 #include "common/messages.h"
+#include "platform/console_output.h"
 #include "platform/cp932.h"
 #include "platform/display_probe.h"
 #include "platform/file_system.h"
@@ -111,6 +112,7 @@ int main(int argc, char* argv[]) {
     // Before the lock: a proctor asking for the version while an exam runs
     // gets it, and a wrong call never starts one.
     const ProgramCommandLine commandLine = ReadProgramCommandLine(argc, argv);
+    if (commandLine.call != ProgramCall::kRun) ReachTheStartingConsole();
     if (const std::optional<int> status = AnswerCommandLine(commandLine)) return *status;
     // Qt opens the platform and display of its options rather than those of
     // the environment: the display check, the lock's desktop session and the

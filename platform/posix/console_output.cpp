@@ -1,0 +1,7 @@
+#include "platform/console_output.h"
+
+namespace teishutsu {
+
+void ReachTheStartingConsole() {}
+
+}  // namespace teishutsu
