@@ -1,5 +1,6 @@
 #include "common/app_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -10,11 +11,21 @@
 namespace teishutsu {
 namespace {
 
-Text EntryLine(const LocalTime& now, const Text& text) {
+// Appends the line of `text` at `now` to `out`.
+void AddEntryLine(Text& out, const LocalTime& now, const Text& text) {
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d\t%02d:%02d:%02d.%03d\t", now.year, now.month,
-                  now.day, now.hour, now.minute, now.second, now.millisecond);
-    return stamp + text + "\r\n";
+    const int length =
+        std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d\t%02d:%02d:%02d.%03d\t", now.year,
+                      now.month, now.day, now.hour, now.minute, now.second, now.millisecond);
+    out.append(stamp, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof stamp} - 1)));
+    out += text;
+    out += "\r\n";
+}
+
+Text EntryLine(const LocalTime& now, const Text& text) {
+    Text line;
+    AddEntryLine(line, now, text);
+    return line;
 }
 
 }  // namespace
@@ -86,7 +97,7 @@ void KitLog::Append(const Text& text) {
 void KitLog::Hold(const Text& text) {
     if (!nativePath_) return;
     try {
-        held_ += EntryLine(clock_.Now(), text);
+        AddEntryLine(held_, clock_.Now(), text);
     } catch (...) {
         return;  // best effort, as every line
     }

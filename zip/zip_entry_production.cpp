@@ -124,7 +124,8 @@ std::string SourceNativePath(const ZipEntry& entry) {
 // file, what it tells is what the open file would, so one look answers both.
 bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes) {
     if (readBytes != before.sizeBytes) return false;
-    const auto named = NativeFileInfo(SourceNativePath(entry));
+    const auto named = NativeFileInfo(entry.nativeSourcePath.empty() ? SourceNativePath(entry)
+                                                                     : entry.nativeSourcePath);
     return named && named->SameFileAs(before) && named->SameContentStampAs(before);
 }
 
@@ -262,7 +263,8 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     // The local header goes first with the sizes still unknown and is
     // written again once the data is there, so the data streams straight
     // into the image instead of through a buffer of its own.
-    std::vector<std::uint8_t> header;
+    thread_local std::vector<std::uint8_t> header;
+    header.clear();
     zip::AppendLocalHeader(header, entry);
     image.Write(header.data(), header.size());
     const std::uint64_t dataStart = image.SizeBytes();
