@@ -124,8 +124,8 @@ std::string SourceNativePath(const ZipEntry& entry) {
 // file, what it tells is what the open file would, so one look answers both.
 bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes) {
     if (readBytes != before.sizeBytes) return false;
-    const auto named = NativeFileInfo(entry.nativeSourcePath.empty() ? SourceNativePath(entry)
-                                                                     : entry.nativeSourcePath);
+    const auto named = entry.nativeSourcePath.empty() ? NativeFileInfo(SourceNativePath(entry))
+                                                      : NativeFileInfo(entry.nativeSourcePath);
     return named && named->SameFileAs(before) && named->SameContentStampAs(before);
 }
 
