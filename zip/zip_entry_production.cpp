@@ -287,6 +287,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     // A source stored after a deflate that came out longer is read from the
     // disk a second time: that reading is what settles it.
     bool readAgain = false;
+    std::optional<std::uint32_t> wholeCrc;
     // Flag bit 3 is set, so the check bytes are those of the time.
     const auto checkValue = static_cast<std::uint32_t>(entry.dosTime) << 16;
     const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
@@ -312,7 +313,9 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
             } else {
                 result.inSizeBytes = whole.size();
                 if (!whole.empty()) {
-                    result.crc32 = Crc32(0, whole.data(), whole.size());
+                    // The deflate that came out longer ran over these same
+                    // bytes in memory: its CRC is theirs.
+                    result.crc32 = wholeCrc ? *wholeCrc : Crc32(0, whole.data(), whole.size());
                     sink->Write(whole.data(), whole.size());
                 }
             }
@@ -348,6 +351,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         try {
             data = encode(true, best ? sizeBytes : UINT64_MAX);
             deflated = !data.longerThanLimit;
+            if (inMemory && data.inSizeBytes == whole.size()) wholeCrc = data.crc32;
         } catch (const LongerThanSource&) {
             deflated = false;
         }
