@@ -53,7 +53,7 @@ class KitLog {
   private:
     FileHandle Open(FileHandle::Mode mode, FileHandle::Info& opened, bool& inside);
     bool IsInsideKit(const FileHandle& log);
-    void Write(Text lines);
+    void Write(Text bytes);
 
     const ProgramFolder& folder_;
     const Clock& clock_;
