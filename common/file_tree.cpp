@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "common/native_name.h"
 #include "common/utf8.h"
@@ -36,6 +38,32 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+std::optional<std::u16string> NtfsKey(const std::string& name);
+
+// The order of NtfsNameLess, with each name's key made once rather than at
+// every comparison: a folder of n names is sorted with n keys, not n log n.
+bool KeyedNtfsLess(const std::optional<std::u16string>& leftKey, const std::string& left,
+                   const std::optional<std::u16string>& rightKey, const std::string& right) {
+    if (leftKey.has_value() != rightKey.has_value()) return leftKey.has_value();
+    if (leftKey && *leftKey != *rightKey) return *leftKey < *rightKey;
+    return left < right;
+}
+
+void SortInNtfsOrder(std::vector<DirectoryEntry>& entries) {
+    std::vector<std::optional<std::u16string>> keys;
+    keys.reserve(entries.size());
+    for (const DirectoryEntry& entry : entries) keys.push_back(NtfsKey(entry.nativeName));
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return KeyedNtfsLess(keys[a], entries[a].nativeName, keys[b], entries[b].nativeName);
+    });
+    std::vector<DirectoryEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
 class TreeWalk {
   public:
     TreeWalk(std::string boundary, const TreeItemVisitor& visit)
@@ -54,10 +82,7 @@ class TreeWalk {
     void Folder(const std::string& nativeFolder, const Text& kitRelative,
                 const std::string& nativeRelative) {
         DirectoryListing listing = ReadDirectory(nativeFolder);
-        std::sort(listing.entries.begin(), listing.entries.end(),
-                  [](const DirectoryEntry& a, const DirectoryEntry& b) {
-                      return NtfsNameLess(a.nativeName, b.nativeName);
-                  });
+        SortInNtfsOrder(listing.entries);
         if (listing.systemError != 0) {
             TreeItem item = FolderItem(nativeFolder, kitRelative, nativeRelative);
             item.state = listing.systemError == ENAMETOOLONG ? TreeItemState::kPathTooLong
@@ -69,10 +94,13 @@ class TreeWalk {
 
         // Keyed by the form the receiving side compares names in, so that
         // "memo" and "memo.", "Ａ.txt" and "ａ.txt", 〜 and ～ meet.
-        std::unordered_map<std::string, std::vector<std::size_t>> sameForm;
+        std::vector<std::string> forms(listing.entries.size());
+        std::unordered_map<std::string_view, std::vector<std::size_t>> sameForm;
         for (std::size_t i = 0; i < listing.entries.size(); ++i) {
             const DirectoryEntry& entry = listing.entries[i];
-            if (entry.hasKitName) sameForm[ReceivingSideForm(entry.name)].push_back(i);
+            if (!entry.hasKitName) continue;
+            forms[i] = ReceivingSideForm(entry.name);
+            sameForm[forms[i]].push_back(i);
         }
 
         for (std::size_t i = 0; i < listing.entries.size(); ++i) {
@@ -91,7 +119,7 @@ class TreeWalk {
             item.isFolder = entry.kind == EntryKind::kFolder;
             item.state = Examine(entry, item);
             if (item.state == TreeItemState::kFile && entry.hasKitName) {
-                const std::vector<std::size_t>& same = sameForm[ReceivingSideForm(entry.name)];
+                const std::vector<std::size_t>& same = sameForm[forms[i]];
                 if (same.size() > 1) {
                     item.state = TreeItemState::kSameKitName;
                     item.otherNativeName = listing.entries[same[same[0] == i ? 1 : 0]].nativeName;
@@ -216,11 +244,7 @@ Text ProblemText(TreeItemState state) {
 }
 
 bool NtfsNameLess(const std::string& left, const std::string& right) {
-    const std::optional<std::u16string> leftKey = NtfsKey(left);
-    const std::optional<std::u16string> rightKey = NtfsKey(right);
-    if (leftKey.has_value() != rightKey.has_value()) return leftKey.has_value();
-    if (leftKey && *leftKey != *rightKey) return *leftKey < *rightKey;
-    return left < right;
+    return KeyedNtfsLess(NtfsKey(left), left, NtfsKey(right), right);
 }
 
 std::vector<TreeItem> WalkFileTree(const std::string& nativeRoot,

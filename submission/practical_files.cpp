@@ -31,8 +31,10 @@ void CollectPracticalFiles(const ProgramFolder& programFolder, const TreeItemVis
     std::optional<KitLog> kitLog;
     if (logging == PracticalFileLog::kEachFile)
         kitLog.emplace(programFolder, Text{}, "log.txt", clock);
+    // Held and written some at a time: all of them are in the log when the
+    // walk returns, before the save reads the log into the archive.
     const auto log = [&](const Text& line) {
-        if (kitLog) kitLog->Append(line);
+        if (kitLog) kitLog->Hold(line);
     };
     WalkFileTree(*root, *kit, [&](TreeItem& item) {
         if (item.isFolder) {

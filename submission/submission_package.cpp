@@ -382,7 +382,7 @@ class SubmissionBuild {
                 base = file.base;
             }
             name.assign(plan_->NameOf(file));
-            nativePath = plan_->NativePathOf(file);
+            plan_->AssignNativePathOf(file, nativePath);
             writer_.AddFile(
                 name, nativePath,
                 file.listed ? std::optional<std::uint32_t>(file.attributes) : std::nullopt);

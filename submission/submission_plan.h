@@ -59,6 +59,10 @@ class SubmissionPlan {
     const std::deque<File>& files() const { return files_; }
     std::string_view NameOf(const File& file) const { return names_.View(file.name); }
     std::string NativePathOf(const File& file) const { return paths_.Path(file.nativePath); }
+    // The same into `path`, whose memory a loop over the files reuses.
+    void AssignNativePathOf(const File& file, std::string& path) const {
+        paths_.AssignPath(file.nativePath, path);
+    }
     const Text& BaseOf(const File& file) const { return bases_[file.base]; }
 
     // In the order they were met: kit files that are no regular files,

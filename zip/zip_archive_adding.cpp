@@ -109,7 +109,11 @@ void ZipArchive::AddFound(const Text& found, bool isDirectory, const Text& curre
 void ZipArchive::AddFile(const Text& name, const std::string& nativeSourcePath,
                          std::optional<std::uint32_t> listedAttributes) {
     ZipEntry entry;
-    entry.sourcePath = zip::ExpandPath(name, WorkingFolder());
+    // The base directory itself, when there is one: AddFile runs for every
+    // file of a folder, and WorkingFolder gives a copy.
+    entry.sourcePath = settings_.baseDirectory.empty()
+                           ? zip::ExpandPath(name, WorkingFolder())
+                           : zip::ExpandPath(name, settings_.baseDirectory);
     entry.nativeSourcePath = nativeSourcePath;
     if (listedAttributes) {
         entry.externalAttributes = *listedAttributes;

@@ -124,7 +124,8 @@ std::string SourceNativePath(const ZipEntry& entry) {
 // file, what it tells is what the open file would, so one look answers both.
 bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes) {
     if (readBytes != before.sizeBytes) return false;
-    const auto named = NativeFileInfo(SourceNativePath(entry));
+    const auto named = entry.nativeSourcePath.empty() ? NativeFileInfo(SourceNativePath(entry))
+                                                      : NativeFileInfo(entry.nativeSourcePath);
     return named && named->SameFileAs(before) && named->SameContentStampAs(before);
 }
 
@@ -262,7 +263,8 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     // The local header goes first with the sizes still unknown and is
     // written again once the data is there, so the data streams straight
     // into the image instead of through a buffer of its own.
-    std::vector<std::uint8_t> header;
+    thread_local std::vector<std::uint8_t> header;
+    header.clear();
     zip::AppendLocalHeader(header, entry);
     image.Write(header.data(), header.size());
     const std::uint64_t dataStart = image.SizeBytes();
@@ -285,6 +287,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     // A source stored after a deflate that came out longer is read from the
     // disk a second time: that reading is what settles it.
     bool readAgain = false;
+    std::optional<std::uint32_t> wholeCrc;
     // Flag bit 3 is set, so the check bytes are those of the time.
     const auto checkValue = static_cast<std::uint32_t>(entry.dosTime) << 16;
     const auto encode = [&](bool deflate, std::uint64_t limitBytes) {
@@ -310,7 +313,9 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
             } else {
                 result.inSizeBytes = whole.size();
                 if (!whole.empty()) {
-                    result.crc32 = Crc32(0, whole.data(), whole.size());
+                    // The deflate that came out longer ran over these same
+                    // bytes in memory: its CRC is theirs.
+                    result.crc32 = wholeCrc ? *wholeCrc : Crc32(0, whole.data(), whole.size());
                     sink->Write(whole.data(), whole.size());
                 }
             }
@@ -346,6 +351,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         try {
             data = encode(true, best ? sizeBytes : UINT64_MAX);
             deflated = !data.longerThanLimit;
+            if (inMemory && data.inSizeBytes == whole.size()) wholeCrc = data.crc32;
         } catch (const LongerThanSource&) {
             deflated = false;
         }

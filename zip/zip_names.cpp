@@ -185,7 +185,9 @@ Text NormalizeBaseDirectory(std::string_view folder) {
 
 Text JoinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return Text(name);
-    Text joined(folder);
+    Text joined;
+    joined.reserve(folder.size() + 1 + name.size());
+    joined = folder;
     if (!IsSeparator(joined, joined.size() - 1)) joined += '\\';
     joined += name;
     return joined;

@@ -140,6 +140,46 @@ TEST_F(AppLogTest, AKitLogWritesEachLineToTheLogAsItIsThen) {
     std::ofstream(log_, std::ios::binary) << "";
 }
 
+// Held lines keep the time they were taken and their order among the
+// lines appended directly; they are in the log once a run of them fills,
+// at the next Append or Flush, and when the KitLog goes.
+TEST_F(AppLogTest, HeldLinesReachTheLogInTheirOrderWithTheirOwnTimes) {
+    const std::string header = Sjis("以下のログを検出しました。") + "\r\n\r\n";
+    const std::string first = "2024/03/05\t09:07:02.045\t";
+    const std::string second = "2024/03/05\t09:07:03.500\t";
+    {
+        KitLog log(folder_, {}, "log.txt", clock_);
+        log.Hold("a");
+        clock_.Set(LocalTime{2024, 3, 5, 9, 7, 3, 500});
+        log.Hold("b");
+        EXPECT_FALSE(fs::exists(log_));
+        log.Append("c");
+        EXPECT_EQ(Get(log_), header + first + "a\r\n" + second + "b\r\n" + second + "c\r\n");
+        log.Hold("d");
+        log.Flush();
+        log.Flush();
+        EXPECT_EQ(Get(log_), header + first + "a\r\n" + second + "b\r\n" + second + "c\r\n" +
+                                 second + "d\r\n");
+        log.Hold("e");
+    }
+    const std::string written = header + first + "a\r\n" + second + "b\r\n" + second + "c\r\n" +
+                                second + "d\r\n" + second + "e\r\n";
+    EXPECT_EQ(Get(log_), written);
+
+    // A run is written as soon as it fills, without waiting for a flush.
+    KitLog log(folder_, {}, "log.txt", clock_);
+    const std::string line(100, 'x');
+    std::string expected = written;
+    std::size_t heldBytes = 0;
+    while (heldBytes < KitLog::kHeldBytes) {
+        EXPECT_EQ(Get(log_).size(), written.size());
+        log.Hold(line);
+        heldBytes += second.size() + line.size() + 2;
+        expected += second + line + "\r\n";
+    }
+    EXPECT_EQ(Get(log_), expected);
+}
+
 // The log is only ever a file of its own: a link at its name, wherever it
 // leads inside the kit (an answer file of the practical folder once got the
 // build's lines and was archived so), and a second name of another file
@@ -164,6 +204,8 @@ TEST_F(AppLogTest, ALinkOrASecondNameAtTheLogTakesNoLine) {
         KitLog log(folder_, {}, "log.txt", clock_);
         log.Append("a");
         AppendLog(folder_, "b", {}, "log.txt", clock_);
+        log.Hold("c");
+        log.Flush();
         EXPECT_EQ(Get(answer), "answer\r\n");
     }
     fs::remove(log_);
@@ -174,6 +216,10 @@ TEST_F(AppLogTest, FailuresAreSilentAndCreateNothing) {
     fs::remove_all(root_ / "system");
     AppendLog(folder_, "x", {}, "log.txt", clock_);
     AppendLog(folder_, "x", "9", "log.txt", clock_);
+    {
+        KitLog held(folder_, {}, "log.txt", clock_);
+        held.Hold("x");
+    }
     EXPECT_TRUE(fs::is_empty(root_));
 
     // A log that may not be written is left as it is.
