@@ -9,12 +9,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/instance_lock.h"
 #include "platform/open_file_probe.h"
 #include "platform/running_apps.h"
 #include "platform/window_finder.h"
 #include "scratch_folder.h"
+#include "win32_piped_child.h"
 
 namespace teishutsu {
 namespace {
@@ -23,84 +25,24 @@ namespace fs = std::filesystem;
 
 constexpr char kHolderName[] = "win32_holder.exe";
 
-std::wstring Wide(const std::string& utf8) {
-    return fs::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
-
-// The holder is built beside the test program.
-std::wstring HolderPath() {
-    wchar_t self[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return (fs::path(std::wstring(self, length)).parent_path() / kHolderName).wstring();
-}
-
-// The holder process, started with pipes for its input and output; it lets
-// go of what it holds when its input is closed.
-class Holder {
+// The holder (tests/platform/win32_holder), built beside the test program:
+// it holds a file, a mutex or a window as told, says "ready", and lets go of
+// it when its input is closed.
+class Holder : public test::PipedChild {
   public:
-    Holder(const std::string& mode, const std::string& what, const std::string& more = {}) {
-        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        HANDLE childInput = nullptr;
-        HANDLE childOutput = nullptr;
-        if (CreatePipe(&childInput, &input_, &inherited, 0) == 0 ||
-            CreatePipe(&output_, &childOutput, &inherited, 0) == 0) {
-            return;
-        }
-        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = childInput;
-        startup.hStdOutput = childOutput;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::wstring command =
-            L"\"" + HolderPath() + L"\" " + Wide(mode) + L" \"" + Wide(what) + L"\"";
-        if (!more.empty()) command += L" \"" + Wide(more) + L"\"";
-        PROCESS_INFORMATION started{};
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                           &startup, &started) != 0) {
-            process_ = started.hProcess;
-            CloseHandle(started.hThread);
-        }
-        CloseHandle(childInput);
-        CloseHandle(childOutput);
-        if (process_ != nullptr) firstLine_ = ReadLine();
-    }
-    ~Holder() { Release(); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-    // "ready" once the holder holds; what it said otherwise.
-    const std::string& firstLine() const { return firstLine_; }
-    bool ready() const { return firstLine_ == "ready"; }
+    Holder(const std::string& mode, const std::string& what, const std::string& more = {})
+        : PipedChild(kHolderName, Arguments(mode, what, more)) {}
 
     // Ends the holder's input and waits for its end.
-    void Release() {
-        if (input_ != nullptr) CloseHandle(std::exchange(input_, nullptr));
-        if (process_ != nullptr) {
-            WaitForSingleObject(process_, INFINITE);
-            CloseHandle(std::exchange(process_, nullptr));
-        }
-        if (output_ != nullptr) CloseHandle(std::exchange(output_, nullptr));
-    }
-
-    // The next line the holder says (without its end), empty at its end.
-    std::string ReadLine() {
-        std::string line;
-        char byte = 0;
-        DWORD read = 0;
-        while (ReadFile(output_, &byte, 1, &read, nullptr) != 0 && read == 1 && byte != '\n') {
-            line += byte;
-        }
-        return line;
-    }
+    void Release() { Quit(); }
 
   private:
-    HANDLE input_ = nullptr;
-    HANDLE output_ = nullptr;
-    HANDLE process_ = nullptr;
-    std::string firstLine_;
+    static std::vector<std::string> Arguments(const std::string& mode, const std::string& what,
+                                              const std::string& more) {
+        std::vector<std::string> arguments{mode, what};
+        if (!more.empty()) arguments.push_back(more);
+        return arguments;
+    }
 };
 
 TEST(Win32OpenFileProbe, AFileAnotherProcessHoldsWithoutSharingIsHeld) {
@@ -170,7 +112,7 @@ TEST(Win32InstanceLock, OnlyACopyThatHoldsTheMutexCounts) {
 TEST(Win32InstanceLock, AMutexItsHolderLeftWithoutReleasingIsTaken) {
     const std::string name = "Local\\teishutsu-abandoned-" + std::to_string(GetCurrentProcessId());
     // A handle of this process keeps the mutex in being after its holder.
-    const HANDLE kept = CreateMutexW(nullptr, FALSE, Wide(name).c_str());
+    const HANDLE kept = CreateMutexW(nullptr, FALSE, test::WideOf(name).c_str());
     ASSERT_NE(kept, nullptr);
     {
         Holder holder("mutex", name);

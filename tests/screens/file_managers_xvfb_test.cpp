@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "controls/tpl_button.h"
-#include "platform/qt/installed_fonts.h"
 #include "platform/qt/screen_metrics.h"
 #include "platform/window_finder.h"
+#include "screens/completion_run.h"
 #include "screens/desktop_session.h"
-#include "screens/jpst0010.h"
-#include "screens/jpst0020.h"
 #include "screens/screen_test_harness.h"
 
 namespace teishutsu {
@@ -34,33 +31,6 @@ struct FolderWindow {
     std::string title;   // what the file manager titles it
     bool closes;
 };
-
-// Presses 終了する on the result screen over a backdrop on `folder`; true
-// when the screens ran to their end. Fifteen seconds at most.
-bool RunCompletionToItsEnd(const ProgramFolder& folder, const WindowFinder& windows) {
-    FakeInstalledFonts fonts;
-    QtScreenMetrics metrics;
-    TfrmJPST0020 backdrop(ScreenServices{folder, nullptr, &metrics, &fonts, nullptr}, windows);
-    backdrop.SubmissionFileName = Sjis("12345_HK.jkp");
-    bool ended = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &backdrop, [&] {
-        TfrmJPST0010* result = backdrop.resultScreen();
-        if (result == nullptr || !result->isVisible()) return;
-        poll.stop();
-        ended = true;
-        QTest::mouseClick(test::Child<TplButton>(result, "EndBtn"), Qt::LeftButton);
-    });
-    poll.start();
-    QTimer::singleShot(15000, &backdrop, [&] {
-        ended = false;
-        if (TfrmJPST0010* result = backdrop.resultScreen()) result->done(-1);
-        backdrop.done(-1);
-    });
-    backdrop.exec();
-    return ended;
-}
 
 TEST(FileManagersOnX, TheCloseStepClosesEveryWindowOnATableFolderAndNoOther) {
     if (!kXcb->available()) GTEST_SKIP() << kXcb->why();
@@ -111,7 +81,8 @@ TEST(FileManagersOnX, TheCloseStepClosesEveryWindowOnATableFolderAndNoOther) {
         }
     }
 
-    ASSERT_TRUE(RunCompletionToItsEnd(folder, finder));
+    const QtScreenMetrics metrics;
+    ASSERT_TRUE(test::RunCompletionToItsEnd(folder, finder, metrics));
 
     std::vector<FolderWindow> all = byName;
     all.insert(all.end(), byPath.begin(), byPath.end());

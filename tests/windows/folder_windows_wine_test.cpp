@@ -4,7 +4,6 @@
 // been asked to close, and windows on other folders, or titled as a Linux
 // file manager would title the folder, have not. The windows are those of
 // tests/windows/office_window; the screens run offscreen.
-#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,14 +12,10 @@
 
 #include "answers/answer_services.h"
 #include "common/kit_path.h"
-#include "controls/tpl_button.h"
 #include "platform/file_system.h"
-#include "platform/qt/installed_fonts.h"
 #include "platform/qt/screen_metrics.h"
-#include "screens/jpst0010.h"
-#include "screens/jpst0020.h"
 #include "tests/scratch_folder.h"
-#include "tests/screens/screen_test_harness.h"
+#include "tests/screens/completion_run.h"
 #include "tests/windows/office_window_process.h"
 
 namespace teishutsu {
@@ -28,33 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::OfficeWindowProcess;
-
-// Presses 終了する on the result screen over a backdrop on `folder`; true
-// when the screens ran to their end (within the harness's bound).
-bool RunCompletionToItsEnd(const ProgramFolder& folder, const WindowFinder& windows) {
-    FakeInstalledFonts fonts;
-    FakeScreenMetrics metrics;
-    TfrmJPST0020 backdrop(ScreenServices{folder, nullptr, &metrics, &fonts, nullptr}, windows);
-    backdrop.SubmissionFileName = Sjis("12345_HK.jkp");
-    bool ended = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &backdrop, [&] {
-        TfrmJPST0010* result = backdrop.resultScreen();
-        if (result == nullptr || !result->isVisible()) return;
-        poll.stop();
-        ended = true;
-        QTest::mouseClick(test::Child<TplButton>(result, "EndBtn"), Qt::LeftButton);
-    });
-    poll.start();
-    QTimer::singleShot(30000, &backdrop, [&] {
-        ended = false;
-        if (TfrmJPST0010* result = backdrop.resultScreen()) result->done(-1);
-        backdrop.done(-1);
-    });
-    backdrop.exec();
-    return ended;
-}
 
 // A window the test shows, and whether 終了する must ask it to close.
 struct FolderWindow {
@@ -106,7 +74,8 @@ TEST(FolderWindowsUnderWine, TheEndClosesThePracticalFoldersWindowsByNameOrPathA
     }
 
     const SystemAnswerServices system;
-    ASSERT_TRUE(RunCompletionToItsEnd(folder, system.services().windows));
+    const FakeScreenMetrics metrics;
+    ASSERT_TRUE(test::RunCompletionToItsEnd(folder, system.services().windows, metrics));
 
     // The close requests were posted before the screens ended; a message
     // posted now comes after them, so the next line tells whether one came.
