@@ -19,7 +19,8 @@
 // off. For text-like data (no zero byte among the literals when the block's
 // first kilobyte is complete) the normal level doubles its three limits once;
 // its chain walks then stop at nine sixteenths of the doubled chain limit
-// (kTextWalkSixteenths).
+// (kTextWalkSixteenths), and those of other data at twelve sixteenths of
+// the limit as set (kPlainWalkSixteenths).
 //
 // Data that comes out stored (compressed files, random bytes) is where the
 // search is wasted: behind a stored block, once searches keep finding
@@ -58,6 +59,7 @@ using deflate::Token;
 using deflate::kBlockCheckTokens;
 using deflate::kLazyWalkDivisor;
 using deflate::kMaxBlockTokens;
+using deflate::kPlainWalkSixteenths;
 using deflate::kTextCheckBytes;
 using deflate::kTextWalkSixteenths;
 using deflate::kTooFarForShortMatch;
@@ -197,7 +199,11 @@ class Encoder {
         std::uint32_t limit = pendingBytes == 0            ? chainLimit_
                               : pendingBytes >= goodBytes_ ? chainLimit_ / 4
                                                            : chainLimit_ / kLazyWalkDivisor;
-        if (limitsDoubled_) limit = limit * kTextWalkSixteenths / 16;
+        if (limitsDoubled_) {
+            limit = limit * kTextWalkSixteenths / 16;
+        } else if (normalLevel_) {
+            limit = limit * kPlainWalkSixteenths / 16;
+        }
         if (fruitlessSearches_ >= quietAfter_) limit = std::min(limit, quietLimit_);
         Match match = limit == 1
                           ? finder_.FindQuiet(index, chain, beatBytes, maxBytes, niceBytes_)
