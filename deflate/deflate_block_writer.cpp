@@ -86,8 +86,10 @@ struct BlockWriter::DynamicHeader {
     int distanceCount = 0;    // HDIST + 1
     int codeLengthCount = 0;  // HCLEN + 4
     int itemCount = 0;
-    std::array<std::uint8_t, kMaxHeaderLengths> itemSymbols{};
-    std::array<std::uint8_t, kMaxHeaderLengths> itemExtras{};
+    // Written before read, up to itemCount: clearing them cost a small
+    // block more than building its codes.
+    std::array<std::uint8_t, kMaxHeaderLengths> itemSymbols;
+    std::array<std::uint8_t, kMaxHeaderLengths> itemExtras;
     std::array<std::uint32_t, kCodeLengthSymbols> codeLengthCounts{};
     std::array<std::uint8_t, kCodeLengthSymbols> codeLengthBits{};
     std::array<std::uint16_t, kCodeLengthSymbols> codeLengthCodes{};
@@ -105,7 +107,7 @@ struct BlockWriter::DynamicHeader {
         distanceCount = kDistanceSymbols;
         while (distanceCount > 1 && distanceBits[distanceCount - 1] == 0) --distanceCount;
 
-        std::array<std::uint8_t, kMaxHeaderLengths> lengths{};
+        std::array<std::uint8_t, kMaxHeaderLengths> lengths;  // the first `total` are written
         std::copy(litLenBits, litLenBits + litLenCount, lengths.begin());
         std::copy(distanceBits, distanceBits + distanceCount, lengths.begin() + litLenCount);
         const int total = litLenCount + distanceCount;
@@ -221,12 +223,21 @@ BlockKind BlockWriter::WriteBlock(const BlockSymbols& symbols, const BlockBytes&
     const FixedCode& fixed = Fixed();
     BlockCosts costs;
     costs.storedBits = (static_cast<std::uint64_t>(bytes.SizeBytes()) + 4) * 8;
-    costs.fixedBits = SymbolBits(litLenCounts.data(), fixed.litLenBits.data(), kLitLenSymbols) +
-                      SymbolBits(distanceCounts, fixed.distanceBits.data(), kDistanceSymbols) +
-                      extraBits;
-    costs.dynamicBits =
-        header.Bits() + SymbolBits(litLenCounts.data(), litLenBits_.data(), kLitLenSymbols) +
-        SymbolBits(distanceCounts, distanceBits_.data(), kDistanceSymbols) + extraBits;
+    // Both codes' symbol costs in one pass over the counts.
+    std::uint64_t fixedSymbolBits = 0;
+    std::uint64_t dynamicSymbolBits = 0;
+    for (std::size_t symbol = 0; symbol < kLitLenSymbols; ++symbol) {
+        const std::uint64_t count = litLenCounts[symbol];
+        fixedSymbolBits += count * fixed.litLenBits[symbol];
+        dynamicSymbolBits += count * litLenBits_[symbol];
+    }
+    for (std::size_t symbol = 0; symbol < kDistanceSymbols; ++symbol) {
+        const std::uint64_t count = distanceCounts[symbol];
+        fixedSymbolBits += count * kFixedDistanceBits;
+        dynamicSymbolBits += count * distanceBits_[symbol];
+    }
+    costs.fixedBits = fixedSymbolBits + extraBits;
+    costs.dynamicBits = header.Bits() + dynamicSymbolBits + extraBits;
 
     const BlockKind kind = ChooseBlockKind(costs, optionBits, bytes.available);
     const std::uint64_t finalBit = final ? 1 : 0;
@@ -278,17 +289,25 @@ void BlockWriter::WriteDynamicHeader(const DynamicHeader& header) {
 
 void BlockWriter::WriteTokens(const BlockSymbols& symbols) {
     // Each length's code and extra bits as one value, for this block's code.
+    // Only the lengths of the symbols the block uses are filled, and only
+    // they are read: a small block uses a few short ones, and filling all
+    // 256 cost more than writing its tokens.
     std::array<std::uint32_t, 256> lengthValues;
     std::array<std::uint8_t, 256> lengthBits;
-    for (std::size_t lengthCode = 0; lengthCode < 256; ++lengthCode) {
-        const auto index =
-            static_cast<std::size_t>(LengthSymbolIndex(static_cast<std::uint32_t>(lengthCode)));
+    for (std::size_t index = 0; index < kLengthBase.size(); ++index) {
         const std::size_t symbol = kFirstLengthSymbol + index;
-        const std::uint32_t extra =
-            static_cast<std::uint32_t>(lengthCode) + kMinMatchBytes - kLengthBase[index];
-        lengthValues[lengthCode] = litLenCodes_[symbol] | extra << litLenBits_[symbol];
-        lengthBits[lengthCode] =
-            static_cast<std::uint8_t>(litLenBits_[symbol] + kLengthExtraBits[index]);
+        if (symbols.litLenCounts[symbol] == 0) continue;
+        const std::uint32_t first = kLengthBase[index] - kMinMatchBytes;
+        // 258 has a symbol of its own, the last length of the one before it.
+        const std::uint32_t end =
+            std::min<std::uint32_t>(first + (1U << kLengthExtraBits[index]), 256);
+        const auto bits = static_cast<std::uint8_t>(litLenBits_[symbol] + kLengthExtraBits[index]);
+        for (std::uint32_t lengthCode = first; lengthCode < end; ++lengthCode) {
+            if (static_cast<std::size_t>(LengthSymbolIndex(lengthCode)) != index) continue;
+            lengthValues[lengthCode] = litLenCodes_[symbol] | (lengthCode - first)
+                                                                  << litLenBits_[symbol];
+            lengthBits[lengthCode] = bits;
+        }
     }
 
     // The bit buffer and the output position live in locals here: kept in

@@ -19,7 +19,8 @@
 // off. For text-like data (no zero byte among the literals when the block's
 // first kilobyte is complete) the normal level doubles its three limits once;
 // its chain walks then stop at nine sixteenths of the doubled chain limit
-// (kTextWalkSixteenths).
+// (kTextWalkSixteenths), and those of other data at twelve sixteenths of
+// the limit as set (kPlainWalkSixteenths).
 //
 // Data that comes out stored (compressed files, random bytes) is where the
 // search is wasted: behind a stored block, once searches keep finding
@@ -58,6 +59,7 @@ using deflate::Token;
 using deflate::kBlockCheckTokens;
 using deflate::kLazyWalkDivisor;
 using deflate::kMaxBlockTokens;
+using deflate::kPlainWalkSixteenths;
 using deflate::kTextCheckBytes;
 using deflate::kTextWalkSixteenths;
 using deflate::kTooFarForShortMatch;
@@ -118,6 +120,7 @@ class Encoder {
         assert((settings.optionBits & (kDeflateAllowFixed | kDeflateAllowDynamic)) != 0);
         assert(settings.niceMatchLength >= deflate::kMinMatchBytes &&
                settings.niceMatchLength <= deflate::kMaxMatchBytes);
+        SetWalks();
     }
 
     DeflateResult Run() { return RunPiece(nullptr, 0, true, TextAdjustment::kUndecided); }
@@ -194,10 +197,9 @@ class Encoder {
         const std::uint32_t maxBytes = std::min<std::uint32_t>(available, deflate::kMaxMatchBytes);
         const std::uint32_t beatBytes =
             std::max<std::uint32_t>(pendingBytes, deflate::kMinMatchBytes - 1);
-        std::uint32_t limit = pendingBytes == 0            ? chainLimit_
-                              : pendingBytes >= goodBytes_ ? chainLimit_ / 4
-                                                           : chainLimit_ / kLazyWalkDivisor;
-        if (limitsDoubled_) limit = limit * kTextWalkSixteenths / 16;
+        std::uint32_t limit = pendingBytes == 0            ? walkFresh_
+                              : pendingBytes >= goodBytes_ ? walkBehindGood_
+                                                           : walkBehindPending_;
         if (fruitlessSearches_ >= quietAfter_) limit = std::min(limit, quietLimit_);
         Match match = limit == 1
                           ? finder_.FindQuiet(index, chain, beatBytes, maxBytes, niceBytes_)
@@ -241,6 +243,20 @@ class Encoder {
         lazyBytes_ *= 2;
         chainLimit_ *= 2;
         limitsDoubled_ = true;
+        SetWalks();
+    }
+
+    // The walks of the three kinds of search, from the limits in force: a
+    // search per position need not work them out again.
+    void SetWalks() {
+        const auto shortened = [this](std::uint32_t limit) {
+            if (limitsDoubled_) return limit * kTextWalkSixteenths / 16;
+            if (normalLevel_) return limit * kPlainWalkSixteenths / 16;
+            return limit;
+        };
+        walkFresh_ = shortened(chainLimit_);
+        walkBehindPending_ = shortened(chainLimit_ / kLazyWalkDivisor);
+        walkBehindGood_ = shortened(chainLimit_ / 4);
     }
 
     void AfterToken() {
@@ -311,6 +327,11 @@ class Encoder {
     std::uint32_t goodBytes_;
     std::uint32_t lazyBytes_;
     std::uint32_t chainLimit_;
+    // Candidates a walk examines with no match pending, behind a pending
+    // match shorter than goodBytes_, and behind a good one (SetWalks).
+    std::uint32_t walkFresh_ = 0;
+    std::uint32_t walkBehindPending_ = 0;
+    std::uint32_t walkBehindGood_ = 0;
     const std::uint32_t niceBytes_;
     const std::uint32_t quietAfter_;
     const std::uint32_t quietLimit_;

@@ -194,12 +194,14 @@ void BuildCodeLengths(const std::uint32_t* counts, int symbolCount, int maxBits,
 
     // Count and symbol in one key: one integer sort orders by both.
     std::array<std::uint64_t, kMaxHuffmanSymbols> keys;
+    // Every symbol's key is written and the used ones kept by the count of
+    // them: whether a symbol occurs is a coin toss on a small block's
+    // alphabet, and a branch on it was mispredicted as often.
     int usedCount = 0;
     for (int symbol = 0; symbol < symbolCount; ++symbol) {
-        if (counts[symbol] != 0) {
-            keys[static_cast<std::size_t>(usedCount++)] =
-                std::uint64_t{counts[symbol]} << 16 | static_cast<std::uint64_t>(symbol);
-        }
+        keys[static_cast<std::size_t>(usedCount)] =
+            std::uint64_t{counts[symbol]} << 16 | static_cast<std::uint64_t>(symbol);
+        usedCount += counts[symbol] != 0 ? 1 : 0;
     }
     if (usedCount < 2) {
         const int first = usedCount == 1 ? static_cast<int>(keys[0] & 0xFFFF) : 0;
@@ -246,14 +248,14 @@ void BuildCanonicalCodes(const std::uint8_t* lengthsBits, int symbolCount, std::
         code = (code + lengthCount[bits - 1]) << 1;
         nextCode[bits] = static_cast<std::uint16_t>(code);
     }
+    // Without a branch on unused symbols, for the reason BuildCodeLengths
+    // has none: length 0 takes from a counter of its own, and its code is
+    // masked to 0.
     for (int symbol = 0; symbol < symbolCount; ++symbol) {
         const int bits = lengthsBits[symbol];
-        if (bits == 0) {
-            codes[symbol] = 0;
-            continue;
-        }
         const std::uint32_t value = nextCode[static_cast<std::size_t>(bits)]++;
-        codes[symbol] = static_cast<std::uint16_t>(ReverseBits(value, bits));
+        const std::uint32_t used = bits != 0 ? 0xFFFFU : 0U;
+        codes[symbol] = static_cast<std::uint16_t>(ReverseBits(value, bits) & used);
     }
 }
 

@@ -108,13 +108,17 @@ inline constexpr std::uint32_t kTooFarForShortMatch = 4096;
 // chain there: a little smaller, noticeably slower.
 inline constexpr std::uint32_t kLazyWalkDivisor = 2;
 
-// The doubled chain limit of text-like data counts candidates as a chain on
-// three bytes has them, where many agree on three bytes only. Every
-// candidate of our chain agrees on four, so fewer of them reach as far back:
-// the doubled walks stop at this many sixteenths of the doubled limit (and
-// the quarter after a good match shrinks alike). Raising it towards 16 walks
-// the whole doubled chain on text: a little smaller, noticeably slower.
+// The chain limits count candidates as a chain on three bytes has them,
+// where many agree on three bytes only. Every candidate of our chain agrees
+// on four, so fewer of them reach as far back: the walks of the normal
+// level stop at this many sixteenths of its limit (and the half and the
+// quarter behind a pending match shrink alike), the doubled ones of
+// text-like data at the first figure, the others at the second. Text's
+// doubled walks are long enough to be cut harder for the same loss of size.
+// Raising either towards 16 walks the whole chain: a little smaller,
+// noticeably slower.
 inline constexpr std::uint32_t kTextWalkSixteenths = 9;
+inline constexpr std::uint32_t kPlainWalkSixteenths = 12;
 
 }  // namespace deflate
 

@@ -615,6 +615,46 @@ TEST(DeflateBlockWriterTest, StoredBlockIsSplitAt65535WithOnlyTheLastPieceFinal)
     }
 }
 
+// A block's tokens get their length codes from a table filled only for the
+// length symbols the block uses: every length, alone in its block or beside
+// others of its symbol (11 and 12 share one, 258 has its own after 227-257),
+// must come out as zlib reads it, in both coded kinds.
+TEST(DeflateBlockWriterTest, EveryMatchLengthIsWrittenAsZlibReadsIt) {
+    std::vector<std::vector<std::uint32_t>> blocks;
+    for (std::uint32_t length = 3; length <= 258; ++length) blocks.push_back({length});
+    blocks.push_back({11, 12, 257, 258, 227, 3});
+    std::vector<std::uint32_t> all(256);
+    std::iota(all.begin(), all.end(), 3U);
+    blocks.push_back(all);
+
+    for (const std::uint32_t kind : {kDeflateAllowFixed, kDeflateAllowDynamic}) {
+        for (const std::vector<std::uint32_t>& lengths : blocks) {
+            // One literal, then each match repeats it from one byte back.
+            std::vector<deflate::Token> tokens{deflate::LiteralToken('x')};
+            std::array<std::uint32_t, deflate::kLitLenSymbols> litLenCounts{};
+            std::array<std::uint32_t, deflate::kDistanceSymbols> distanceCounts{};
+            ++litLenCounts['x'];
+            std::size_t sizeBytes = 1;
+            for (const std::uint32_t length : lengths) {
+                tokens.push_back(deflate::MatchToken(length, 1));
+                ++litLenCounts[static_cast<std::size_t>(deflate::kFirstLengthSymbol +
+                                                        deflate::LengthSymbolIndex(length - 3))];
+                ++distanceCounts[static_cast<std::size_t>(deflate::DistanceSymbol(1))];
+                sizeBytes += length;
+            }
+            const deflate::BlockSymbols symbols{tokens.data(), tokens.size(), litLenCounts.data(),
+                                                distanceCounts.data()};
+            VectorSink sink;
+            deflate::BlockWriter writer(sink);
+            writer.WriteBlock(symbols, deflate::BlockBytes{nullptr, 0, nullptr, 0, false}, kind,
+                              true);
+            writer.Finish();
+            EXPECT_EQ(Inflate(sink.bytes, sizeBytes), Bytes(sizeBytes, 'x'))
+                << "lengths from " << lengths.front() << ", " << lengths.size() << " of them";
+        }
+    }
+}
+
 TEST(DeflateBlockWriterTest, ChoiceFollowsTheCostsAndTheirTies) {
     using deflate::BlockCosts;
     using deflate::BlockKind;
