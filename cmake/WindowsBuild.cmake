@@ -21,10 +21,10 @@ if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT EXISTS ${TEISHUTSU_WINEPREFIX}/system.r
   endif()
 endif()
 
-# The design's fonts are Windows ones that Wine does not bring: the IPA
-# fonts the Linux build draws with stand in for them, so that the screens
-# under Wine show Japanese text rather than empty boxes. Copied again when a
-# prefix made earlier lacks them.
+# The screens' fonts (メイリオ, ＭＳ Ｐゴシック) are Windows ones that Wine
+# does not bring: the IPA fonts the Linux build draws with stand in for
+# them, so that the screens under Wine show Japanese text rather than empty
+# boxes. Copied again when a prefix made earlier lacks them.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   file(GLOB teishutsu_ipa_fonts /usr/share/fonts/opentype/ipafont-gothic/*.ttf)
   if(NOT teishutsu_ipa_fonts)
