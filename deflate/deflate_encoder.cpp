@@ -133,6 +133,12 @@ class Encoder {
         if (textAdjustment != TextAdjustment::kUndecided) textCheckDone_ = true;
         if (textAdjustment == TextAdjustment::kDoubled) DoubleLimits();
         const std::uint32_t start = Prime(dictionary, dictionaryBytes);
+        if (dictionaryBytes == 0) {
+            // A stream that fits the first fill whole is short: tables to its size.
+            std::uint32_t index = 0;
+            Refill(index);
+            if (refillIndex_ == ~std::uint32_t{0}) finder_.FitTablesTo(finder_.EndIndex());
+        }
         Parse(start);
         EndBlock(final);
         if (!final) writer_.EndOnByteBoundary();
