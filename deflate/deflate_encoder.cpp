@@ -18,7 +18,7 @@
 // to under half its size: a change in the data is likely and new codes pay
 // off. For text-like data (no zero byte among the literals when the block's
 // first kilobyte is complete) the normal level doubles its three limits once;
-// its chain walks then stop at nine sixteenths of the doubled chain limit
+// its chain walks then stop at half of the doubled chain limit
 // (kTextWalkSixteenths), and those of other data at twelve sixteenths of
 // the limit as set (kPlainWalkSixteenths).
 //
