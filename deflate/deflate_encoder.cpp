@@ -133,12 +133,6 @@ class Encoder {
         if (textAdjustment != TextAdjustment::kUndecided) textCheckDone_ = true;
         if (textAdjustment == TextAdjustment::kDoubled) DoubleLimits();
         const std::uint32_t start = Prime(dictionary, dictionaryBytes);
-        if (dictionaryBytes == 0) {
-            // A stream that fits the first fill whole is short: tables to its size.
-            std::uint32_t index = 0;
-            Refill(index);
-            if (refillIndex_ == ~std::uint32_t{0}) finder_.FitTablesTo(finder_.EndIndex());
-        }
         Parse(start);
         EndBlock(final);
         if (!final) writer_.EndOnByteBoundary();
@@ -173,9 +167,16 @@ class Encoder {
         const std::size_t added = finder_.Fill(source_);
         crc_ = Crc32(crc_, finder_.Window() + startIndex, added);
         // Below a full buffer the source has ended: no refill from now on.
-        refillIndex_ = finder_.EndIndex() < MatchFinder::kCapacityBytes
-                           ? ~std::uint32_t{0}
-                           : finder_.EndIndex() - MatchFinder::kMinLookaheadBytes + 1;
+        if (finder_.EndIndex() < MatchFinder::kCapacityBytes) {
+            refillIndex_ = ~std::uint32_t{0};
+            // A whole stream that the first fill held is short: tables to its
+            // size (nothing is hashed yet; a piece has its history first).
+            if (startIndex == 0 && finder_.WindowOffset() == 0) {
+                finder_.FitTablesTo(finder_.EndIndex());
+            }
+        } else {
+            refillIndex_ = finder_.EndIndex() - MatchFinder::kMinLookaheadBytes + 1;
+        }
     }
 
     // Hashes the positions [from, to) that have three bytes after them.

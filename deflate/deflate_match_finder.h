@@ -129,8 +129,8 @@ class MatchFinder {
     void FitTablesTo(std::uint32_t streamBytes) {
         const int bits =
             static_cast<int>(std::bit_width(std::max(streamBytes, 1U))) + kSpareHashBits;
-        hash3Shift_ = 32 - std::min(bits, kHash3Bits);
-        hash4Shift_ = 32 - std::min(bits, kHash4Bits);
+        hash3Shift_ = static_cast<HashShift>(32 - std::min(bits, kHash3Bits));
+        hash4Shift_ = static_cast<HashShift>(32 - std::min(bits, kHash4Bits));
     }
 
     std::uint32_t Hash3(const std::uint8_t* bytes) const {
@@ -373,8 +373,13 @@ class MatchFinder {
     std::unique_ptr<std::uint32_t[], FreeHeads> heads_{AllocateHeads()};
     std::uint32_t* const heads3_ = heads_.get();
     std::uint32_t* const heads4_ = heads_.get() + kHeads3;
-    int hash3Shift_ = 32 - kHash3Bits;
-    int hash4Shift_ = 32 - kHash4Bits;
+    // Of a type that no store of the parse (heads, counts, tokens: 32 bits
+    // and less) may alias, so that the shifts stay in registers through it;
+    // as int, reloaded after every such store, they cost a tenth of the
+    // time on programs.
+    using HashShift = std::uint64_t;
+    HashShift hash3Shift_ = 32 - kHash3Bits;
+    HashShift hash4Shift_ = 32 - kHash4Bits;
     // Per position (modulo the window): the distances back to the previous
     // and to the second previous position of its chain, 16 bits each. Only
     // the links of positions in the window are read, and Insert wrote those.
