@@ -18,7 +18,7 @@
 // to under half its size: a change in the data is likely and new codes pay
 // off. For text-like data (no zero byte among the literals when the block's
 // first kilobyte is complete) the normal level doubles its three limits once;
-// its chain walks then stop at nine sixteenths of the doubled chain limit
+// its chain walks then stop at half of the doubled chain limit
 // (kTextWalkSixteenths), and those of other data at twelve sixteenths of
 // the limit as set (kPlainWalkSixteenths).
 //
@@ -167,9 +167,16 @@ class Encoder {
         const std::size_t added = finder_.Fill(source_);
         crc_ = Crc32(crc_, finder_.Window() + startIndex, added);
         // Below a full buffer the source has ended: no refill from now on.
-        refillIndex_ = finder_.EndIndex() < MatchFinder::kCapacityBytes
-                           ? ~std::uint32_t{0}
-                           : finder_.EndIndex() - MatchFinder::kMinLookaheadBytes + 1;
+        if (finder_.EndIndex() < MatchFinder::kCapacityBytes) {
+            refillIndex_ = ~std::uint32_t{0};
+            // A whole stream that the first fill held is short: tables to its
+            // size (nothing is hashed yet; a piece has its history first).
+            if (startIndex == 0 && finder_.WindowOffset() == 0) {
+                finder_.FitTablesTo(finder_.EndIndex());
+            }
+        } else {
+            refillIndex_ = finder_.EndIndex() - MatchFinder::kMinLookaheadBytes + 1;
+        }
     }
 
     // Hashes the positions [from, to) that have three bytes after them.

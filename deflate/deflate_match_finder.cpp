@@ -1,8 +1,15 @@
 #include "deflate/deflate_match_finder.h"
 
 #include <algorithm>
+#include <new>
 
 namespace teishutsu::deflate {
+
+std::uint32_t* MatchFinder::AllocateHeads() {
+    void* const heads = std::calloc(kHeads3 + kHeads4, sizeof(std::uint32_t));
+    if (heads == nullptr) throw std::bad_alloc();
+    return static_cast<std::uint32_t*>(heads);
+}
 
 std::size_t MatchFinder::Fill(ByteSource& source) {
     const std::uint32_t startIndex = endIndex_;
@@ -20,6 +27,8 @@ void MatchFinder::Restart() {
     positionBase_ += endIndex_ + kWindowBytes + 1;
     endIndex_ = 0;
     windowOffset_ = 0;
+    hash3Shift_ = 32 - kHash3Bits;
+    hash4Shift_ = 32 - kHash4Bits;
     RebaseIfNeeded();
 }
 
@@ -37,8 +46,10 @@ void MatchFinder::RebaseIfNeeded() {
         // Heads older than the window are out of reach either way; the
         // rebase keeps the rest at their distances and clears those.
         const std::uint32_t shift = positionBase_ - kFirstPosition;
-        for (std::uint32_t& head : heads3_) head = head > shift ? head - shift : 0;
-        for (std::uint32_t& head : heads4_) head = head > shift ? head - shift : 0;
+        for (std::size_t slot = 0; slot < kHeads3 + kHeads4; ++slot) {
+            std::uint32_t& head = heads_[slot];
+            head = head > shift ? head - shift : 0;
+        }
         positionBase_ = kFirstPosition;
     }
 }

@@ -117,7 +117,7 @@ inline constexpr std::uint32_t kLazyWalkDivisor = 2;
 // doubled walks are long enough to be cut harder for the same loss of size.
 // Raising either towards 16 walks the whole chain: a little smaller,
 // noticeably slower.
-inline constexpr std::uint32_t kTextWalkSixteenths = 9;
+inline constexpr std::uint32_t kTextWalkSixteenths = 8;
 inline constexpr std::uint32_t kPlainWalkSixteenths = 12;
 
 }  // namespace deflate

@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,33 @@ TEST(DeflateEncoderTest, CompressesWhatRepeats) {
     EXPECT_LT(DeflateBytes(zeros.data(), zeros.size()).size(), 1100U);
     const Bytes text = TextLike(1 << 20, 11);
     EXPECT_LT(DeflateBytes(text.data(), text.size()).size(), text.size() / 3);
+}
+
+// A stream that ends within the first fill hashes into tables sized to it,
+// in the memory a thread keeps from stream to stream: what one stream left
+// there, in tables of another size, must change neither the next stream's
+// bytes nor its validity. Each is deflated alone on a new thread for its
+// reference, then all in turn on one thread, long and short alternating.
+TEST(DeflateEncoderTest, StreamsOfEverySizeGiveTheSameBytesAfterAnyOther) {
+    constexpr std::size_t kFirstFill = deflate::MatchFinder::kCapacityBytes;
+    const std::vector<Bytes> inputs = {TextLike(300000, 51),         Bytes{},
+                                       TextLike(kFirstFill - 1, 52), Bytes{'a', 'b', 'c'},
+                                       TextLike(kFirstFill, 53),     TextLike(4096, 54),
+                                       Mixed(kFirstFill + 1, 55),    TextLike(1000, 56),
+                                       RandomBytes(70000, 57),       TextLike(200000, 58)};
+    std::vector<Bytes> alone(inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        std::thread([&] { alone[i] = DeflateBytes(inputs[i].data(), inputs[i].size()); }).join();
+    }
+    std::thread([&] {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            SCOPED_TRACE(testing::Message()
+                         << "input " << i << ", " << inputs[i].size() << " bytes");
+            const Bytes compressed = DeflateBytes(inputs[i].data(), inputs[i].size());
+            EXPECT_EQ(compressed, alone[i]);
+            EXPECT_EQ(Inflate(compressed, inputs[i].size()), inputs[i]);
+        }
+    }).join();
 }
 
 // The output depends on the bytes alone, not on how the source hands them out.
