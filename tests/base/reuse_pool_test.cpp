@@ -75,6 +75,7 @@ TEST(ReusePoolTest, ThreadsTakingAtOnceNeverShareAnObject) {
     std::vector<int> mixed(kThreads, 0);
     {
         std::vector<std::jthread> threads;
+        threads.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&pool, &mixed, t] {
                 const auto mark = static_cast<std::uint8_t>(t + 1);
