@@ -41,6 +41,7 @@
 #include <cassert>
 #include <memory>
 
+#include "base/reuse_pool.h"
 #include "deflate/deflate_block_writer.h"
 #include "deflate/deflate_match_finder.h"
 #include "deflate/deflate_tables.h"
@@ -91,7 +92,8 @@ struct Workspace {
     // Written before read; left uninitialised, as a run may be short.
     std::array<Token, kMaxBlockTokens> tokens;
     std::array<std::uint8_t, kRetainedCapacityBytes> retained;
-    bool inUse = false;
+    // A new finder starts clean; one that ran before is restarted.
+    bool ran = false;
 };
 
 class Encoder {
@@ -463,34 +465,26 @@ std::uint32_t Encoder::Prime(const std::uint8_t* dictionary, std::size_t diction
     return start;
 }
 
-// Kept by each thread from one run to the next.
-thread_local std::unique_ptr<Workspace> cachedWorkspace;
+// The workspaces, kept from one run to the next for whichever run comes
+// next. About 700 KiB each: too much for a thread's stack.
+ReusePool<Workspace>& Workspaces() {
+    static ReusePool<Workspace> pool;
+    return pool;
+}
 
-// The thread's workspace for one run. About 700 KiB: too much for a
-// thread's stack. A run inside a run on one thread (a source or sink that
-// deflates) gets a workspace of its own.
+// A workspace for one run. A run inside a run on one thread (a source or
+// sink that deflates) takes one of its own.
 class WorkspaceLease {
   public:
-    WorkspaceLease() {
-        if (!cachedWorkspace) cachedWorkspace = std::make_unique<Workspace>();
-        if (cachedWorkspace->inUse) {
-            own_ = std::make_unique<Workspace>();
-            workspace_ = own_.get();
-        } else {
-            workspace_ = cachedWorkspace.get();
-            workspace_->finder.Restart();
-        }
-        workspace_->inUse = true;
+    WorkspaceLease() : lease_(Workspaces().Take()) {
+        if (lease_->ran) lease_->finder.Restart();
+        lease_->ran = true;
     }
-    ~WorkspaceLease() { workspace_->inUse = false; }
-    WorkspaceLease(const WorkspaceLease&) = delete;
-    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
 
-    Workspace& Get() { return *workspace_; }
+    Workspace& Get() { return *lease_; }
 
   private:
-    std::unique_ptr<Workspace> own_;
-    Workspace* workspace_ = nullptr;
+    ReusePool<Workspace>::Lease lease_;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/reuse_pool.h"
 #include "base/work_threads.h"
 #include "common/archive_limits.h"
 #include "common/error.h"
@@ -242,8 +243,10 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     std::mutex failuresMutex;
     const auto produce = [&](std::size_t k, zip::EntrySink& sink) {
         if (entries_.Fields(order[k]).action != ZipEntryAction::kAdd) return;
-        // Each thread keeps its entry's strings from one file to the next.
-        thread_local ZipEntry entry;
+        // An entry's strings are kept from one file to the next.
+        static ReusePool<ZipEntry> entries;
+        const auto lease = entries.Take();
+        ZipEntry& entry = *lease;
         entries_.CopyTo(order[k], entry);
         const std::uint8_t* preset = encrypted ? presets[k].data() : nullptr;
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};

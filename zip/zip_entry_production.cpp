@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/reuse_pool.h"
 #include "base/work_threads.h"
 #include "common/error.h"
 #include "deflate/deflate_encoder.h"
@@ -170,7 +171,9 @@ struct EncodedData {
 EncodedData DeflateThenEncrypt(std::span<const std::uint8_t> whole, CountingSink& target,
                                std::string_view password, std::uint32_t checkValue,
                                RandomSource& random) {
-    thread_local std::vector<std::uint8_t> deflated;
+    static ReusePool<std::vector<std::uint8_t>> buffers;
+    const auto lease = buffers.Take();
+    std::vector<std::uint8_t>& deflated = *lease;
     deflated.clear();
     const std::uint64_t limitBytes = target.limitBytes();
     const bool headerFits = limitBytes >= kEncryptionHeaderBytes;
@@ -263,7 +266,9 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     // The local header goes first with the sizes still unknown and is
     // written again once the data is there, so the data streams straight
     // into the image instead of through a buffer of its own.
-    thread_local std::vector<std::uint8_t> header;
+    static ReusePool<std::vector<std::uint8_t>> headers;
+    const auto headerLease = headers.Take();
+    std::vector<std::uint8_t>& header = *headerLease;
     header.clear();
     zip::AppendLocalHeader(header, entry);
     image.Write(header.data(), header.size());
@@ -272,8 +277,10 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
     if (ownTurn) image.AwaitTurn();
 
     // A small source is read here, once, whichever way it is stored, into
-    // a buffer its thread keeps for the next one.
-    thread_local std::vector<std::uint8_t> buffer;
+    // a buffer kept for the next one.
+    static ReusePool<std::vector<std::uint8_t>> buffers;
+    const auto bufferLease = buffers.Take();
+    std::vector<std::uint8_t>& buffer = *bufferLease;
     std::span<const std::uint8_t> whole;
     const bool inMemory = source.IsOpen() && sizeBytes <= kReadWholeUpToBytes;
     if (inMemory) {

@@ -26,19 +26,26 @@ export WINEPREFIX=$prefix
 scratch=$(mktemp -d)
 xvfb_pid=""
 openbox_pid=""
+# Every step whatever the one before gave (errexit holds here too): openbox
+# may have ended already (it does, now and then, under load), and the
+# failed kill then ended this before the server's kill: the server kept the
+# test's output open, so the test never ended, and the window prefix's lock,
+# so no later test began.
 finish() {
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
-  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  if [[ -n $openbox_pid ]]; then kill "$openbox_pid" 2>/dev/null || true; fi
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap finish EXIT
 
 # Xvfb picks a free display and says its number once it accepts clients.
+# Neither it nor openbox holds the prefix's lock: one left behind by a
+# stopped run would keep every later test waiting.
 mkfifo "$scratch/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null 9>&- &
 xvfb_pid=$!
 read -r -t 30 number <"$scratch/display" || {
   echo "wine_on_own_display: Xvfb did not start" >&2
@@ -47,7 +54,7 @@ read -r -t 30 number <"$scratch/display" || {
 export DISPLAY=:$number
 unset WAYLAND_DISPLAY
 
-openbox --sm-disable >/dev/null 2>&1 &
+openbox --sm-disable >/dev/null 2>&1 9>&- &
 openbox_pid=$!
 # openbox is up once it names itself on the root window.
 for _ in $(seq 300); do
