@@ -80,6 +80,15 @@ class FileHandle {
                                   Mode mode, Info& opened);
     // A native folder held open for OpenBeneath; not open on failure.
     static FileHandle OpenFolder(const std::string& nativeFolder);
+    // OpenNative of `nativePath`, whose last name `name` is in `folder`
+    // (from OpenFolder of the rest): only that name is looked up, in the
+    // folder, and links are followed as OpenNative follows them. Where the
+    // system opens only by path, `nativePath` is opened.
+    static FileHandle OpenInFolder(const FileHandle& folder, const std::string& name,
+                                   const std::string& nativePath, Mode mode, Info& opened);
+    // NativeFileInfo of `nativePath` the same way.
+    static std::optional<Info> InfoInFolder(const FileHandle& folder, const std::string& name,
+                                            const std::string& nativePath);
 
     // The errno of Open for a name that is not a regular file.
     static constexpr int kNotRegularFile = EINVAL;

@@ -19,6 +19,7 @@
 #include "common/error.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "platform/folder_files.h"
 #include "platform/processors.h"
 #include "zip/archive_output.h"
 #include "zip/ordered_entry_writer.h"
@@ -143,6 +144,14 @@ class EntryRandom final : public RandomSource {
     std::mutex& sharedMutex_;
 };
 
+// Each thread's opener of the sources: consecutive entries mostly come
+// from one folder. The threads of a save end with it; the calling thread
+// lets go of its folder when the save ends.
+FolderFiles& ThreadSources() {
+    thread_local FolderFiles sources;
+    return sources;
+}
+
 }  // namespace
 
 void ZipArchive::Save() {
@@ -249,7 +258,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
         EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);
         ItemFailureRecord failure;
-        produced[k] = ProduceAdded(entry, sink, random, progress, failure) ? 1 : 0;
+        produced[k] = ProduceAdded(entry, sink, random, progress, ThreadSources(), failure) ? 1 : 0;
         entries_.Fields(order[k]) = static_cast<const ZipEntryFields&>(entry);
         if (produced[k] == 0) {
             const std::lock_guard<std::mutex> lock(failuresMutex);
@@ -291,7 +300,12 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         ++written;
     };
     zip::OrderedEntryWriter writer(output, limits);
-    writer.Run(order.size(), produce, finish, reportWork);
+    {
+        struct ReleaseSources {
+            ~ReleaseSources() { ThreadSources().Release(); }
+        } releaseSources;
+        writer.Run(order.size(), produce, finish, reportWork);
+    }
     reportWork();
 
     if (written > zip::kMaxEntries) {

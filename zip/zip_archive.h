@@ -23,6 +23,7 @@
 
 namespace teishutsu {
 
+class FolderFiles;
 class PagedBuffer;
 namespace zip {
 class ArchiveOutput;
@@ -193,10 +194,13 @@ class ZipArchive {
     // (positions from the entry's start) and returns true; or, when its
     // source cannot be read, leaves `image` empty, fills `failure` and
     // returns false. Runs on any thread; touches only `entry`.
+    // `sources` opens the source files: the thread's own.
     bool ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
-                      const SaveProgressHandler& progress, ItemFailureRecord& failure) const;
+                      const SaveProgressHandler& progress, FolderFiles& sources,
+                      ItemFailureRecord& failure) const;
     bool ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image, std::uint64_t headerOffset,
-                          RandomSource& random, const SaveProgressHandler& progress) const;
+                          RandomSource& random, const SaveProgressHandler& progress,
+                          FolderFiles& sources) const;
     void WriteOutFollowed(std::uint64_t sizeBytes);
     void ReportSynced(std::uint64_t bytes) const;
     void WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,

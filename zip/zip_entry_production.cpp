@@ -18,6 +18,7 @@
 #include "deflate/memory_streams.h"
 #include "deflate/parallel_deflate.h"
 #include "platform/file_system.h"
+#include "platform/folder_files.h"
 #include "platform/processors.h"
 #include "zip/ordered_entry_writer.h"
 #include "zip/zip_archive.h"
@@ -99,16 +100,16 @@ constexpr std::chrono::milliseconds kChangedPause{200};
 
 // The source of an added entry, by the name the file system gave when the
 // entry was added by it, else by its kit path.
-FileHandle OpenSource(const ZipEntry& entry, FileHandle::Info& opened) {
+FileHandle OpenSource(const ZipEntry& entry, FolderFiles& sources, FileHandle::Info& opened) {
     if (!entry.nativeSourcePath.empty()) {
-        return FileHandle::OpenNative(entry.nativeSourcePath, FileHandle::Mode::kRead, opened);
+        return sources.Open(entry.nativeSourcePath, FileHandle::Mode::kRead, opened);
     }
     const auto native = NativePath(entry.sourcePath);
     if (!native) {
         errno = EINVAL;
         return {};
     }
-    return FileHandle::OpenNative(*native, FileHandle::Mode::kRead, opened);
+    return sources.Open(*native, FileHandle::Mode::kRead, opened);
 }
 
 // The name OpenSource opens, as the file system spells it.
@@ -122,10 +123,11 @@ std::string SourceNativePath(const ZipEntry& entry) {
 // with the same size and last-write time (a save by rename puts a new file
 // there). The name is looked up, not opened: while it leads to the open
 // file, what it tells is what the open file would, so one look answers both.
-bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes) {
+bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes,
+                 FolderFiles& sources) {
     if (readBytes != before.sizeBytes) return false;
-    const auto named = entry.nativeSourcePath.empty() ? NativeFileInfo(SourceNativePath(entry))
-                                                      : NativeFileInfo(entry.nativeSourcePath);
+    const auto named = entry.nativeSourcePath.empty() ? sources.InfoOf(SourceNativePath(entry))
+                                                      : sources.InfoOf(entry.nativeSourcePath);
     return named && named->SameFileAs(before) && named->SameContentStampAs(before);
 }
 
@@ -191,12 +193,13 @@ EncodedData DeflateThenEncrypt(std::span<const std::uint8_t> whole, CountingSink
 }  // namespace
 
 bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
-                              const SaveProgressHandler& progress,
+                              const SaveProgressHandler& progress, FolderFiles& sources,
                               ItemFailureRecord& failure) const {
     const std::uint64_t headerOffset = image.SizeBytes();
     try {
         for (int attempt = 1;; ++attempt) {
-            if (ProduceAddedOnce(entry, image, headerOffset, random, progress)) return true;
+            if (ProduceAddedOnce(entry, image, headerOffset, random, progress, sources))
+                return true;
             image.Truncate(headerOffset);
             if (attempt == kReadAttempts) {
                 throw SourceFailure{ItemFailureKind::kChanged, "File changed while it was read"};
@@ -216,7 +219,7 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSour
 // versions (a file cut short or rewritten while it was read).
 bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
                                   std::uint64_t headerOffset, RandomSource& random,
-                                  const SaveProgressHandler& progress) const {
+                                  const SaveProgressHandler& progress, FolderFiles& sources) const {
     FileHandle source;
     std::optional<FileHandle::Info> before;
     std::uint64_t sizeBytes = 0;
@@ -230,7 +233,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
     } else {
         FileHandle::Info info;
-        source = OpenSource(entry, info);
+        source = OpenSource(entry, sources, info);
         if (!source.IsOpen()) {
             if (errno == ENOENT) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
             throw SourceFailure{ItemFailureKind::kCannotOpen, SystemErrorText(errno)};
@@ -368,7 +371,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         progress(SaveWork::kSettled, data.inSizeBytes);
     }
 
-    if (before && !ReadAsItWas(entry, *before, data.inSizeBytes)) return false;
+    if (before && !ReadAsItWas(entry, *before, data.inSizeBytes, sources)) return false;
 
     const std::uint64_t compressedBytes = image.SizeBytes() - dataStart;
     if (compressedBytes > zip::kMax32 || data.inSizeBytes > zip::kMax32) {

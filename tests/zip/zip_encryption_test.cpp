@@ -146,6 +146,42 @@ TEST(ZipEncryptionTest, SplitWritesEqualOneWriteAndLeaveTheCallersBytesAlone) {
     }
 }
 
+TEST(ZipEncryptionTest, EveryLengthAndEverySplitMatchesTheReferenceByteByByte) {
+    // The engine takes two bytes a step: odd lengths, an odd byte left over
+    // at the end of one call and taken up by the next, and the keys each
+    // call leaves must all be what the byte-by-byte model gives.
+    const std::vector<std::size_t> splits[] = {
+        {0},        {1}, {2}, {3}, {7}, {64}, {1, 1}, {1, 2, 3}, {3, 5, 0, 2}, {2, 1, 255, 4},
+        {999, 1000}};
+    const auto plain = Plain(4096);
+    for (const std::string& password : kPasswords) {
+        if (password.empty()) continue;
+        for (const auto& split : splits) {
+            SeededRandomSource random(3);
+            ZipEncryptEngine engine;
+            engine.CreateHeader(password, 0x1234U << 16, random);
+            ReferenceCipher reference("");
+            reference.k0 = engine.keys().key0;
+            reference.k1 = engine.keys().key1;
+            reference.k2 = engine.keys().key2;
+            std::size_t done = 0;
+            for (const std::size_t size : split) {
+                std::vector<std::uint8_t> bytes(
+                    plain.begin() + static_cast<std::ptrdiff_t>(done),
+                    plain.begin() + static_cast<std::ptrdiff_t>(done + size));
+                engine.EncodeBuffer(bytes.data(), bytes.size());
+                for (std::size_t i = 0; i < size; ++i) {
+                    ASSERT_EQ(bytes[i], reference.Encrypt(plain[done + i]))
+                        << password << " byte " << done + i;
+                }
+                done += size;
+                const ZipEncryptEngine::Keys expected{reference.k0, reference.k1, reference.k2};
+                EXPECT_EQ(engine.keys(), expected) << password << " after " << done;
+            }
+        }
+    }
+}
+
 TEST(ZipEncryptionTest, EncodeBufferCarriesTheKeysAcrossCalls) {
     SeededRandomSource random(1);
     ZipEncryptEngine engine;
