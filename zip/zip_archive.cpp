@@ -205,6 +205,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         }
     }
     const bool encrypted = !settings_.password.empty();
+    if (encrypted) passwordKeys_ = ZipEncryptEngine::KeysForPassword(settings_.password);
     std::vector<std::array<std::uint8_t, EntryRandom::kPresetBytes>> presets(
         encrypted ? order.size() : 0);
     // One draw for each run of added entries rather than one per entry: the

@@ -16,6 +16,7 @@
 #include "platform/file_handle.h"
 #include "platform/text.h"
 #include "zip/random_source.h"
+#include "zip/zip_encryption.h"
 #include "zip/zip_entry.h"
 #include "zip/zip_entry_table.h"
 #include "zip/zip_names.h"
@@ -220,6 +221,9 @@ class ZipArchive {
     ZipSettings settings_;
     RandomSource& random_;
     ItemFailureHandler onFailure_;
+    // The keys of settings_.password, worked out by each save for all its
+    // entries.
+    ZipEncryptEngine::Keys passwordKeys_;
     zip::ZipEntryTable entries_;
     // Entry positions by ELF hash of the upper-cased stored name.
     static constexpr std::size_t kHashBuckets = 1021;

@@ -113,15 +113,20 @@ ZipEncryptEngine::Keys ZipEncryptEngine::KeysForPassword(std::string_view passwo
 std::array<std::uint8_t, kEncryptionHeaderBytes> ZipEncryptEngine::CreateHeader(
     std::string_view password, std::uint32_t checkValue, RandomSource& random) {
     assert(!password.empty());
+    return CreateHeader(KeysForPassword(password), checkValue, random);
+}
+
+std::array<std::uint8_t, kEncryptionHeaderBytes> ZipEncryptEngine::CreateHeader(
+    const Keys& passwordKeys, std::uint32_t checkValue, RandomSource& random) {
     const auto& table = Table();
     std::array<std::uint8_t, kEncryptionHeaderBytes> header{};
     random.Fill(header.data(), 10);
 
     // The random bytes go through the cipher twice, the first time only to
     // whiten them; readers never look at them.
-    keys_ = KeysForPassword(password);
+    keys_ = passwordKeys;
     for (std::size_t i = 0; i < 10; ++i) header[i] = Encode(table, keys_, header[i]);
-    keys_ = KeysForPassword(password);
+    keys_ = passwordKeys;
     for (std::size_t i = 0; i < 10; ++i) header[i] = Encode(table, keys_, header[i]);
     header[10] = Encode(table, keys_, static_cast<std::uint8_t>((checkValue >> 16) & 0xFFU));
     header[11] = Encode(table, keys_, static_cast<std::uint8_t>((checkValue >> 24) & 0xFFU));
@@ -143,6 +148,13 @@ EncryptStream::EncryptStream(ByteSink& target, std::string_view password, std::u
                              RandomSource& random)
     : target_(target) {
     const auto header = engine_.CreateHeader(password, checkValue, random);
+    target_.Write(header.data(), header.size());
+}
+
+EncryptStream::EncryptStream(ByteSink& target, const ZipEncryptEngine::Keys& passwordKeys,
+                             std::uint32_t checkValue, RandomSource& random)
+    : target_(target) {
+    const auto header = engine_.CreateHeader(passwordKeys, checkValue, random);
     target_.Write(header.data(), header.size());
 }
 

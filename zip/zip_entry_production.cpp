@@ -170,7 +170,7 @@ struct EncodedData {
 // encryption header is drawn either way, so the stored form that follows
 // gets the same header bytes as if this one had been encrypted.
 EncodedData DeflateThenEncrypt(std::span<const std::uint8_t> whole, CountingSink& target,
-                               std::string_view password, std::uint32_t checkValue,
+                               const ZipEncryptEngine::Keys& passwordKeys, std::uint32_t checkValue,
                                RandomSource& random) {
     thread_local std::vector<std::uint8_t> deflated;
     deflated.clear();
@@ -183,7 +183,7 @@ EncodedData DeflateThenEncrypt(std::span<const std::uint8_t> whole, CountingSink
 
     EncodedData result{figures.crc32, figures.inSizeBytes, !headerFits || capped.longer()};
     ZipEncryptEngine cipher;
-    const auto header = cipher.CreateHeader(password, checkValue, random);
+    const auto header = cipher.CreateHeader(passwordKeys, checkValue, random);
     if (result.longerThanLimit) return result;
     cipher.EncodeBuffer(deflated.data(), deflated.size());
     target.Write(header.data(), header.size());
@@ -297,12 +297,12 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         CountingSink counter(image, limitBytes, !inMemory);
         EncodedData result;
         if (encrypted && inMemory && deflate && source.IsOpen()) {
-            return DeflateThenEncrypt(whole, counter, settings_.password, checkValue, random);
+            return DeflateThenEncrypt(whole, counter, passwordKeys_, checkValue, random);
         }
         std::optional<EncryptStream> cipher;
         ByteSink* sink = &counter;
         if (encrypted) {
-            cipher.emplace(counter, settings_.password, checkValue, random);
+            cipher.emplace(counter, passwordKeys_, checkValue, random);
             sink = &*cipher;
         }
         if (!source.IsOpen()) return result;

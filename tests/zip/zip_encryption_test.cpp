@@ -74,6 +74,22 @@ TEST(ZipEncryptionTest, HeaderAndDataMatchTheReferenceCipher) {
     }
 }
 
+TEST(ZipEncryptionTest, AHeaderFromThePasswordsKeysIsTheHeaderFromThePassword) {
+    for (const std::string& password : kPasswords) {
+        if (password.empty()) continue;
+        SeededRandomSource random(9);
+        SeededRandomSource sameRandom(9);
+        ZipEncryptEngine byPassword;
+        ZipEncryptEngine byKeys;
+        const auto expected = byPassword.CreateHeader(password, 0xBEEFU << 16, random);
+        const auto header = byKeys.CreateHeader(ZipEncryptEngine::KeysForPassword(password),
+                                                0xBEEFU << 16, sameRandom);
+        EXPECT_EQ(header, expected) << password;
+        EXPECT_EQ(byKeys.keys(), byPassword.keys()) << password;
+        EXPECT_TRUE(byKeys.ready());
+    }
+}
+
 TEST(ZipEncryptionTest, TwelfthHeaderByteDecodesToTheHighByteOfTheTime) {
     const std::string password = "Wq7!rN2$kT9%";
     const std::uint32_t dosTime = 0x7B2D;
