@@ -124,6 +124,11 @@ class FileHandle {
     // No promise that they survive a power cut (SyncData gives that, and
     // after this has little left to do); false where the system cannot.
     bool WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes);
+    // Starts writing the contents of `sizeBytes` bytes at `offset` to the
+    // disk and returns without waiting for them, so that the disk works
+    // while the program goes on; a later sync then waits for less. False
+    // where the system cannot (nothing is lost: the sync writes it all).
+    bool StartWriteOut(std::uint64_t offset, std::uint64_t sizeBytes);
     bool Sync();  // contents and metadata
     std::optional<Info> Stat() const;
     // The attribute word of the open file (platform/file_system.h), which

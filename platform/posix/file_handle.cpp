@@ -246,6 +246,16 @@ bool FileHandle::WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes) {
                                  SYNC_FILE_RANGE_WAIT_AFTER) == 0;
 }
 
+bool FileHandle::StartWriteOut(std::uint64_t offset, std::uint64_t sizeBytes) {
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX) ||
+        sizeBytes > static_cast<std::uint64_t>(LLONG_MAX) - offset) {
+        errno = EOVERFLOW;
+        return false;
+    }
+    return ::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(sizeBytes),
+                             SYNC_FILE_RANGE_WRITE) == 0;
+}
+
 bool FileHandle::Sync() {
     return ::fsync(descriptor_) == 0;
 }

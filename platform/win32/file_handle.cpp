@@ -269,6 +269,12 @@ bool FileHandle::WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes) {
     return Sync();
 }
 
+bool FileHandle::StartWriteOut(std::uint64_t, std::uint64_t) {
+    // Windows has no write-out that does not wait for the disk.
+    errno = ENOSYS;
+    return false;
+}
+
 bool FileHandle::Sync() {
     const HANDLE handle = HandleOf(descriptor_);
     if (FlushFileBuffers(handle) != 0) return true;
