@@ -2,8 +2,7 @@
 // of them in the folder of the one before (the package step reads the
 // answer folder file by file). On POSIX the folder of the last path is held
 // open, so each file costs a look-up of its own name rather than of every
-// folder above it: for 10,000 small files some 3% of the build. Windows
-// opens by path.
+// folder above it. Windows opens by path.
 #pragma once
 
 #include <optional>
@@ -15,8 +14,10 @@ namespace teishutsu {
 
 class FolderFiles {
   public:
-    // FileHandle::OpenNative of `nativePath`, the same file and the same
-    // errno.
+    // FileHandle::OpenNative of `nativePath`: the same file and the same
+    // errno. A folder held that was renamed meanwhile still gives its own
+    // files (the answer folder renamed during a build); one removed gives
+    // way to what is at its path now.
     FileHandle Open(const std::string& nativePath, FileHandle::Mode mode, FileHandle::Info& opened);
     // NativeFileInfo of `nativePath`.
     std::optional<FileHandle::Info> InfoOf(const std::string& nativePath);
