@@ -101,6 +101,14 @@ inline void EncodeTwo(const CrcTables& tables, ZipEncryptEngine::Keys& keys, std
     keys = {key0, key1, key2};
 }
 
+// Encrypts `count` bytes in place from `keys`, leaving them past the last.
+inline void EncodeBytes(const CrcTables& tables, ZipEncryptEngine::Keys& keys, std::uint8_t* bytes,
+                        std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2) EncodeTwo(tables, keys, bytes + i);
+    if (i < count) bytes[i] = Encode(tables.entries, keys, bytes[i]);
+}
+
 }  // namespace
 
 ZipEncryptEngine::Keys ZipEncryptEngine::KeysForPassword(std::string_view password) {
@@ -118,29 +126,27 @@ std::array<std::uint8_t, kEncryptionHeaderBytes> ZipEncryptEngine::CreateHeader(
 
 std::array<std::uint8_t, kEncryptionHeaderBytes> ZipEncryptEngine::CreateHeader(
     const Keys& passwordKeys, std::uint32_t checkValue, RandomSource& random) {
-    const auto& table = Table();
+    const CrcTables& tables = Tables();
     std::array<std::uint8_t, kEncryptionHeaderBytes> header{};
     random.Fill(header.data(), 10);
 
     // The random bytes go through the cipher twice, the first time only to
     // whiten them; readers never look at them.
-    keys_ = passwordKeys;
-    for (std::size_t i = 0; i < 10; ++i) header[i] = Encode(table, keys_, header[i]);
-    keys_ = passwordKeys;
-    for (std::size_t i = 0; i < 10; ++i) header[i] = Encode(table, keys_, header[i]);
-    header[10] = Encode(table, keys_, static_cast<std::uint8_t>((checkValue >> 16) & 0xFFU));
-    header[11] = Encode(table, keys_, static_cast<std::uint8_t>((checkValue >> 24) & 0xFFU));
+    Keys keys = passwordKeys;
+    EncodeBytes(tables, keys, header.data(), 10);
+    keys = passwordKeys;
+    header[10] = static_cast<std::uint8_t>((checkValue >> 16) & 0xFFU);
+    header[11] = static_cast<std::uint8_t>((checkValue >> 24) & 0xFFU);
+    EncodeBytes(tables, keys, header.data(), header.size());
+    keys_ = keys;
     ready_ = true;
     return header;
 }
 
 void ZipEncryptEngine::EncodeBuffer(std::uint8_t* buffer, std::size_t count) {
     assert(ready_);
-    const CrcTables& tables = Tables();
     Keys keys = keys_;  // a local copy stays in registers across the loop
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2) EncodeTwo(tables, keys, buffer + i);
-    if (i < count) buffer[i] = Encode(tables.entries, keys, buffer[i]);
+    EncodeBytes(Tables(), keys, buffer, count);
     keys_ = keys;
 }
 
