@@ -80,6 +80,15 @@ class FileHandle {
                                   Mode mode, Info& opened);
     // A native folder held open for OpenBeneath; not open on failure.
     static FileHandle OpenFolder(const std::string& nativeFolder);
+    // OpenNative of `nativePath`, whose last name `name` is in `folder`
+    // (from OpenFolder of the rest): only that name is looked up, in the
+    // folder, and links are followed as OpenNative follows them. Where the
+    // system opens only by path, `nativePath` is opened.
+    static FileHandle OpenInFolder(const FileHandle& folder, const std::string& name,
+                                   const std::string& nativePath, Mode mode, Info& opened);
+    // NativeFileInfo of `nativePath` the same way.
+    static std::optional<Info> InfoInFolder(const FileHandle& folder, const std::string& name,
+                                            const std::string& nativePath);
 
     // The errno of Open for a name that is not a regular file.
     static constexpr int kNotRegularFile = EINVAL;
@@ -115,6 +124,11 @@ class FileHandle {
     // No promise that they survive a power cut (SyncData gives that, and
     // after this has little left to do); false where the system cannot.
     bool WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes);
+    // Starts writing the contents of `sizeBytes` bytes at `offset` to the
+    // disk and returns without waiting for them, so that the disk works
+    // while the program goes on; a later sync then waits for less. False
+    // where the system cannot (nothing is lost: the sync writes it all).
+    bool StartWriteOut(std::uint64_t offset, std::uint64_t sizeBytes);
     bool Sync();  // contents and metadata
     std::optional<Info> Stat() const;
     // The attribute word of the open file (platform/file_system.h), which

@@ -13,6 +13,14 @@ namespace {
 // seldom grown.
 constexpr std::size_t kFirstBufferBytes = std::size_t{64} * 1024;
 
+// Room past the expected size. libdeflate decodes in a fast loop only while
+// a whole match and a few words of slack still fit the output space, and
+// the last 300 bytes or so in a slower one: with exactly the expected size
+// that was a tenth of a small file's bytes. A stream that decodes to more
+// than expected still stops within the slack, or reports that it wanted
+// more space, and is told apart by its count either way.
+constexpr std::size_t kSlackBytes = 512;
+
 }  // namespace
 
 WholeInflater::WholeInflater(std::size_t capacityBytes)
@@ -34,16 +42,16 @@ WholeInflater::Outcome WholeInflater::Inflate(std::span<const std::uint8_t> defl
         while (grown < outputBytes) grown *= 2;
         bufferBytes_ = std::min(grown, capacityBytes_);
         buffer_.reset();  // the old one is not kept beside the new
-        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes_);
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes_ + kSlackBytes);
     }
     outputBytes_ = 0;
     std::size_t inBytes = 0;
     std::size_t outBytes = 0;
-    // The output space is exactly the size expected: a stream that decodes
-    // to more stops at that point instead of filling a larger buffer.
-    const libdeflate_result result =
-        libdeflate_deflate_decompress_ex(decompressor_, deflated.data(), deflated.size(),
-                                         buffer_.get(), outputBytes, &inBytes, &outBytes);
+    // The output space is the size expected and the slack: a stream that
+    // decodes to more stops there instead of filling a larger buffer.
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor_, deflated.data(), deflated.size(), buffer_.get(), outputBytes + kSlackBytes,
+        &inBytes, &outBytes);
     switch (result) {
         case LIBDEFLATE_SUCCESS:
             break;

@@ -15,18 +15,33 @@ namespace {
 // give 7.8), though their keys no longer all fit in registers.
 constexpr std::size_t kLanes = 8;
 
-const z_crc_t* CrcTable() {
-    static const z_crc_t* const table = get_crc_table();
-    return table;
-}
+// The key-stream byte of every key2: it depends on bits 2 to 15 alone (bit
+// 1 is set and bit 0 only picks t or t - 1 of the pair t (t + 1)), so a
+// look-up of 16 KiB replaces the multiply and the operations around it,
+// some of the instructions that bound the lanes.
+struct StreamBytes {
+    std::array<std::uint8_t, std::size_t{1} << 14> bytes{};
+    StreamBytes() {
+        for (std::uint32_t i = 0; i < bytes.size(); ++i) {
+            const std::uint32_t t = ((i << 2) & 0xFFFFU) | 2U;
+            bytes[i] = static_cast<std::uint8_t>((t * (t ^ 1U)) >> 8);
+        }
+    }
+};
 
 struct Step {
     const z_crc_t* table;
+    const std::uint8_t* stream;
+
+    static Step Make() {
+        static const z_crc_t* const crc = get_crc_table();
+        static const StreamBytes streamBytes;
+        return {crc, streamBytes.bytes.data()};
+    }
 
     // Decrypts one byte and moves the keys past it.
     std::uint8_t operator()(ZipDecipher::Keys& keys, std::uint8_t cipher) const {
-        const std::uint32_t t = (keys.key2 & 0xFFFFU) | 2U;
-        const auto plain = static_cast<std::uint8_t>(cipher ^ ((t * (t ^ 1U)) >> 8));
+        const auto plain = static_cast<std::uint8_t>(cipher ^ stream[(keys.key2 >> 2) & 0x3FFFU]);
         Update(keys, plain);
         return plain;
     }
@@ -74,19 +89,19 @@ void AdvanceAny(std::size_t count, Lane* lanes, std::size_t steps, const Step& s
 }  // namespace
 
 ZipDecipher::ZipDecipher(std::string_view password) {
-    const Step step{CrcTable()};
+    const Step step = Step::Make();
     for (const char c : password) step.Update(keys_, static_cast<std::uint8_t>(c));
 }
 
 void ZipDecipher::Decrypt(std::uint8_t* data, std::size_t sizeBytes) {
-    const Step step{CrcTable()};
+    const Step step = Step::Make();
     Keys keys = keys_;
     for (std::size_t i = 0; i < sizeBytes; ++i) data[i] = step(keys, data[i]);
     keys_ = keys;
 }
 
 void DecryptTogether(std::span<const DecryptRun> runs) {
-    const Step step{CrcTable()};
+    const Step step = Step::Make();
     std::array<Lane, kLanes> lanes{};
     std::size_t active = 0;
     std::size_t next = 0;

@@ -11,6 +11,7 @@ namespace teishutsu::zip {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{256} * 1024;
+constexpr std::uint64_t kWriteOutStepBytes = std::uint64_t{2} << 20;
 
 }  // namespace
 
@@ -75,6 +76,7 @@ void FileOutput::Truncate(std::uint64_t sizeBytes) {
         if (!file_.Truncate(sizeBytes)) Fail();
         fileSizeBytes_ = sizeBytes;
         bufferStart_ = std::min(bufferStart_, sizeBytes);
+        writtenOutTo_ = std::min(writtenOutTo_, sizeBytes);
     }
     sizeBytes_ = std::min(sizeBytes_, sizeBytes);
     position_ = std::min(position_, sizeBytes_);
@@ -86,6 +88,11 @@ void FileOutput::Flush() {
     bufferStart_ += buffer_.size();
     fileSizeBytes_ = std::max(fileSizeBytes_, bufferStart_);
     buffer_.clear();
+    if (fileSizeBytes_ >= writtenOutTo_ + kWriteOutStepBytes) {
+        // Best effort: the sync writes whatever this did not.
+        file_.StartWriteOut(writtenOutTo_, fileSizeBytes_ - writtenOutTo_);
+        writtenOutTo_ = fileSizeBytes_;
+    }
 }
 
 }  // namespace teishutsu::zip

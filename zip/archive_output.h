@@ -48,6 +48,9 @@ class PagedOutput final : public ArchiveOutput {
 // completed while its entry is still in the buffer is completed there, and
 // an entry cut back to be stored is cut there: neither costs a call. A
 // failed write raises "Invalid Stream", a line break and the system's reason.
+// Every few MiB written the disk is told to start writing them (without
+// waiting), so that the sync before the end record, which the archive
+// cannot be handed over without, finds most of the file written already.
 class FileOutput final : public ArchiveOutput {
   public:
     explicit FileOutput(FileHandle& file);
@@ -67,6 +70,7 @@ class FileOutput final : public ArchiveOutput {
     std::uint64_t fileSizeBytes_ = 0;   // what the file holds already
     std::uint64_t position_ = 0;
     std::uint64_t sizeBytes_ = 0;
+    std::uint64_t writtenOutTo_ = 0;  // the disk was told to write the file up to here
 };
 
 }  // namespace teishutsu::zip

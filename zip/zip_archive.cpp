@@ -20,6 +20,7 @@
 #include "common/error.h"
 #include "platform/cp932.h"
 #include "platform/file_system.h"
+#include "platform/folder_files.h"
 #include "platform/processors.h"
 #include "zip/archive_output.h"
 #include "zip/ordered_entry_writer.h"
@@ -144,6 +145,14 @@ class EntryRandom final : public RandomSource {
     std::mutex& sharedMutex_;
 };
 
+// Each thread's opener of the sources: consecutive entries mostly come
+// from one folder. The threads of a save end with it; the calling thread
+// lets go of its folder when the save ends.
+FolderFiles& ThreadSources() {
+    thread_local FolderFiles sources;
+    return sources;
+}
+
 }  // namespace
 
 void ZipArchive::Save() {
@@ -197,6 +206,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         }
     }
     const bool encrypted = !settings_.password.empty();
+    if (encrypted) passwordKeys_ = ZipEncryptEngine::KeysForPassword(settings_.password);
     std::vector<std::array<std::uint8_t, EntryRandom::kPresetBytes>> presets(
         encrypted ? order.size() : 0);
     // One draw for each run of added entries rather than one per entry: the
@@ -252,7 +262,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
         EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);
         ItemFailureRecord failure;
-        produced[k] = ProduceAdded(entry, sink, random, progress, failure) ? 1 : 0;
+        produced[k] = ProduceAdded(entry, sink, random, progress, ThreadSources(), failure) ? 1 : 0;
         entries_.Fields(order[k]) = static_cast<const ZipEntryFields&>(entry);
         if (produced[k] == 0) {
             const std::lock_guard<std::mutex> lock(failuresMutex);
@@ -294,7 +304,12 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         ++written;
     };
     zip::OrderedEntryWriter writer(output, limits);
-    writer.Run(order.size(), produce, finish, reportWork);
+    {
+        struct ReleaseSources {
+            ~ReleaseSources() { ThreadSources().Release(); }
+        } releaseSources;
+        writer.Run(order.size(), produce, finish, reportWork);
+    }
     reportWork();
 
     if (written > zip::kMaxEntries) {

@@ -16,6 +16,7 @@
 #include "platform/file_handle.h"
 #include "platform/text.h"
 #include "zip/random_source.h"
+#include "zip/zip_encryption.h"
 #include "zip/zip_entry.h"
 #include "zip/zip_entry_table.h"
 #include "zip/zip_names.h"
@@ -23,6 +24,7 @@
 
 namespace teishutsu {
 
+class FolderFiles;
 class PagedBuffer;
 namespace zip {
 class ArchiveOutput;
@@ -193,10 +195,13 @@ class ZipArchive {
     // (positions from the entry's start) and returns true; or, when its
     // source cannot be read, leaves `image` empty, fills `failure` and
     // returns false. Runs on any thread; touches only `entry`.
+    // `sources` opens the source files: the thread's own.
     bool ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
-                      const SaveProgressHandler& progress, ItemFailureRecord& failure) const;
+                      const SaveProgressHandler& progress, FolderFiles& sources,
+                      ItemFailureRecord& failure) const;
     bool ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image, std::uint64_t headerOffset,
-                          RandomSource& random, const SaveProgressHandler& progress) const;
+                          RandomSource& random, const SaveProgressHandler& progress,
+                          FolderFiles& sources) const;
     void WriteOutFollowed(std::uint64_t sizeBytes);
     void ReportSynced(std::uint64_t bytes) const;
     void WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileSizeBytes,
@@ -216,6 +221,9 @@ class ZipArchive {
     ZipSettings settings_;
     RandomSource& random_;
     ItemFailureHandler onFailure_;
+    // The keys of settings_.password, worked out by each save for all its
+    // entries.
+    ZipEncryptEngine::Keys passwordKeys_;
     zip::ZipEntryTable entries_;
     // Entry positions by ELF hash of the upper-cased stored name.
     static constexpr std::size_t kHashBuckets = 1021;

@@ -36,6 +36,11 @@ class ZipEncryptEngine {
     std::array<std::uint8_t, kEncryptionHeaderBytes> CreateHeader(std::string_view password,
                                                                   std::uint32_t checkValue,
                                                                   RandomSource& random);
+    // The same from the password's keys (KeysForPassword of a password that
+    // is not empty), which a writer works out once for all its entries.
+    std::array<std::uint8_t, kEncryptionHeaderBytes> CreateHeader(const Keys& passwordKeys,
+                                                                  std::uint32_t checkValue,
+                                                                  RandomSource& random);
 
     // Encrypts `count` bytes in place, carrying the keys across calls. Only
     // after CreateHeader.
@@ -60,6 +65,9 @@ class EncryptStream final : public ByteSink {
   public:
     EncryptStream(ByteSink& target, std::string_view password, std::uint32_t checkValue,
                   RandomSource& random);
+    // The same from the password's keys (ZipEncryptEngine::KeysForPassword).
+    EncryptStream(ByteSink& target, const ZipEncryptEngine::Keys& passwordKeys,
+                  std::uint32_t checkValue, RandomSource& random);
     void Write(const std::uint8_t* data, std::size_t sizeBytes) override;
 
   private:

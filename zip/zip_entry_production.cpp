@@ -19,6 +19,7 @@
 #include "deflate/memory_streams.h"
 #include "deflate/parallel_deflate.h"
 #include "platform/file_system.h"
+#include "platform/folder_files.h"
 #include "platform/processors.h"
 #include "zip/ordered_entry_writer.h"
 #include "zip/zip_archive.h"
@@ -100,16 +101,16 @@ constexpr std::chrono::milliseconds kChangedPause{200};
 
 // The source of an added entry, by the name the file system gave when the
 // entry was added by it, else by its kit path.
-FileHandle OpenSource(const ZipEntry& entry, FileHandle::Info& opened) {
+FileHandle OpenSource(const ZipEntry& entry, FolderFiles& sources, FileHandle::Info& opened) {
     if (!entry.nativeSourcePath.empty()) {
-        return FileHandle::OpenNative(entry.nativeSourcePath, FileHandle::Mode::kRead, opened);
+        return sources.Open(entry.nativeSourcePath, FileHandle::Mode::kRead, opened);
     }
     const auto native = NativePath(entry.sourcePath);
     if (!native) {
         errno = EINVAL;
         return {};
     }
-    return FileHandle::OpenNative(*native, FileHandle::Mode::kRead, opened);
+    return sources.Open(*native, FileHandle::Mode::kRead, opened);
 }
 
 // The name OpenSource opens, as the file system spells it.
@@ -123,10 +124,11 @@ std::string SourceNativePath(const ZipEntry& entry) {
 // with the same size and last-write time (a save by rename puts a new file
 // there). The name is looked up, not opened: while it leads to the open
 // file, what it tells is what the open file would, so one look answers both.
-bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes) {
+bool ReadAsItWas(const ZipEntry& entry, const FileHandle::Info& before, std::uint64_t readBytes,
+                 FolderFiles& sources) {
     if (readBytes != before.sizeBytes) return false;
-    const auto named = entry.nativeSourcePath.empty() ? NativeFileInfo(SourceNativePath(entry))
-                                                      : NativeFileInfo(entry.nativeSourcePath);
+    const auto named = entry.nativeSourcePath.empty() ? sources.InfoOf(SourceNativePath(entry))
+                                                      : sources.InfoOf(entry.nativeSourcePath);
     return named && named->SameFileAs(before) && named->SameContentStampAs(before);
 }
 
@@ -169,7 +171,7 @@ struct EncodedData {
 // encryption header is drawn either way, so the stored form that follows
 // gets the same header bytes as if this one had been encrypted.
 EncodedData DeflateThenEncrypt(std::span<const std::uint8_t> whole, CountingSink& target,
-                               std::string_view password, std::uint32_t checkValue,
+                               const ZipEncryptEngine::Keys& passwordKeys, std::uint32_t checkValue,
                                RandomSource& random) {
     static ReusePool<std::vector<std::uint8_t>> buffers;
     const auto lease = buffers.Take();
@@ -184,7 +186,7 @@ EncodedData DeflateThenEncrypt(std::span<const std::uint8_t> whole, CountingSink
 
     EncodedData result{figures.crc32, figures.inSizeBytes, !headerFits || capped.longer()};
     ZipEncryptEngine cipher;
-    const auto header = cipher.CreateHeader(password, checkValue, random);
+    const auto header = cipher.CreateHeader(passwordKeys, checkValue, random);
     if (result.longerThanLimit) return result;
     cipher.EncodeBuffer(deflated.data(), deflated.size());
     target.Write(header.data(), header.size());
@@ -194,12 +196,13 @@ EncodedData DeflateThenEncrypt(std::span<const std::uint8_t> whole, CountingSink
 }  // namespace
 
 bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSource& random,
-                              const SaveProgressHandler& progress,
+                              const SaveProgressHandler& progress, FolderFiles& sources,
                               ItemFailureRecord& failure) const {
     const std::uint64_t headerOffset = image.SizeBytes();
     try {
         for (int attempt = 1;; ++attempt) {
-            if (ProduceAddedOnce(entry, image, headerOffset, random, progress)) return true;
+            if (ProduceAddedOnce(entry, image, headerOffset, random, progress, sources))
+                return true;
             image.Truncate(headerOffset);
             if (attempt == kReadAttempts) {
                 throw SourceFailure{ItemFailureKind::kChanged, "File changed while it was read"};
@@ -219,7 +222,7 @@ bool ZipArchive::ProduceAdded(ZipEntry& entry, zip::EntrySink& image, RandomSour
 // versions (a file cut short or rewritten while it was read).
 bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
                                   std::uint64_t headerOffset, RandomSource& random,
-                                  const SaveProgressHandler& progress) const {
+                                  const SaveProgressHandler& progress, FolderFiles& sources) const {
     FileHandle source;
     std::optional<FileHandle::Info> before;
     std::uint64_t sizeBytes = 0;
@@ -233,7 +236,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         dos = DosTimeFromUnix(static_cast<std::int64_t>(std::time(nullptr)));
     } else {
         FileHandle::Info info;
-        source = OpenSource(entry, info);
+        source = OpenSource(entry, sources, info);
         if (!source.IsOpen()) {
             if (errno == ENOENT) throw SourceFailure{ItemFailureKind::kNotFound, "File not found"};
             throw SourceFailure{ItemFailureKind::kCannotOpen, SystemErrorText(errno)};
@@ -301,12 +304,12 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         CountingSink counter(image, limitBytes, !inMemory);
         EncodedData result;
         if (encrypted && inMemory && deflate && source.IsOpen()) {
-            return DeflateThenEncrypt(whole, counter, settings_.password, checkValue, random);
+            return DeflateThenEncrypt(whole, counter, passwordKeys_, checkValue, random);
         }
         std::optional<EncryptStream> cipher;
         ByteSink* sink = &counter;
         if (encrypted) {
-            cipher.emplace(counter, settings_.password, checkValue, random);
+            cipher.emplace(counter, passwordKeys_, checkValue, random);
             sink = &*cipher;
         }
         if (!source.IsOpen()) return result;
@@ -375,7 +378,7 @@ bool ZipArchive::ProduceAddedOnce(ZipEntry& entry, zip::EntrySink& image,
         progress(SaveWork::kSettled, data.inSizeBytes);
     }
 
-    if (before && !ReadAsItWas(entry, *before, data.inSizeBytes)) return false;
+    if (before && !ReadAsItWas(entry, *before, data.inSizeBytes, sources)) return false;
 
     const std::uint64_t compressedBytes = image.SizeBytes() - dataStart;
     if (compressedBytes > zip::kMax32 || data.inSizeBytes > zip::kMax32) {

@@ -132,6 +132,22 @@ FileHandle FileHandle::OpenFolder(const std::string& nativeFolder) {
     return descriptor < 0 ? FileHandle() : FileHandle(descriptor);
 }
 
+FileHandle FileHandle::OpenInFolder(const FileHandle& folder, const std::string& name,
+                                    const std::string&, Mode mode, Info& opened) {
+    const int descriptor = OpenDescriptor(OpenFlags(mode), [&](int flags) {
+        return ::openat(folder.descriptor_, name.c_str(), flags, 0666);
+    });
+    return Opened(descriptor, mode, opened);
+}
+
+std::optional<FileHandle::Info> FileHandle::InfoInFolder(const FileHandle& folder,
+                                                         const std::string& name,
+                                                         const std::string&) {
+    struct stat status {};
+    if (::fstatat(folder.descriptor_, name.c_str(), &status, 0) != 0) return std::nullopt;
+    return InfoOf(status);
+}
+
 namespace {
 
 // What the open learnt of a file opened for appending: its kind, size, names and
@@ -228,6 +244,16 @@ bool FileHandle::WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes) {
     return ::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(sizeBytes),
                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                  SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+}
+
+bool FileHandle::StartWriteOut(std::uint64_t offset, std::uint64_t sizeBytes) {
+    if (offset > static_cast<std::uint64_t>(LLONG_MAX) ||
+        sizeBytes > static_cast<std::uint64_t>(LLONG_MAX) - offset) {
+        errno = EOVERFLOW;
+        return false;
+    }
+    return ::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(sizeBytes),
+                             SYNC_FILE_RANGE_WRITE) == 0;
 }
 
 bool FileHandle::Sync() {

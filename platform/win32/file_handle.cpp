@@ -160,6 +160,17 @@ FileHandle FileHandle::OpenBeneath(const FileHandle&, const std::string&, Mode, 
     return {};
 }
 
+// Windows opens by path: a handle of the folder would lend nothing here.
+FileHandle FileHandle::OpenInFolder(const FileHandle&, const std::string&,
+                                    const std::string& nativePath, Mode mode, Info& opened) {
+    return OpenNative(nativePath, mode, opened);
+}
+
+std::optional<FileHandle::Info> FileHandle::InfoInFolder(const FileHandle&, const std::string&,
+                                                         const std::string& nativePath) {
+    return NativeFileInfo(nativePath);
+}
+
 FileHandle FileHandle::OpenFolder(const std::string& nativeFolder) {
     const HANDLE handle = win32::OpenForQuestions(nativeFolder, true);
     if (handle == INVALID_HANDLE_VALUE) return {};
@@ -256,6 +267,12 @@ bool FileHandle::WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes) {
     }
     // Windows flushes a file whole, never a range of it.
     return Sync();
+}
+
+bool FileHandle::StartWriteOut(std::uint64_t, std::uint64_t) {
+    // Windows has no write-out that does not wait for the disk.
+    errno = ENOSYS;
+    return false;
 }
 
 bool FileHandle::Sync() {

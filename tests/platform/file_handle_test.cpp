@@ -80,5 +80,33 @@ TEST_F(FileHandleTest, AFileOfAnotherOwnerIsReadAllTheSame) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Starting the write-out of a range, all of a file or a range past its
+// end, leaves what the file holds; a range beyond what an offset can say is
+// refused before the system is asked.
+TEST_F(FileHandleTest, StartingAWriteOutLeavesTheContents) {
+    const fs::path path = FreshFile("written.bin", std::string(300000, 'w'));
+    FileHandle::Info info;
+    FileHandle file = FileHandle::OpenNative(path.string(), FileHandle::Mode::kReadWrite, info);
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file.WriteAllAt(100000, "changed", 7));
+    struct Range {
+        std::uint64_t offset;
+        std::uint64_t sizeBytes;
+        bool started;
+    };
+    const Range ranges[] = {
+        {0, 300000, true}, {4096, 10, true}, {1'000'000, 4096, true}, {UINT64_MAX, 1, false}};
+    for (const Range& range : ranges) {
+        errno = 0;
+        EXPECT_EQ(file.StartWriteOut(range.offset, range.sizeBytes), range.started) << range.offset;
+        if (!range.started) {
+            EXPECT_EQ(errno, EOVERFLOW);
+        }
+    }
+    std::string expected(300000, 'w');
+    expected.replace(100000, 7, "changed");
+    EXPECT_EQ(ReadAll(path.string()), expected);
+}
+
 }  // namespace
 }  // namespace teishutsu

@@ -43,6 +43,42 @@ TEST(WholeInflaterTest, InflatesStreamsOfAnySizeUpToItsCapacity) {
     }
 }
 
+// A stream that decodes to more or fewer bytes than expected is told apart
+// whether it ends a little past the expected size (within the room the
+// decoder is given beyond it), far past it, or short of it; also at the
+// capacity itself.
+TEST(WholeInflaterTest, AStreamOfAnotherSizeIsToldApartHoweverFarOff) {
+    struct Case {
+        std::size_t decodedBytes;
+        std::size_t expectedBytes;
+        WholeInflater::Outcome outcome;
+    };
+    using Outcome = WholeInflater::Outcome;
+    const Case cases[] = {
+        {5'000, 5'000, Outcome::kInflated},
+        {5'001, 5'000, Outcome::kOutputSizeDiffers},
+        {5'300, 5'000, Outcome::kOutputSizeDiffers},
+        {9'000, 5'000, Outcome::kOutputSizeDiffers},
+        {4'999, 5'000, Outcome::kOutputSizeDiffers},
+        {1, 0, Outcome::kOutputSizeDiffers},
+        {0, 1, Outcome::kOutputSizeDiffers},
+        {100'100, 100'000, Outcome::kOutputSizeDiffers},
+        {100'000, 100'000, Outcome::kInflated},
+    };
+    WholeInflater inflater(100'000);
+    for (const Case& c : cases) {
+        const std::string text = TextBytes(c.decodedBytes);
+        EXPECT_EQ(inflater.Inflate(Bytes(Deflated(text)), c.expectedBytes), c.outcome)
+            << c.decodedBytes << " for " << c.expectedBytes;
+        if (c.outcome == Outcome::kInflated) {
+            const std::span<const std::uint8_t> out = inflater.Output();
+            EXPECT_EQ(std::string(out.begin(), out.end()), text);
+        } else {
+            EXPECT_TRUE(inflater.Output().empty());
+        }
+    }
+}
+
 // The zlib reference value of the standard check string, any split of the
 // bytes, and empty pieces (which libdeflate alone would answer with 0).
 TEST(WholeInflaterTest, Crc32IsTheZipOneAcrossPieces) {

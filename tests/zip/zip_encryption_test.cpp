@@ -74,6 +74,22 @@ TEST(ZipEncryptionTest, HeaderAndDataMatchTheReferenceCipher) {
     }
 }
 
+TEST(ZipEncryptionTest, AHeaderFromThePasswordsKeysIsTheHeaderFromThePassword) {
+    for (const std::string& password : kPasswords) {
+        if (password.empty()) continue;
+        SeededRandomSource random(9);
+        SeededRandomSource sameRandom(9);
+        ZipEncryptEngine byPassword;
+        ZipEncryptEngine byKeys;
+        const auto expected = byPassword.CreateHeader(password, 0xBEEFU << 16, random);
+        const auto header = byKeys.CreateHeader(ZipEncryptEngine::KeysForPassword(password),
+                                                0xBEEFU << 16, sameRandom);
+        EXPECT_EQ(header, expected) << password;
+        EXPECT_EQ(byKeys.keys(), byPassword.keys()) << password;
+        EXPECT_TRUE(byKeys.ready());
+    }
+}
+
 TEST(ZipEncryptionTest, TwelfthHeaderByteDecodesToTheHighByteOfTheTime) {
     const std::string password = "Wq7!rN2$kT9%";
     const std::uint32_t dosTime = 0x7B2D;
@@ -143,6 +159,42 @@ TEST(ZipEncryptionTest, SplitWritesEqualOneWriteAndLeaveTheCallersBytesAlone) {
         }
         stream.Write(plain.data() + done, plain.size() - done);
         EXPECT_EQ(pieces.bytes, whole.bytes);
+    }
+}
+
+TEST(ZipEncryptionTest, EveryLengthAndEverySplitMatchesTheReferenceByteByByte) {
+    // The engine takes two bytes a step: odd lengths, an odd byte left over
+    // at the end of one call and taken up by the next, and the keys each
+    // call leaves must all be what the byte-by-byte model gives.
+    const std::vector<std::size_t> splits[] = {
+        {0},        {1}, {2}, {3}, {7}, {64}, {1, 1}, {1, 2, 3}, {3, 5, 0, 2}, {2, 1, 255, 4},
+        {999, 1000}};
+    const auto plain = Plain(4096);
+    for (const std::string& password : kPasswords) {
+        if (password.empty()) continue;
+        for (const auto& split : splits) {
+            SeededRandomSource random(3);
+            ZipEncryptEngine engine;
+            engine.CreateHeader(password, 0x1234U << 16, random);
+            ReferenceCipher reference("");
+            reference.k0 = engine.keys().key0;
+            reference.k1 = engine.keys().key1;
+            reference.k2 = engine.keys().key2;
+            std::size_t done = 0;
+            for (const std::size_t size : split) {
+                std::vector<std::uint8_t> bytes(
+                    plain.begin() + static_cast<std::ptrdiff_t>(done),
+                    plain.begin() + static_cast<std::ptrdiff_t>(done + size));
+                engine.EncodeBuffer(bytes.data(), bytes.size());
+                for (std::size_t i = 0; i < size; ++i) {
+                    ASSERT_EQ(bytes[i], reference.Encrypt(plain[done + i]))
+                        << password << " byte " << done + i;
+                }
+                done += size;
+                const ZipEncryptEngine::Keys expected{reference.k0, reference.k1, reference.k2};
+                EXPECT_EQ(engine.keys(), expected) << password << " after " << done;
+            }
+        }
     }
 }
 
