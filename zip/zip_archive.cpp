@@ -145,14 +145,6 @@ class EntryRandom final : public RandomSource {
     std::mutex& sharedMutex_;
 };
 
-// Each thread's opener of the sources: consecutive entries mostly come
-// from one folder. The threads of a save end with it; the calling thread
-// lets go of its folder when the save ends.
-FolderFiles& ThreadSources() {
-    thread_local FolderFiles sources;
-    return sources;
-}
-
 }  // namespace
 
 void ZipArchive::Save() {
@@ -251,6 +243,10 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
     // cost some 200 bytes for each of tens of thousands of files.
     std::unordered_map<std::size_t, ItemFailureRecord> failures;
     std::mutex failuresMutex;
+    // The openers of the sources, each holding the folder of the entry it
+    // last opened: consecutive entries mostly come from one folder. Every
+    // folder is let go when the save ends.
+    ReusePool<FolderFiles> sources;
     const auto produce = [&](std::size_t k, zip::EntrySink& sink) {
         if (entries_.Fields(order[k]).action != ZipEntryAction::kAdd) return;
         // An entry's strings are kept from one file to the next.
@@ -262,7 +258,8 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         std::array<std::uint8_t, EntryRandom::kPresetBytes> none{};
         EntryRandom random(preset != nullptr ? preset : none.data(), random_, randomMutex);
         ItemFailureRecord failure;
-        produced[k] = ProduceAdded(entry, sink, random, progress, ThreadSources(), failure) ? 1 : 0;
+        const auto opener = sources.Take();
+        produced[k] = ProduceAdded(entry, sink, random, progress, *opener, failure) ? 1 : 0;
         entries_.Fields(order[k]) = static_cast<const ZipEntryFields&>(entry);
         if (produced[k] == 0) {
             const std::lock_guard<std::mutex> lock(failuresMutex);
@@ -304,12 +301,7 @@ void ZipArchive::WriteEntries(zip::ArchiveOutput& output, std::uint64_t oldFileS
         ++written;
     };
     zip::OrderedEntryWriter writer(output, limits);
-    {
-        struct ReleaseSources {
-            ~ReleaseSources() { ThreadSources().Release(); }
-        } releaseSources;
-        writer.Run(order.size(), produce, finish, reportWork);
-    }
+    writer.Run(order.size(), produce, finish, reportWork);
     reportWork();
 
     if (written > zip::kMaxEntries) {
