@@ -235,25 +235,30 @@ bool FileHandle::SyncData() {
     return ::fdatasync(descriptor_) == 0;
 }
 
-bool FileHandle::WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes) {
+namespace {
+
+// sync_file_range over a range that off_t can hold.
+bool SyncFileRange(int descriptor, std::uint64_t offset, std::uint64_t sizeBytes,
+                   unsigned int flags) {
     if (offset > static_cast<std::uint64_t>(LLONG_MAX) ||
         sizeBytes > static_cast<std::uint64_t>(LLONG_MAX) - offset) {
         errno = EOVERFLOW;
         return false;
     }
-    return ::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(sizeBytes),
-                             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                 SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    return ::sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(sizeBytes),
+                             flags) == 0;
+}
+
+}  // namespace
+
+bool FileHandle::WriteOutRange(std::uint64_t offset, std::uint64_t sizeBytes) {
+    return SyncFileRange(
+        descriptor_, offset, sizeBytes,
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
 }
 
 bool FileHandle::StartWriteOut(std::uint64_t offset, std::uint64_t sizeBytes) {
-    if (offset > static_cast<std::uint64_t>(LLONG_MAX) ||
-        sizeBytes > static_cast<std::uint64_t>(LLONG_MAX) - offset) {
-        errno = EOVERFLOW;
-        return false;
-    }
-    return ::sync_file_range(descriptor_, static_cast<off_t>(offset), static_cast<off_t>(sizeBytes),
-                             SYNC_FILE_RANGE_WRITE) == 0;
+    return SyncFileRange(descriptor_, offset, sizeBytes, SYNC_FILE_RANGE_WRITE);
 }
 
 bool FileHandle::Sync() {
