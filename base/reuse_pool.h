@@ -7,10 +7,15 @@
 // broken (a crash, or every thread stopped on the heap's lock). Nothing of
 // the core therefore keeps an object with a destructor in a thread_local.
 //
-// A pool holds at most as many objects as were ever in use at once, and
-// gives back the one returned last, the one most likely still in the cache.
+// A pool holds at most as many objects as were ever in use at once. It
+// gives a thread the object that thread returned last while no other
+// thread has taken it since, else the one returned last by any thread:
+// the one most likely still in the asking processor's cache. A workspace
+// of some 700 KiB handed from thread to thread costs the small files of a
+// build on two processors a fifth of its time.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -54,8 +59,12 @@ class ReusePool {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (!free_.empty()) {
-                std::unique_ptr<T> object = std::move(free_.back());
-                free_.pop_back();
+                auto chosen = std::find_if(free_.begin(), free_.end(), [](const auto& object) {
+                    return object.get() == LastReturnedHere();
+                });
+                if (chosen == free_.end()) chosen = free_.end() - 1;
+                std::unique_ptr<T> object = std::move(*chosen);
+                free_.erase(chosen);
                 return Lease(*this, std::move(object));
             }
         }
@@ -63,7 +72,16 @@ class ReusePool {
     }
 
   private:
+    // The object of this type the calling thread returned last, to any
+    // pool; only ever compared, so one that is gone does no harm. A plain
+    // pointer: nothing to destroy at the thread's end.
+    static T*& LastReturnedHere() {
+        thread_local T* last = nullptr;
+        return last;
+    }
+
     void Return(std::unique_ptr<T> object) noexcept {
+        LastReturnedHere() = object.get();
         const std::lock_guard<std::mutex> lock(mutex_);
         try {
             free_.push_back(std::move(object));

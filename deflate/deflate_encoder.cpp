@@ -169,16 +169,9 @@ class Encoder {
         const std::size_t added = finder_.Fill(source_);
         crc_ = Crc32(crc_, finder_.Window() + startIndex, added);
         // Below a full buffer the source has ended: no refill from now on.
-        if (finder_.EndIndex() < MatchFinder::kCapacityBytes) {
-            refillIndex_ = ~std::uint32_t{0};
-            // A whole stream that the first fill held is short: tables to its
-            // size (nothing is hashed yet; a piece has its history first).
-            if (startIndex == 0 && finder_.WindowOffset() == 0) {
-                finder_.FitTablesTo(finder_.EndIndex());
-            }
-        } else {
-            refillIndex_ = finder_.EndIndex() - MatchFinder::kMinLookaheadBytes + 1;
-        }
+        refillIndex_ = finder_.EndIndex() < MatchFinder::kCapacityBytes
+                           ? ~std::uint32_t{0}
+                           : finder_.EndIndex() - MatchFinder::kMinLookaheadBytes + 1;
     }
 
     // Hashes the positions [from, to) that have three bytes after them.

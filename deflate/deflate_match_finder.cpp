@@ -27,8 +27,6 @@ void MatchFinder::Restart() {
     positionBase_ += endIndex_ + kWindowBytes + 1;
     endIndex_ = 0;
     windowOffset_ = 0;
-    hash3Shift_ = 32 - kHash3Bits;
-    hash4Shift_ = 32 - kHash4Bits;
     RebaseIfNeeded();
 }
 

@@ -93,9 +93,6 @@ class MatchFinder {
     static constexpr std::uint32_t kCapacityBytes = kWindowBytes + kSlideBytes + kMinLookaheadBytes;
     static constexpr int kHash3Bits = 15;
     static constexpr int kHash4Bits = 16;
-    // A short stream's tables have 2^kSpareHashBits to 2^(kSpareHashBits+1)
-    // heads for each of its bytes (FitTablesTo).
-    static constexpr int kSpareHashBits = 1;
 
     MatchFinder() = default;
     MatchFinder(const MatchFinder&) = delete;
@@ -121,23 +118,11 @@ class MatchFinder {
     // Drops the oldest kSlideBytes: every index goes down by that much.
     void Slide();
 
-    // Sizes both tables of heads to a stream of `streamBytes` in all, known
-    // once the source ended within the first fill: a short stream hashes
-    // into fewer heads, so that it touches fewer pages, still several heads
-    // for each of its positions. Until the next Restart; only before the
-    // first Insert of the stream.
-    void FitTablesTo(std::uint32_t streamBytes) {
-        const int bits =
-            static_cast<int>(std::bit_width(std::max(streamBytes, 1U))) + kSpareHashBits;
-        hash3Shift_ = static_cast<HashShift>(32 - std::min(bits, kHash3Bits));
-        hash4Shift_ = static_cast<HashShift>(32 - std::min(bits, kHash4Bits));
+    static std::uint32_t Hash3(const std::uint8_t* bytes) {
+        return ((Load32(bytes) & kFirstThreeBytes) * 0x1E35A7BDU) >> (32 - kHash3Bits);
     }
-
-    std::uint32_t Hash3(const std::uint8_t* bytes) const {
-        return ((Load32(bytes) & kFirstThreeBytes) * 0x1E35A7BDU) >> hash3Shift_;
-    }
-    std::uint32_t Hash4(const std::uint8_t* bytes) const {
-        return (Load32(bytes) * 0x1E35A7BDU) >> hash4Shift_;
+    static std::uint32_t Hash4(const std::uint8_t* bytes) {
+        return (Load32(bytes) * 0x1E35A7BDU) >> (32 - kHash4Bits);
     }
 
     // Makes `index` the newest position of its hashes (its three bytes must
@@ -373,13 +358,6 @@ class MatchFinder {
     std::unique_ptr<std::uint32_t[], FreeHeads> heads_{AllocateHeads()};
     std::uint32_t* const heads3_ = heads_.get();
     std::uint32_t* const heads4_ = heads_.get() + kHeads3;
-    // Of a type that no store of the parse (heads, counts, tokens: 32 bits
-    // and less) may alias, so that the shifts stay in registers through it;
-    // as int, reloaded after every such store, they cost a tenth of the
-    // time on programs.
-    using HashShift = std::uint64_t;
-    HashShift hash3Shift_ = 32 - kHash3Bits;
-    HashShift hash4Shift_ = 32 - kHash4Bits;
     // Per position (modulo the window): the distances back to the previous
     // and to the second previous position of its chain, 16 bits each. Only
     // the links of positions in the window are read, and Insert wrote those.
