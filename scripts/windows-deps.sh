@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 source scripts/debian-source.sh
+source scripts/mingw-cache.sh
 
 mode=build
 case ${1:-} in
@@ -34,41 +35,10 @@ source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
 deflate_version=$(source_version libdeflate-dev)
 jpeg_version=$(source_version libjpeg62-turbo-dev)
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)
-compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-runtime_version=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)
 recipe=$(cat scripts/windows-deps.sh cmake/mingw-w64.cmake | sha256sum | cut -c1-12)
 key="deflate-${deflate_version}_jpeg-${jpeg_version}_gtest-${gtest_version}"
-key+="_gcc-${compiler_version}_crt-${runtime_version}_${recipe}"
-key=${key//[^A-Za-z0-9._+-]/-}
-
-cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/teishutsu
-prefix=$cache_root/mingw-$key
-stamp=$prefix/.complete
-
-if [ "$mode" = prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
-if [ -f "$stamp" ]; then
-  echo "windows-deps: cached in $prefix"
-  exit 0
-fi
-
-# Two builds at once (CI and a developer) would build into the same folder.
-mkdir -p "$cache_root"
-exec 9>"$cache_root/.lock"
-flock 9
-if [ -f "$stamp" ]; then
-  echo "windows-deps: cached in $prefix"
-  exit 0
-fi
-
-echo "windows-deps: building into $prefix"
+mingw_cache windows-deps "$key" "$recipe" build-XXXXXX "$mode"
 jobs=${TEISHUTSU_JOBS:-6}
-work=$(mktemp -d "$cache_root/build-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-rm -rf "$prefix"
-mkdir -p "$prefix"
 
 # --- Debian's sources, through a private apt state -------------------------
 debian_source "$work/apt" "$work" "libdeflate=$deflate_version" "libjpeg-turbo=$jpeg_version"

@@ -19,6 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 source scripts/debian-source.sh
+source scripts/mingw-cache.sh
 
 mode=build
 case ${1:-} in
@@ -34,43 +35,10 @@ if [ "$mode" = build ]; then scripts/install-deps.sh build run windows; fi
 
 qt_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 translations_version=$(dpkg-query -W -f='${Version}' qt6-translations-l10n)
-compiler_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-runtime_version=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)
 recipe=$(cat scripts/windows-qt.sh cmake/mingw-w64.cmake | sha256sum | cut -c1-12)
 key="qt-${qt_version}_l10n-${translations_version}"
-key+="_gcc-${compiler_version}_crt-${runtime_version}_${recipe}"
-key=${key//[^A-Za-z0-9._+-]/-}
-
-cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/teishutsu
-prefix=$cache_root/mingw-$key
-stamp=$prefix/.complete
-
-if [ "$mode" = prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
-if [ -f "$stamp" ]; then
-  echo "windows-qt: cached in $prefix"
-  exit 0
-fi
-
-# Two builds at once (CI and a developer) would build into the same folder;
-# a lock of its own, so the quick libraries of windows-deps.sh never wait
-# for this one.
-mkdir -p "$cache_root"
-exec 9>"$cache_root/.lock-qt"
-flock 9
-if [ -f "$stamp" ]; then
-  echo "windows-qt: cached in $prefix"
-  exit 0
-fi
-
-echo "windows-qt: building into $prefix"
+mingw_cache windows-qt "$key" "$recipe" build-qt-XXXXXX "$mode"
 jobs=${TEISHUTSU_JOBS:-$(nproc)}
-work=$(mktemp -d "$cache_root/build-qt-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-rm -rf "$prefix"
-mkdir -p "$prefix"
 
 debian_source "$work/apt" "$work" "qt6-base=$qt_version"
 qt_src=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
